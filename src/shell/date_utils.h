@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+// Dates in records are day numbers: days since 30 December 1899, the fraction the time of day.
+// Money in records is a double; the budget file keeps exact ten-thousandths.
+
+double DateToDouble(const QDate &date);
+double DateTimeToDouble(const QDateTime &dateTime);
+// An invalid QDate for values outside the years 1..9999 or not finite.
+QDate DateFromDouble(double date);
+QDateTime DateTimeFromDouble(double date);
+// The whole day of a day number (the time of day cut off).
+double DateOf(double date);
+double Today();
+double Now();
+
+// "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS", the budget file's text forms.
+QString DateToIso(double date);
+QString DateTimeToIso(double date);
+// Reads either form (a "T" separator is accepted too); false for anything else.
+bool DateFromIso(const QString &text, double &date);
+
+// Ten-thousandths, rounded half away from zero; saturates at the qint64 range.
+qint64 MoneyFromDouble(double amount);
+double MoneyToDouble(qint64 money);
+
+// Amounts as grids and panels show them: group separators, two decimals, "-" for negatives.
+// Grids show zero as blank.
+QString FormatAmount(double amount, bool zeroAsBlank = false);

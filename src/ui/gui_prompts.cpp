@@ -1,0 +1,75 @@
+#include "ui/gui_prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &caption)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (flags & Mb::IconMask) {
+    case Mb::IconError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Mb::IconQuestion:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Mb::IconWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Mb::IconInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    switch (flags & Mb::ButtonMask) {
+    case Mb::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Mb::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case Mb::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Id::Yes;
+    case QMessageBox::No:
+        return Id::No;
+    case QMessageBox::Cancel:
+        return Id::Cancel;
+    default:
+        return Id::Ok;
+    }
+}
+
+bool GuiPrompts::AskPassword(const QString &, const QString &alias, QString &password)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), alias,
+                                               QObject::tr("Password:"), QLineEdit::Password,
+                                               QString(), &ok);
+    if (ok)
+        password = text;
+    return ok;
+}
+
+bool GuiPrompts::BrowseForFolder(const QString &title, QString &folder)
+{
+    const QString picked =
+        QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);
+    if (picked.isEmpty())
+        return false;
+    folder = picked;
+    return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/prompts.h"
+
+// The real message boxes and input dialogs, owned by the active window.
+class GuiPrompts final : public IPrompts
+{
+public:
+    int ShowMessageBox(const QString &text, int flags, const QString &caption) override;
+    bool AskPassword(const QString &fileName, const QString &alias, QString &password) override;
+    bool BrowseForFolder(const QString &title, QString &folder) override;
+};

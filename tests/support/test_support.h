@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shell/prompts.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+
+// Points HOME, the configuration folder and the temporary folder of this process at a fresh
+// temporary folder, so settings and budget files never touch the real user's. Restores the old
+// values on destruction.
+class TestHome
+{
+public:
+    TestHome();
+    ~TestHome();
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &relative) const { return m_dir.filePath(relative); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome, m_oldConfig, m_oldData;
+};
+
+// Prompts that answer from a script, as a user would, and record what was shown.
+class ScriptedPrompts final : public IPrompts
+{
+public:
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+
+    struct Shown
+    {
+        QString text;
+        int flags = 0;
+        QString caption;
+    };
+
+    // Answers given in order; when none is left a box gets its default (Ok / No / Cancel).
+    std::deque<int> answers;
+    std::deque<QString> passwords; // an entry "\x01" means: cancel the password prompt
+    std::deque<QString> folders;   // empty entry: cancel
+    QList<Shown> shown;
+    int passwordPrompts = 0;
+
+    int ShowMessageBox(const QString &text, int flags, const QString &caption) override;
+    bool AskPassword(const QString &fileName, const QString &alias, QString &password) override;
+    bool BrowseForFolder(const QString &title, QString &folder) override;
+};
