@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+// One subcommand of penricot-cli. Each command lives in its own file and registers itself with
+// a static CliCommandRegistrar; the files are compiled straight into the executable.
+struct CliCommand
+{
+    QString name;
+    QString usage; // one line: "check FILE [--password-stdin]"
+    // args are the words after the command name. Returns the process exit code:
+    // 0 success, 1 the work failed, 2 bad usage.
+    std::function<int(const QStringList &args, QTextStream &out, QTextStream &err)> run;
+};
+
+class CliCommandRegistrar
+{
+public:
+    explicit CliCommandRegistrar(CliCommand command);
+};
+
+const QList<CliCommand> &CliCommands();
+
+// Helpers shared by the commands.
+namespace Cli {
+// Removes "--name VALUE" from args; returns VALUE, or a null string when absent. Sets ok=false
+// when the option is present without a value.
+QString takeOption(QStringList &args, const QString &name, bool &ok);
+// Removes "--name" from args; true when it was there.
+bool takeFlag(QStringList &args, const QString &name);
+// Reads one line from standard input (a password; never taken from the command line).
+QString readPasswordFromStdin();
+// Prints a JSON value, indented, with a final newline.
+void printJson(QTextStream &out, const QJsonValue &value);
+// An amount as exactly two decimals, "." as the decimal separator.
+QString amountText(double amount);
+} // namespace Cli

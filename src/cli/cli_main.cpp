@@ -1,0 +1,112 @@
+#include "cli/cli_command.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+QList<CliCommand> &registry()
+{
+    static QList<CliCommand> commands;
+    return commands;
+}
+} // namespace
+
+CliCommandRegistrar::CliCommandRegistrar(CliCommand command)
+{
+    registry().append(std::move(command));
+}
+
+const QList<CliCommand> &CliCommands()
+{
+    return registry();
+}
+
+namespace Cli {
+
+QString takeOption(QStringList &args, const QString &name, bool &ok)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0)
+        return QString();
+    if (at + 1 >= args.size()) {
+        ok = false;
+        args.removeAt(at);
+        return QString();
+    }
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+bool takeFlag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+QString readPasswordFromStdin()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+void printJson(QTextStream &out, const QJsonValue &value)
+{
+    QJsonDocument doc;
+    if (value.isArray())
+        doc = QJsonDocument(value.toArray());
+    else
+        doc = QJsonDocument(value.toObject());
+    out << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
+    out.flush();
+}
+
+QString amountText(double amount)
+{
+    const double rounded = std::round(amount * 100.0) / 100.0;
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+}
+
+} // namespace Cli
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("penricot"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    auto usage = [&]() {
+        err << "usage: penricot-cli COMMAND ...\n";
+        for (const CliCommand &c : CliCommands())
+            err << "  penricot-cli " << c.usage << '\n';
+        err.flush();
+    };
+    if (args.isEmpty() || args.first() == QStringLiteral("--help")) {
+        usage();
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const CliCommand &c : CliCommands()) {
+        if (c.name == name) {
+            try {
+                return c.run(args, out, err);
+            } catch (const std::exception &e) {
+                err << "penricot-cli: " << QString::fromUtf8(e.what()) << '\n';
+                return 1;
+            }
+        }
+    }
+    err << "penricot-cli: unknown command " << name << '\n';
+    usage();
+    return 2;
+}
