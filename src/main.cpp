@@ -1,6 +1,6 @@
+#include "ui/main.h"
 #include "shell/utils.h"
 #include "ui/gui_prompts.h"
-#include "ui/main.h"
 
 #include <QApplication>
 

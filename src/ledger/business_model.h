@@ -10,10 +10,23 @@
 class TParsedTransaction;
 
 // Transaction types (transactions.typeid, schedule.typeid).
-enum : int { ttExpense = 1, ttIncome = 2, ttRefund = 3 };
+enum : int
+{
+    ttExpense = 1,
+    ttIncome = 2,
+    ttRefund = 3
+};
 // Category kinds (categories.typeid); report queries code them 10 income, 20 expense.
-enum : int { ctExpenseCategory = 1, ctIncomeCategory = 2 };
-enum : int { rcIncome = 10, rcExpense = 20 };
+enum : int
+{
+    ctExpenseCategory = 1,
+    ctIncomeCategory = 2
+};
+enum : int
+{
+    rcIncome = 10,
+    rcExpense = 20
+};
 
 class TCategory
 {
@@ -129,12 +142,20 @@ private:
     std::vector<TCategoryImportPattern> m_items;
 };
 
-enum class TViewEntity { veTransactions, veCategories, veTransCat, veSchedule, veTransactionsView };
+enum class TViewEntity
+{
+    veTransactions,
+    veCategories,
+    veTransCat,
+    veSchedule,
+    veTransactionsView
+};
 constexpr int ViewEntityCount = 5;
 
 // Schedule processing callbacks.
 using TScheduleItemCallback = std::function<void(TTransaction &T)>;
-using TProcessScheduleProc = std::function<int(const TScheduleItemCallback &ViewCallback, int atid)>;
+using TProcessScheduleProc =
+    std::function<int(const TScheduleItemCallback &ViewCallback, int atid)>;
 using TAddTransactionProc = std::function<int(TTransaction &T)>;
 
 // The kind (1 expense, 2 income) of a category, or nothing when there is no such category.

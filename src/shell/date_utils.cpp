@@ -86,9 +86,10 @@ bool DateFromIso(const QString &text, double &date)
         return false;
     QTime time(0, 0);
     if (m.hasCaptured(4)) {
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(),
-                     m.hasCaptured(6) ? m.captured(6).toInt() : 0,
-                     m.hasCaptured(7) ? m.captured(7).leftJustified(3, QLatin1Char('0')).toInt() : 0);
+        time =
+            QTime(m.captured(4).toInt(), m.captured(5).toInt(),
+                  m.hasCaptured(6) ? m.captured(6).toInt() : 0,
+                  m.hasCaptured(7) ? m.captured(7).leftJustified(3, QLatin1Char('0')).toInt() : 0);
         if (!time.isValid())
             return false;
     }

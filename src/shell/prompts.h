@@ -5,7 +5,8 @@
 // Message box flags and results, kept to the classic numeric values so that a flags word
 // combines an icon and a button set.
 namespace Mb {
-enum : int {
+enum : int
+{
     Ok = 0x0,
     OkCancel = 0x1,
     YesNoCancel = 0x3,
@@ -19,7 +20,13 @@ enum : int {
 };
 }
 namespace Id {
-enum : int { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+enum : int
+{
+    Ok = 1,
+    Cancel = 2,
+    Yes = 6,
+    No = 7
+};
 }
 
 // Everything the data layer needs to ask the user goes through this interface. The widgets

@@ -39,7 +39,8 @@ public:
 
     // A list under path P: "Count" and item0..itemN-1 in section P; surplus items of a longer
     // earlier list are deleted.
-    QStringList ReadStringList(const QString &path, const QString &itemName = QStringLiteral("Item")) const;
+    QStringList ReadStringList(const QString &path,
+                               const QString &itemName = QStringLiteral("Item")) const;
     void WriteStringList(const QString &path, const QStringList &items,
                          const QString &itemName = QStringLiteral("Item"));
 

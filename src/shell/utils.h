@@ -12,7 +12,13 @@ void ShellOpen(const QString &target);
 void OpenUrl(const QString &url);
 
 // The special folders the program uses.
-enum class SpecialFolder { AppData, Documents, Temp, LocalAppData };
+enum class SpecialFolder
+{
+    AppData,
+    Documents,
+    Temp,
+    LocalAppData
+};
 QString GetSpecialFolder(SpecialFolder folder);
 // Both end in a separator.
 QString GetDocumentsFolder();

@@ -56,9 +56,9 @@ int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &ca
 bool GuiPrompts::AskPassword(const QString &, const QString &alias, QString &password)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), alias,
-                                               QObject::tr("Password:"), QLineEdit::Password,
-                                               QString(), &ok);
+    const QString text =
+        QInputDialog::getText(QApplication::activeWindow(), alias, QObject::tr("Password:"),
+                              QLineEdit::Password, QString(), &ok);
     if (ok)
         password = text;
     return ok;

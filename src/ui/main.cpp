@@ -42,8 +42,8 @@ void TfmMain::buildMenus()
     exit->setShortcut(QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
-    for (const char *name : {"&Transactions", "&Recurring", "&Categories", "&Reports", "&Tools",
-                             "&Help"})
+    for (const char *name :
+         {"&Transactions", "&Recurring", "&Categories", "&Reports", "&Tools", "&Help"})
         menuBar()->addMenu(tr(name));
 }
 

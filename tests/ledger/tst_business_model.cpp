@@ -30,13 +30,11 @@ void TestBusinessModel::repair_data()
     QTest::newRow("no category, money out") << 0 << 0 << 0.0 << 12.0 << 1 << 0.0 << 12.0;
     QTest::newRow("income category nets") << 0 << 2 << 10.0 << 4.0 << 2 << 6.0 << 0.0;
     QTest::newRow("valid type left alone") << 2 << 2 << 10.0 << 4.0 << 2 << 10.0 << 4.0;
-    QTest::newRow("expense category, more out nets")
-        << 0 << 1 << 4.0 << 10.0 << 1 << 0.0 << 6.0;
+    QTest::newRow("expense category, more out nets") << 0 << 1 << 4.0 << 10.0 << 1 << 0.0 << 6.0;
     QTest::newRow("expense category, more in is refund")
         << 7 << 1 << 10.0 << 4.0 << 3 << 6.0 << 0.0;
     QTest::newRow("missing category, money in") << 0 << 99 << 3.0 << 0.0 << 2 << 3.0 << 0.0;
-    QTest::newRow("missing category, both nets to out")
-        << 0 << 99 << 3.0 << 3.0 << 1 << 0.0 << 0.0;
+    QTest::newRow("missing category, both nets to out") << 0 << 99 << 3.0 << 3.0 << 1 << 0.0 << 0.0;
     QTest::newRow("category of unknown kind counts as none")
         << 0 << 5 << 0.0 << 8.0 << 1 << 0.0 << 8.0;
 }

@@ -143,8 +143,8 @@ void TestSettingsStore::utf8Form_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
     const QString ascii300(300, QLatin1Char('a'));
-    QTest::newRow("short unicode") << QStringLiteral("/home/zoë/Bü€get.pnrc")
-                                   << QStringLiteral("/home/zoë/Bü€get.pnrc");
+    QTest::newRow("short unicode")
+        << QStringLiteral("/home/zoë/Bü€get.pnrc") << QStringLiteral("/home/zoë/Bü€get.pnrc");
     QTest::newRow("ascii cut to 255") << ascii300 << ascii300.left(255);
     // 254 ASCII bytes then "é" (2 bytes): the cut may not split the character.
     QTest::newRow("cut at character boundary")
@@ -175,9 +175,9 @@ void TestSettingsStore::invalidUtf8ReadsEmpty()
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     writeAll(name, "[BudgetFile0]\nFileName=/home/\xff\xfe/x.pnrc\nAlias=Caf\xc3\xa9\n");
     SettingsStore store(name);
-    QCOMPARE(store.ReadUtf8String(QStringLiteral("BudgetFile0\\FileName"),
-                                  QStringLiteral("default")),
-             QString());
+    QCOMPARE(
+        store.ReadUtf8String(QStringLiteral("BudgetFile0\\FileName"), QStringLiteral("default")),
+        QString());
     QCOMPARE(store.ReadUtf8String(QStringLiteral("BudgetFile0\\Alias")), QStringLiteral("Café"));
 }
 

@@ -114,7 +114,8 @@ void TestUtils::dataFolderFallsBackWhenDocumentsUnusable()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     ScriptedPrompts prompts;
-    const QString name = QStringLiteral("PenricotTestData%1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("PenricotTestData%1").arg(QCoreApplication::applicationPid());
     const QString folder = GetDataFolder(name, QStringLiteral("Select"));
     const QString besideProgram =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name) + '/';
