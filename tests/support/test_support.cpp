@@ -2,7 +2,11 @@
 
 #include <QDir>
 
+#include <QFile>
+
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 
 TestHome::TestHome()
     : m_oldHome(qgetenv("HOME"))
@@ -78,5 +82,44 @@ bool ScriptedPrompts::BrowseForFolder(const QString &, QString &folder)
     if (next.isEmpty())
         return false;
     folder = next;
+    return true;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_oldSoft = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    m_active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (!m_active)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(m_oldSoft);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool WritePatternFile(const QString &fileName, qint64 size, char seed)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk(64 * 1024, seed);
+    for (int i = 0; i < chunk.size(); ++i)
+        chunk[i] = char(seed + i % 23);
+    qint64 left = size;
+    while (left > 0) {
+        const qint64 n = std::min<qint64>(left, chunk.size());
+        if (f.write(chunk.constData(), n) != n)
+            return false;
+        left -= n;
+    }
     return true;
 }

@@ -26,6 +26,22 @@ private:
     QByteArray m_oldHome, m_oldConfig, m_oldData;
 };
 
+// While alive, this process cannot write files beyond `bytes` (writes past it fail with EFBIG):
+// a real disk-write failure half-way through a copy.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+
+private:
+    qint64 m_oldSoft = 0;
+    bool m_active = false;
+};
+
+// Writes `size` bytes of a repeating pattern to `fileName`.
+bool WritePatternFile(const QString &fileName, qint64 size, char seed = 'a');
+
 // Prompts that answer from a script, as a user would, and record what was shown.
 class ScriptedPrompts final : public IPrompts
 {
