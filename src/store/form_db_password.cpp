@@ -1,0 +1,188 @@
+#include "store/form_db_password.h"
+
+#include "shell/prompts.h"
+#include "shell/utils.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum PasswordText : int
+{
+    idPwCaption = 17001,
+    idPwPrompt,
+    idPwOk,
+    idPwCancel
+};
+enum SetPasswordText : int
+{
+    idSetCaption = 22001,
+    idSetPassword,
+    idSetConfirm,
+    idSetWarning,
+    idSetSet,
+    idSetCancel,
+    idSetMismatch,
+};
+
+QLineEdit *passwordEdit(QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMinimumWidth(300);
+    return edit;
+}
+
+QHBoxLayout *buttonRow(QPushButton *a, QPushButton *b)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(a);
+    row->addWidget(b);
+    return row;
+}
+
+} // namespace
+
+TfmDBPassword::TfmDBPassword(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmDBPassword"));
+    laPrompt = new QLabel(this);
+    edPassword = passwordEdit(this);
+    laPrompt->setBuddy(edPassword);
+    btOk = new QPushButton(this);
+    btOk->setDefault(true);
+    btCancel = new QPushButton(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(laPrompt);
+    layout->addWidget(edPassword);
+    layout->addLayout(buttonRow(btOk, btCancel));
+
+    Translate(idPwCaption, QStringLiteral("Database is protected"));
+    Translate(idPwPrompt, QStringLiteral("Please enter the password for your database:"));
+    Translate(idPwOk, QStringLiteral("Ok"));
+    Translate(idPwCancel, QStringLiteral("Cancel"));
+
+    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmDBPassword::Translate(int id, const QString &value)
+{
+    switch (id) {
+    case idPwCaption:
+        setWindowTitle(value);
+        break;
+    case idPwPrompt:
+        laPrompt->setText(value);
+        break;
+    case idPwOk:
+        btOk->setText(value);
+        break;
+    case idPwCancel:
+        btCancel->setText(value);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TfmDBPassword::GetPassword(QString &password, QWidget *parent)
+{
+    TfmDBPassword dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    password = dialog.edPassword->text();
+    return true;
+}
+
+TfmSetDBPassword::TfmSetDBPassword(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmSetDBPassword"));
+    laPassword = new QLabel(this);
+    laPassword->setWordWrap(true);
+    edPassword = passwordEdit(this);
+    laPassword->setBuddy(edPassword);
+    laConfirm = new QLabel(this);
+    edConfirm = passwordEdit(this);
+    laConfirm->setBuddy(edConfirm);
+    laWarning = new QLabel(this);
+    laWarning->setWordWrap(true);
+    laWarning->setStyleSheet(QStringLiteral("color: #b00000"));
+    btSet = new QPushButton(this);
+    btSet->setDefault(true);
+    btCancel = new QPushButton(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(laPassword);
+    layout->addWidget(edPassword);
+    layout->addWidget(laConfirm);
+    layout->addWidget(edConfirm);
+    layout->addWidget(laWarning);
+    layout->addLayout(buttonRow(btSet, btCancel));
+
+    Translate(idSetCaption, QStringLiteral("Set Password"));
+    Translate(idSetPassword, QStringLiteral("Please enter new password for your database (or "
+                                            "leave empty to remove existing):"));
+    Translate(idSetConfirm, QStringLiteral("Please confirm new password:"));
+    Translate(idSetWarning,
+              QStringLiteral("Warning: Please have this password saved in a safe place!"));
+    Translate(idSetSet, QStringLiteral("Set"));
+    Translate(idSetCancel, QStringLiteral("Cancel"));
+    Translate(idSetMismatch, QStringLiteral("Passwords in both text boxes should match."));
+
+    connect(btSet, &QPushButton::clicked, this, &TfmSetDBPassword::btSetClick);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfmSetDBPassword::Translate(int id, const QString &value)
+{
+    switch (id) {
+    case idSetCaption:
+        setWindowTitle(value);
+        break;
+    case idSetPassword:
+        laPassword->setText(value);
+        break;
+    case idSetConfirm:
+        laConfirm->setText(value);
+        break;
+    case idSetWarning:
+        laWarning->setText(value);
+        break;
+    case idSetSet:
+        btSet->setText(value);
+        break;
+    case idSetCancel:
+        btCancel->setText(value);
+        break;
+    case idSetMismatch:
+        m_mismatch = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmSetDBPassword::btSetClick()
+{
+    if (edPassword->text() != edConfirm->text()) {
+        ShowMessageBox(m_mismatch, Mb::Ok | Mb::IconInformation);
+        return;
+    }
+    accept();
+}
+
+bool TfmSetDBPassword::GetPassword(QString &password, QWidget *parent)
+{
+    TfmSetDBPassword dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    password = dialog.edPassword->text();
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDialog>
+
+class BudgetFileList;
+class TBudgetFile;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// Adds a budget file to the list or edits an entry: alias, location and what to do with the
+// file (create it, use an existing one, or restore it from a backup copy).
+class TfmWelcome : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum Kind
+    {
+        wkAdd = 2,
+        wkEdit = 3
+    };
+    enum Action
+    {
+        waCancel = 0,
+        waCreate = 1,
+        waUseExisting = 2,
+        waRestore = 3
+    };
+
+    TfmWelcome(const BudgetFileList &files, TBudgetFile &entry, Kind kind,
+               const QString &dataFolder, QWidget *parent = nullptr);
+
+    // Runs the dialog. Returns the chosen action, or waCancel; on success the entry holds the
+    // trimmed path and alias and `backupPath` the copy to restore from.
+    static int doWelcome(const BudgetFileList &files, TBudgetFile &entry, QString &backupPath,
+                         Kind kind, const QString &dataFolder, QWidget *parent = nullptr);
+
+    int action() const { return m_action; }
+    QString backupPath() const;
+    void setAction(Action action);
+
+    void Translate(int id, const QString &value);
+
+    QLineEdit *edAlias = nullptr;
+    QLineEdit *edLocation = nullptr;
+    QLineEdit *edBackup = nullptr;
+    QPushButton *btBrowseLocation = nullptr;
+    QPushButton *btBrowseBackup = nullptr;
+    QRadioButton *rbCreate = nullptr;
+    QRadioButton *rbExisting = nullptr;
+    QRadioButton *rbRestore = nullptr;
+    QPushButton *btProceed = nullptr;
+    QPushButton *btExit = nullptr;
+
+private:
+    void btProceedClick();
+    void btBrowseLocationClick();
+    void btBrowseBackupClick();
+    QString message(int id) const;
+
+    const BudgetFileList &m_files;
+    TBudgetFile &m_entry;
+    Kind m_kind;
+    int m_action = waCreate;
+    QLabel *laAlias = nullptr;
+    QLabel *laLocation = nullptr;
+    QLabel *laBackup = nullptr;
+    QHash<int, QString> m_texts;
+};
