@@ -1,0 +1,71 @@
+#include "shell/single_instance.h"
+
+#include "shell/utils.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <unistd.h>
+
+namespace {
+constexpr int timeoutMs = 3000;
+}
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &key, QObject *parent)
+    : QObject(parent)
+{
+    const QString scope = key.isEmpty() ? GetConfigFolder() : key;
+    const QByteArray hash =
+        QCryptographicHash::hash(scope.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    m_name = QStringLiteral("penricot-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() = default;
+
+bool SingleInstanceGuard::TryBecomePrimary(const QStringList &arguments)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (socket.waitForConnected(timeoutMs)) {
+        QByteArray payload;
+        QDataStream stream(&payload, QIODevice::WriteOnly);
+        stream << arguments;
+        socket.write(payload);
+        socket.waitForBytesWritten(timeoutMs);
+        // Wait for the first instance to take it before ending.
+        socket.waitForReadyRead(timeoutMs);
+        socket.disconnectFromServer();
+        return false;
+    }
+    // No one answers: a socket left by a crashed instance may still be there.
+    QLocalServer::removeServer(m_name);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_name))
+        return true; // cannot guard; run anyway rather than refuse to start
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::readConnection);
+    return true;
+}
+
+void SingleInstanceGuard::readConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto handle = [this, socket]() {
+            QDataStream stream(socket);
+            stream.startTransaction();
+            QStringList arguments;
+            stream >> arguments;
+            if (!stream.commitTransaction())
+                return; // not all of it yet
+            socket->write("ok");
+            socket->flush();
+            emit SecondInstanceStarted(arguments);
+        };
+        connect(socket, &QLocalSocket::readyRead, this, handle);
+        if (socket->bytesAvailable() > 0)
+            handle();
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QLocalServer;
+
+// At most one running program per user and settings folder. The first instance listens on a
+// local socket; a later one hands its command line over and is told to end.
+class SingleInstanceGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `key` separates independent setups (different settings folders); by default the
+    // settings folder of this user.
+    explicit SingleInstanceGuard(const QString &key = QString(), QObject *parent = nullptr);
+    ~SingleInstanceGuard() override;
+
+    // True when this process is the first instance (and now listens). False when another
+    // instance runs: the command line was handed to it and this process should exit with 0.
+    bool TryBecomePrimary(const QStringList &arguments);
+
+    QString serverName() const { return m_name; }
+
+signals:
+    // Another start was attempted; its command line (ignored by the program, bring the
+    // window to the front).
+    void SecondInstanceStarted(const QStringList &arguments);
+
+private:
+    void readConnection();
+
+    QString m_name;
+    QLocalServer *m_server = nullptr;
+};

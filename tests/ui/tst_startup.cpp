@@ -1,0 +1,120 @@
+#include "shell/single_instance.h"
+#include "test_support.h"
+#include "update/self_updater.h"
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A normal start is one that reaches the point where it guards its single instance.
+bool waitUntilListening(const QString &serverName, QProcess &process, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        QLocalSocket probe;
+        probe.connectToServer(serverName);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return true;
+        }
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+void stop(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setupVariantsStartNormally_data();
+    void setupVariantsStartNormally();
+    void secondInstanceHandsOverAndExits();
+    void copyAndStart();
+};
+
+void TestStartup::setupVariantsStartNormally_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("setup with failing copy")
+        << QStringList{QStringLiteral("setup"), QStringLiteral("/nonexistent/dir/penricot")};
+    QTest::newRow("Setup in other case")
+        << QStringList{QStringLiteral("Setup"), QStringLiteral("/tmp/whatever")};
+    QTest::newRow("setup with three arguments")
+        << QStringList{QStringLiteral("setup"), QStringLiteral("/tmp/a"), QStringLiteral("b")};
+}
+
+void TestStartup::setupVariantsStartNormally()
+{
+    QFETCH(QStringList, arguments);
+    TestHome home;
+    const QString server = SingleInstanceGuard().serverName();
+    QProcess penricot;
+    penricot.start(QStringLiteral(PENRICOT_BINARY), arguments);
+    QVERIFY(penricot.waitForStarted());
+    QVERIFY2(waitUntilListening(server, penricot, 15000), "penricot did not start normally");
+    stop(penricot);
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/whatever")));
+}
+
+void TestStartup::secondInstanceHandsOverAndExits()
+{
+    TestHome home;
+    SingleInstanceGuard first;
+    QVERIFY(first.TryBecomePrimary({QStringLiteral("first")}));
+    QSignalSpy handedOver(&first, &SingleInstanceGuard::SecondInstanceStarted);
+    QProcess second;
+    second.start(QStringLiteral(PENRICOT_BINARY), {QStringLiteral("hello"), QStringLiteral("x")});
+    QVERIFY(second.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(handedOver.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    const QStringList received = handedOver.first().first().toStringList();
+    QCOMPARE(received.mid(1), (QStringList{QStringLiteral("hello"), QStringLiteral("x")}));
+}
+
+void TestStartup::copyAndStart()
+{
+    TestHome home;
+    const QString source = home.file(QStringLiteral("new-program"));
+    const QString target = home.file(QStringLiteral("installed"));
+    const QString marker = home.file(QStringLiteral("started"));
+    {
+        QFile script(source);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
+    }
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(WritePatternFile(target, 100));
+    QVERIFY(TSelfUpdater::CopyMe(source, target, 0));
+    QFile copied(target);
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QVERIFY(copied.readAll().startsWith("#!/bin/sh"));
+    QVERIFY(QFileInfo(target).isExecutable());
+    QVERIFY(TSelfUpdater::StartMe(target, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+    QVERIFY(!TSelfUpdater::StartMe(home.file(QStringLiteral("missing")), 0));
+    QVERIFY(!TSelfUpdater::CopyMe(home.file(QStringLiteral("missing")), target, 0));
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
