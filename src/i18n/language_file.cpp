@@ -16,14 +16,30 @@ QStringList SplitLanguageFileLines(const QByteArray &data)
     return lines;
 }
 
+// Plain decimal digits with an optional sign; anything else (letters, NUL bytes, more than 18
+// digits) is not a number and reads as 0. Ids are 16-bit: 70000 addresses the same text as 4464.
+static quint16 parseId(const QString &idPart)
+{
+    qsizetype at = 0;
+    const bool negative = idPart.startsWith(QLatin1Char('-'));
+    if (negative || idPart.startsWith(QLatin1Char('+')))
+        at = 1;
+    if (at >= idPart.size() || idPart.size() - at > 18)
+        return 0;
+    quint64 number = 0;
+    for (; at < idPart.size(); ++at) {
+        const char16_t c = idPart.at(at).unicode();
+        if (c < u'0' || c > u'9')
+            return 0;
+        number = number * 10 + (c - u'0');
+    }
+    return static_cast<quint16>((negative ? 0 - number : number) & 0xFFFFu);
+}
+
 void ParseLanguageLine(const QString &line, quint16 &id, QString &text)
 {
     const qsizetype equals = line.indexOf(QLatin1Char('='));
-    const QString idPart = (equals < 0 ? line : line.left(equals)).trimmed();
-    bool ok = false;
-    const qlonglong number = idPart.toLongLong(&ok, 10);
-    // Ids are 16-bit: 70000 addresses the same text as 4464.
-    id = ok ? static_cast<quint16>(static_cast<qulonglong>(number) & 0xFFFFu) : 0;
+    id = parseId((equals < 0 ? line : line.left(equals)).trimmed());
     text = equals < 0 ? QString() : line.mid(equals + 1).trimmed();
 }
 
