@@ -118,7 +118,8 @@ public:
 
 signals:
     // Raised by SwitchLanguage after a change of language, so that category names, recurrence
-    // rule names and combo boxes are rebuilt with the new texts.
+    // rule names and combo boxes are rebuilt with the new texts. Receivers run in the order they
+    // connected: the data module connects before the main window refills its combo boxes.
     void LanguageSwitched(const QString &code);
 
 private:
