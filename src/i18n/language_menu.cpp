@@ -1,0 +1,80 @@
+#include "i18n/language_menu.h"
+
+#include "i18n/translator.h"
+#include "shell/ini_constants.h"
+#include "shell/settings_store.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+QList<QLocale> SystemLocales()
+{
+    QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    locales.removeIf([](const QLocale &locale) { return locale.language() == QLocale::C; });
+    return locales;
+}
+
+QList<TLanguageMenuItem> BuildLanguageMenuItems(const TQuillonTranslator &translator,
+                                                const QList<QLocale> &locales)
+{
+    // Hundreds of locales share a few codes: ask the file system once per code.
+    QHash<QString, bool> available;
+    const auto isAvailable = [&](const QString &code) {
+        auto it = available.constFind(code);
+        if (it == available.constEnd())
+            it = available.insert(code, translator.IsTranslationAvailable(code));
+        return *it;
+    };
+
+    QList<TLanguageMenuItem> items;
+    QSet<QString> captions;
+    const QString current = translator.GetLanguage();
+    for (const QLocale &locale : locales) {
+        TMyLocaleInfo info = TQuillonTranslator::GetMyLocaleInfo(locale, true);
+        if (!isAvailable(info.CountryLanguage))
+            info = TQuillonTranslator::GetMyLocaleInfo(locale, false);
+        if (!isAvailable(info.CountryLanguage))
+            continue;
+        const QString key = info.Caption.toCaseFolded();
+        if (captions.contains(key))
+            continue;
+        captions.insert(key);
+        items.append(
+            TLanguageMenuItem{info.Caption, info.CountryLanguage,
+                              info.CountryLanguage.compare(current, Qt::CaseInsensitive) == 0});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TLanguageMenuItem &a, const TLanguageMenuItem &b) {
+                         return a.Caption.compare(b.Caption, Qt::CaseInsensitive) < 0;
+                     });
+    return items;
+}
+
+bool SwitchLanguage(TQuillonTranslator &translator, SettingsStore &storage, const QString &code)
+{
+    if (code.isEmpty() || code == translator.GetLanguage() ||
+        !TQuillonTranslator::IsValidLanguageCode(code))
+        return false;
+    translator.SetLanguage(code);
+    storage.WriteString(Ini::Language, code);
+    emit translator.LanguageSwitched(code);
+    return true;
+}
+
+void ChooseInterfaceLanguage(TQuillonTranslator &translator, const SettingsStore &storage,
+                             const QString &dataFolder)
+{
+    const QString automatic = translator.GetLanguage();
+    const QString stored = storage.ReadString(Ini::Language, automatic);
+    translator.AddPathFirst(dataFolder);
+    if (!translator.IsTranslationAvailable(stored) || stored == translator.GetLanguage())
+        return;
+    try {
+        translator.SetLanguage(stored);
+    } catch (...) {
+        translator.SetLanguage(translator.GetDefaultAvailableLanguage());
+    }
+}
