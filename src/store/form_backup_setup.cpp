@@ -65,12 +65,24 @@ TfmBackupSetup::TfmBackupSetup(QWidget *parent)
     Translate(idSave, QStringLiteral("Save"));
     Translate(idCancel, QStringLiteral("Cancel"));
 
+    Translator().Translate(this);
+
     connect(btBrowse, &QPushButton::clicked, this, &TfmBackupSetup::btBrowseClick);
     connect(btSave, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfmBackupSetup::Translate(int id, const QString &value)
+TfmBackupSetup::~TfmBackupSetup()
+{
+    Translator().RemoveForm(this);
+}
+
+QString TfmBackupSetup::GetTranslateSectionName() const
+{
+    return QStringLiteral("TfmBackupSetup");
+}
+
+void TfmBackupSetup::Translate(quint16 id, const QString &value)
 {
     switch (id) {
     case idCaption:

@@ -2,6 +2,8 @@
 
 #include "store/backup.h"
 
+#include "i18n/translator.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -10,12 +12,13 @@ class QPushButton;
 class QLabel;
 
 // "Backup Settings": backup folder, name suffix and the number of earlier copies kept.
-class TfmBackupSetup : public QDialog
+class TfmBackupSetup : public QDialog, public ITranslatable
 {
     Q_OBJECT
 
 public:
     explicit TfmBackupSetup(QWidget *parent = nullptr);
+    ~TfmBackupSetup() override;
 
     // Shows the dialog filled from `settings`; on "Save" writes the values back and returns true.
     static bool GetSettings(TBackupSettings &settings, QWidget *parent = nullptr);
@@ -25,7 +28,8 @@ public:
     TBackupSettings settings() const;
 
     // Applies one text of this window's section.
-    void Translate(int id, const QString &value);
+    void Translate(quint16 id, const QString &value) override;
+    QString GetTranslateSectionName() const override;
 
     QLineEdit *edLocation = nullptr;
     QLineEdit *edSuffix = nullptr;

@@ -68,11 +68,23 @@ TfmDBPassword::TfmDBPassword(QWidget *parent)
     Translate(idPwOk, QStringLiteral("Ok"));
     Translate(idPwCancel, QStringLiteral("Cancel"));
 
+    Translator().Translate(this);
+
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfmDBPassword::Translate(int id, const QString &value)
+TfmDBPassword::~TfmDBPassword()
+{
+    Translator().RemoveForm(this);
+}
+
+QString TfmDBPassword::GetTranslateSectionName() const
+{
+    return QStringLiteral("TfmDBPassword");
+}
+
+void TfmDBPassword::Translate(quint16 id, const QString &value)
 {
     switch (id) {
     case idPwCaption:
@@ -136,11 +148,23 @@ TfmSetDBPassword::TfmSetDBPassword(QWidget *parent)
     Translate(idSetCancel, QStringLiteral("Cancel"));
     Translate(idSetMismatch, QStringLiteral("Passwords in both text boxes should match."));
 
+    Translator().Translate(this);
+
     connect(btSet, &QPushButton::clicked, this, &TfmSetDBPassword::btSetClick);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfmSetDBPassword::Translate(int id, const QString &value)
+TfmSetDBPassword::~TfmSetDBPassword()
+{
+    Translator().RemoveForm(this);
+}
+
+QString TfmSetDBPassword::GetTranslateSectionName() const
+{
+    return QStringLiteral("TfmSetDBPassword");
+}
+
+void TfmSetDBPassword::Translate(quint16 id, const QString &value)
 {
     switch (id) {
     case idSetCaption:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/translator.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -7,17 +9,19 @@ class QLineEdit;
 class QPushButton;
 
 // "Database is protected": asks for the password of a budget file.
-class TfmDBPassword : public QDialog
+class TfmDBPassword : public QDialog, public ITranslatable
 {
     Q_OBJECT
 
 public:
     explicit TfmDBPassword(QWidget *parent = nullptr);
+    ~TfmDBPassword() override;
 
     // True and the typed text when confirmed with "Ok".
     static bool GetPassword(QString &password, QWidget *parent = nullptr);
 
-    void Translate(int id, const QString &value);
+    void Translate(quint16 id, const QString &value) override;
+    QString GetTranslateSectionName() const override;
 
     QLineEdit *edPassword = nullptr;
     QPushButton *btOk = nullptr;
@@ -28,17 +32,19 @@ private:
 };
 
 // "Set Password": a new password typed twice; empty removes the protection.
-class TfmSetDBPassword : public QDialog
+class TfmSetDBPassword : public QDialog, public ITranslatable
 {
     Q_OBJECT
 
 public:
     explicit TfmSetDBPassword(QWidget *parent = nullptr);
+    ~TfmSetDBPassword() override;
 
     // True and the new password when confirmed with "Set".
     static bool GetPassword(QString &password, QWidget *parent = nullptr);
 
-    void Translate(int id, const QString &value);
+    void Translate(quint16 id, const QString &value) override;
+    QString GetTranslateSectionName() const override;
 
     QLineEdit *edPassword = nullptr;
     QLineEdit *edConfirm = nullptr;

@@ -118,6 +118,8 @@ TfmWelcome::TfmWelcome(const BudgetFileList &files, TBudgetFile &entry, Kind kin
     for (int id = idAddCaption; id <= idFileMissing; ++id)
         Translate(id, QString::fromUtf8(englishTexts[id - idAddCaption]));
 
+    Translator().Translate(this);
+
     connect(choices, &QButtonGroup::idClicked, this, [this](int id) { setAction(Action(id)); });
     connect(btProceed, &QPushButton::clicked, this, &TfmWelcome::btProceedClick);
     connect(btExit, &QPushButton::clicked, this, &QDialog::reject);
@@ -135,7 +137,17 @@ TfmWelcome::TfmWelcome(const BudgetFileList &files, TBudgetFile &entry, Kind kin
     }
 }
 
-void TfmWelcome::Translate(int id, const QString &value)
+TfmWelcome::~TfmWelcome()
+{
+    Translator().RemoveForm(this);
+}
+
+QString TfmWelcome::GetTranslateSectionName() const
+{
+    return QStringLiteral("TfmWelcome");
+}
+
+void TfmWelcome::Translate(quint16 id, const QString &value)
 {
     m_texts.insert(id, value);
     switch (id) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/translator.h"
+
 #include <QDialog>
 
 class BudgetFileList;
@@ -12,7 +14,7 @@ class QRadioButton;
 
 // Adds a budget file to the list or edits an entry: alias, location and what to do with the
 // file (create it, use an existing one, or restore it from a backup copy).
-class TfmWelcome : public QDialog
+class TfmWelcome : public QDialog, public ITranslatable
 {
     Q_OBJECT
 
@@ -32,6 +34,7 @@ public:
 
     TfmWelcome(const BudgetFileList &files, TBudgetFile &entry, Kind kind,
                const QString &dataFolder, QWidget *parent = nullptr);
+    ~TfmWelcome() override;
 
     // Runs the dialog. Returns the chosen action, or waCancel; on success the entry holds the
     // trimmed path and alias and `backupPath` the copy to restore from.
@@ -42,7 +45,8 @@ public:
     QString backupPath() const;
     void setAction(Action action);
 
-    void Translate(int id, const QString &value);
+    void Translate(quint16 id, const QString &value) override;
+    QString GetTranslateSectionName() const override;
 
     QLineEdit *edAlias = nullptr;
     QLineEdit *edLocation = nullptr;

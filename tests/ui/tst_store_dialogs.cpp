@@ -26,6 +26,7 @@ private slots:
     void welcomeValidation_data();
     void welcomeValidation();
     void passwordDialogs();
+    void dialogsFollowTheLanguage();
 };
 
 void TestStoreDialogs::backupSetupSaves()
@@ -211,6 +212,30 @@ void TestStoreDialogs::passwordDialogs()
     empty.show();
     QTest::mouseClick(empty.btSet, Qt::LeftButton);
     QCOMPARE(empty.result(), int(QDialog::Accepted));
+}
+
+void TestStoreDialogs::dialogsFollowTheLanguage()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("xx.lng")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[TfmWelcome]\r\n26002=Datei bearbeiten\r\n[TfmBackupSetup]\r\n12005=Sichern\r\n");
+    file.close();
+    Translator().AddPathFirst(dir.path());
+    Translator().SetLanguage(QStringLiteral("xx"));
+    BudgetFileList files(nullptr);
+    TBudgetFile entry;
+    {
+        TfmWelcome welcome(files, entry, TfmWelcome::wkEdit, dir.path());
+        QCOMPARE(welcome.windowTitle(), QStringLiteral("Datei bearbeiten"));
+        QCOMPARE(welcome.btProceed->text(), QStringLiteral("Proceed")); // not translated: built in
+        TfmBackupSetup backup;
+        QCOMPARE(backup.btSave->text(), QStringLiteral("Sichern"));
+        QVERIFY(Translator().IsRegistered(&backup));
+        Translator().SetLanguage(NoTranslationCode);
+    }
+    TfmBackupSetup after;
+    QCOMPARE(after.btSave->text(), QStringLiteral("Save"));
 }
 
 QTEST_MAIN(TestStoreDialogs)
