@@ -25,8 +25,7 @@ TField fieldOf(const TQuery &query, const QString &fieldName)
 
 Tdm::Tdm(std::unique_ptr<SettingsStore> settings)
     : FSettings(std::move(settings))
-{
-}
+{}
 
 Tdm::~Tdm() = default;
 
@@ -132,8 +131,8 @@ QVariant Tdm::GetOneField(const QString &table, const QString &idColumn, const Q
     return fieldOf(*query, fieldName).AsVariant();
 }
 
-double Tdm::GetOneDateField(const QString &table, const QString &idColumn,
-                            const QString &fieldName, qint64 id)
+double Tdm::GetOneDateField(const QString &table, const QString &idColumn, const QString &fieldName,
+                            qint64 id)
 {
     if (!CheckConnection())
         return 0;
@@ -202,8 +201,8 @@ qint64 Tdm::GetOnePrepareMoney(const QString &sql, const QString &fieldName, dou
 bool Tdm::PrepareDataSet(TQuery &query, double fromDate, double toDate)
 {
     // Both parameters are set even when the first one changed.
-    const bool fromChanged = RefreshParameter(query, QStringLiteral("from_date"), DateOf(fromDate),
-                                              TParamType::ptDate);
+    const bool fromChanged =
+        RefreshParameter(query, QStringLiteral("from_date"), DateOf(fromDate), TParamType::ptDate);
     const bool toChanged =
         RefreshParameter(query, QStringLiteral("to_date"), DateOf(toDate), TParamType::ptDate);
     return fromChanged || toChanged;
@@ -237,11 +236,11 @@ void Tdm::RequeryDataset(TQuery &query)
 QString Tdm::GetIdField(const TBaseTransaction &transaction)
 {
     return dynamic_cast<const TSchedule *>(&transaction) ? QStringLiteral("atid")
-                                                          : QStringLiteral("tid");
+                                                         : QStringLiteral("tid");
 }
 
 QString Tdm::GetDateField(const TBaseTransaction &transaction)
 {
     return dynamic_cast<const TSchedule *>(&transaction) ? QStringLiteral("tnext")
-                                                          : QStringLiteral("tdate");
+                                                         : QStringLiteral("tdate");
 }

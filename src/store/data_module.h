@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/settings_store.h"
 #include "store/query.h"
 #include "store/schema_model.h"
 #include "store/sql_engine.h"
@@ -10,7 +11,6 @@
 
 #include <memory>
 
-class SettingsStore;
 class TBaseTransaction;
 
 // Where the budget file is and its password. The password opens the file and is never logged,
@@ -70,8 +70,8 @@ public:
     // The field of the row of table whose idColumn is id.
     QVariant GetOneField(const QString &table, const QString &idColumn, const QString &fieldName,
                          qint64 id);
-    double GetOneDateField(const QString &table, const QString &idColumn,
-                           const QString &fieldName, qint64 id);
+    double GetOneDateField(const QString &table, const QString &idColumn, const QString &fieldName,
+                           qint64 id);
     // An exact sum or amount in ten-thousandths (0 when there is no row or it is null).
     qint64 GetOneMoney(const QString &sql, const QString &fieldName = QString(),
                        const TParams &params = {});

@@ -17,11 +17,16 @@ TDeclaredType ColumnTypeFromDeclared(const QString &declType, bool autoNumber)
         return {};
     const QString base = m.captured(1).simplified().toUpper();
     const int size = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
-    static const QStringList texts{
-        QStringLiteral("TEXT"),    QStringLiteral("VARCHAR"), QStringLiteral("CHAR"),
-        QStringLiteral("NVARCHAR"), QStringLiteral("NCHAR"),  QStringLiteral("CHARACTER"),
-        QStringLiteral("CHARACTER VARYING"), QStringLiteral("VARYING CHARACTER"),
-        QStringLiteral("NATIONAL CHARACTER"), QStringLiteral("MEMO")};
+    static const QStringList texts{QStringLiteral("TEXT"),
+                                   QStringLiteral("VARCHAR"),
+                                   QStringLiteral("CHAR"),
+                                   QStringLiteral("NVARCHAR"),
+                                   QStringLiteral("NCHAR"),
+                                   QStringLiteral("CHARACTER"),
+                                   QStringLiteral("CHARACTER VARYING"),
+                                   QStringLiteral("VARYING CHARACTER"),
+                                   QStringLiteral("NATIONAL CHARACTER"),
+                                   QStringLiteral("MEMO")};
     if (texts.contains(base))
         return {TColumnType::ctString, size > 0 ? size : 255};
     if (base == QLatin1String("TINYINT") || base == QLatin1String("SMALLINT") ||
@@ -81,8 +86,8 @@ struct FileColumn
 std::vector<FileColumn> tableInfo(TSqlConnection &connection, const QString &table)
 {
     std::vector<FileColumn> columns;
-    TSqlStatement info(connection, QStringLiteral("PRAGMA table_info(") +
-                                       QuoteIdentifier(table) + QLatin1Char(')'));
+    TSqlStatement info(connection, QStringLiteral("PRAGMA table_info(") + QuoteIdentifier(table) +
+                                       QLatin1Char(')'));
     while (info.step()) {
         FileColumn c;
         c.name = info.columnText(1);
@@ -128,8 +133,7 @@ bool hasAutoIncrement(const QString &createSql)
 
 TSqliteDBSchema::TSqliteDBSchema(TSqlConnection &connection)
     : FConnection(connection)
-{
-}
+{}
 
 int TSqliteDBSchema::Execute(const QString &sql)
 {
@@ -177,10 +181,10 @@ void TSqliteDBSchema::GetIndexNames(const QString &table, TIndexList &list)
         while (info.step())
             columns << info.columnText(2);
         // A key made by a PRIMARY KEY constraint over other columns is the primary key too.
-        const bool isKey = name.startsWith(QLatin1String("sqlite_autoindex_")) &&
-                           rowid.isEmpty() && list.empty() &&
-                           tableSql(FConnection, table).contains(QLatin1String("PRIMARY KEY"),
-                                                                  Qt::CaseInsensitive);
+        const bool isKey = name.startsWith(QLatin1String("sqlite_autoindex_")) && rowid.isEmpty() &&
+                           list.empty() &&
+                           tableSql(FConnection, table)
+                               .contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive);
         list.push_back(std::make_unique<TIndexDescription>(
             isKey ? QStringLiteral("primarykey") : name, columns.join(QLatin1Char(','))));
     }
@@ -322,8 +326,7 @@ void TSqliteDBSchema::AdjustDBField(const QString &table, const TFieldDescriptio
         if (&c == target) {
             clauses << name + QLatin1Char(' ') + field.TypeClause();
             // Amounts of a floating column become exact ten-thousandths.
-            if (field.FieldType == TColumnType::ctCurrency &&
-                oldType.type == TColumnType::ctNumber)
+            if (field.FieldType == TColumnType::ctCurrency && oldType.type == TColumnType::ctNumber)
                 sources << QStringLiteral("CAST(round(%1*10000) AS INTEGER)").arg(name);
             else
                 sources << name;

@@ -45,7 +45,8 @@ QStringList ParameterNamesOf(const QString &sql)
                 ++i;
         } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
             i += 2;
-            while (i + 1 < n && !(sql.at(i) == QLatin1Char('*') && sql.at(i + 1) == QLatin1Char('/')))
+            while (i + 1 < n &&
+                   !(sql.at(i) == QLatin1Char('*') && sql.at(i + 1) == QLatin1Char('/')))
                 ++i;
             ++i;
         } else if (c == QLatin1Char(':') && i + 1 < n && isNameStart(sql.at(i + 1))) {
@@ -67,8 +68,7 @@ QStringList ParameterNamesOf(const QString &sql)
 TField::TField(const TQuery *query, int column)
     : m_query(query)
     , m_column(column)
-{
-}
+{}
 
 QString TField::Name() const
 {
@@ -389,9 +389,10 @@ bool TQuery::Locate(const QString &fieldName, const QVariant &value)
         return false;
     for (size_t r = 0; r < m_rows.size(); ++r) {
         const QVariant &v = m_rows[r][size_t(column)];
-        const bool equal = (v.typeId() == QMetaType::QString || value.typeId() == QMetaType::QString)
-                               ? v.toString() == value.toString()
-                               : QVariant::compare(v, value) == QPartialOrdering::Equivalent;
+        const bool equal =
+            (v.typeId() == QMetaType::QString || value.typeId() == QMetaType::QString)
+                ? v.toString() == value.toString()
+                : QVariant::compare(v, value) == QPartialOrdering::Equivalent;
         if (v.isValid() && value.isValid() && equal) {
             m_pos = int(r);
             return true;
@@ -524,13 +525,11 @@ void TQuery::Post()
             // Names are concatenated, not put through arg(): a column name may hold a '%'.
             for (qsizetype i = 0; i < names.size(); ++i)
                 sets << names[i] + QStringLiteral("=?") + QString::number(i + 1);
-            TSqlStatement update(m_connection, QStringLiteral("UPDATE ") + table +
-                                                   QStringLiteral(" SET ") +
-                                                   sets.join(QLatin1Char(',')) +
-                                                   QStringLiteral(" WHERE ") +
-                                                   QuoteIdentifier(m_keyField) +
-                                                   QStringLiteral("=?") +
-                                                   QString::number(values.size() + 1));
+            TSqlStatement update(m_connection,
+                                 QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                                     sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
+                                     QuoteIdentifier(m_keyField) + QStringLiteral("=?") +
+                                     QString::number(values.size() + 1));
             for (size_t i = 0; i < values.size(); ++i)
                 update.bindStorage(int(i) + 1, values[i]);
             update.bindStorage(int(values.size()) + 1, m_rows[size_t(m_pos)][size_t(key)]);
@@ -547,9 +546,9 @@ void TQuery::Delete()
     if (m_state != State::Browse || Eof())
         throw TDatabaseError(QStringLiteral("There is no row to delete."));
     const int key = FieldIndex(m_keyField);
-    TSqlStatement del(m_connection, QStringLiteral("DELETE FROM %1 WHERE %2=?1")
-                                        .arg(QuoteIdentifier(m_updateTable),
-                                             QuoteIdentifier(m_keyField)));
+    TSqlStatement del(m_connection,
+                      QStringLiteral("DELETE FROM %1 WHERE %2=?1")
+                          .arg(QuoteIdentifier(m_updateTable), QuoteIdentifier(m_keyField)));
     del.bindStorage(1, m_rows[size_t(m_pos)][size_t(key)]);
     del.execute();
     m_rows.erase(m_rows.begin() + m_pos);

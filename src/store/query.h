@@ -68,7 +68,12 @@ private:
 class TQuery
 {
 public:
-    enum class State { Browse, Edit, Insert };
+    enum class State
+    {
+        Browse,
+        Edit,
+        Insert
+    };
 
     struct TParameter
     {

@@ -18,8 +18,7 @@ TDatabaseError::TDatabaseError(const QString &message, Kind kind, int engineCode
     : std::runtime_error(message.toStdString())
     , m_kind(kind)
     , m_engineCode(engineCode)
-{
-}
+{}
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
@@ -103,14 +102,15 @@ QVariant StorageValue(const QVariant &value, TParamType type)
         if (!dayNumberOf(value, date))
             break;
         const bool wholeDay = DateOf(date) == date;
-        const QString text = (type == TParamType::ptDate && wholeDay) ? DateToIso(date)
-                                                                      : DateTimeToIso(date);
+        const QString text =
+            (type == TParamType::ptDate && wholeDay) ? DateToIso(date) : DateTimeToIso(date);
         if (!text.isEmpty())
             return text;
         break;
     }
     }
-    throw TDatabaseError(QStringLiteral("The value \"%1\" cannot be used here.").arg(value.toString()));
+    throw TDatabaseError(
+        QStringLiteral("The value \"%1\" cannot be used here.").arg(value.toString()));
 }
 
 QString QuoteIdentifier(const QString &name)
@@ -217,8 +217,7 @@ void lastFinal(sqlite3_context *ctx)
 void registerFunctions(sqlite3 *db)
 {
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(db, "iif", 3, pure, nullptr, iifFunction, nullptr, nullptr,
-                               nullptr);
+    sqlite3_create_function_v2(db, "iif", 3, pure, nullptr, iifFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "year", 1, pure, nullptr, yearFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, "month", 1, pure, nullptr, monthFunction, nullptr, nullptr,
@@ -254,8 +253,8 @@ TSqlStatement::TSqlStatement(TSqlConnection &connection, const QString &sql)
                              TDatabaseError::Kind::NotConnected);
     const QByteArray text = sql.toUtf8();
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()),
-                                      &m_stmt, &tail);
+    const int rc =
+        sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt, &tail);
     if (rc != SQLITE_OK)
         connection.throwError(rc);
     if (!m_stmt)
@@ -286,8 +285,7 @@ QStringList TSqlStatement::parameterNames() const
 
 bool TSqlStatement::hasParameter(const QString &name) const
 {
-    return sqlite3_bind_parameter_index(m_stmt, (QLatin1Char(':') + name).toUtf8().constData()) >
-           0;
+    return sqlite3_bind_parameter_index(m_stmt, (QLatin1Char(':') + name).toUtf8().constData()) > 0;
 }
 
 void TSqlStatement::bind(const TParam &param)
@@ -438,8 +436,8 @@ sqlite3 *TSqlConnection::handle() const
 
 void TSqlConnection::throwError(int code, const QString &context) const
 {
-    QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                           : QString::fromUtf8(sqlite3_errstr(code));
+    QString message =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
     if (!context.isEmpty())
         message = context + QStringLiteral(": ") + message;
     throw TDatabaseError(message, TDatabaseError::Kind::Engine, code);
@@ -459,8 +457,8 @@ void TSqlConnection::openHandle(const QString &fileName, const QByteArray &key, 
     closeHandle();
     const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                     : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         closeHandle();
         throw TDatabaseError(QStringLiteral("The budget file \"%1\" cannot be opened: %2")
                                  .arg(QDir::toNativeSeparators(fileName), message),
@@ -502,7 +500,8 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                      TDatabaseError::Kind::FileNotFound);
             openHandle(fileName, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             char *error = nullptr;
-            const QByteArray pragma = "PRAGMA application_id = " + QByteArray::number(kApplicationId);
+            const QByteArray pragma =
+                "PRAGMA application_id = " + QByteArray::number(kApplicationId);
             const int rc = sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, &error);
             const QString message = QString::fromUtf8(error ? error : "");
             sqlite3_free(error);
@@ -533,12 +532,13 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
         // Look at the file read-only first, so that nothing is ever written to a file that turns
         // out not to be a budget file.
         const auto probe = [&]() {
-            const int rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr,
-                                        nullptr, nullptr);
+            const int rc =
+                sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) {
                 const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
                 if ((rc & 0xff) == SQLITE_NOTADB && !plain)
-                    fail(QStringLiteral("The password of the budget file \"%1\" is not right (%2).")
+                    fail(QStringLiteral(
+                             "The password for the budget file \"%1\" is wrong or missing (%2).")
                              .arg(shown, message),
                          TDatabaseError::Kind::PasswordFailed, rc);
                 fail(QStringLiteral("The file \"%1\" is not a budget file: %2").arg(shown, message),
@@ -598,11 +598,22 @@ void TSqlConnection::ExportTo(const QString &targetFileName, const QString &pass
         throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.")
                                  .arg(QDir::toNativeSeparators(targetFileName)));
     QByteArray key = password.toUtf8();
+    {
+        // The connection may not create files; an empty file is an empty database to attach.
+        QFile create(targetFileName);
+        if (!create.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
+            sodium_memzero(key.data(), size_t(key.size()));
+            throw TDatabaseError(
+                QStringLiteral("The file \"%1\" cannot be created: %2")
+                    .arg(QDir::toNativeSeparators(targetFileName), create.errorString()));
+        }
+        create.close();
+    }
     try {
         // A NULL key would make the engine reuse the main database's key; a plain copy needs ''.
-        TSqlStatement attach(*this, key.isEmpty()
-                                        ? QStringLiteral("ATTACH DATABASE ?1 AS penricot_export KEY ''")
-                                        : QStringLiteral("ATTACH DATABASE ?1 AS penricot_export KEY ?2"));
+        TSqlStatement attach(
+            *this, key.isEmpty() ? QStringLiteral("ATTACH DATABASE ?1 AS penricot_export KEY ''")
+                                 : QStringLiteral("ATTACH DATABASE ?1 AS penricot_export KEY ?2"));
         attach.bindStorage(1, QFileInfo(targetFileName).absoluteFilePath());
         if (!key.isEmpty())
             attach.bindStorage(2, key);
@@ -635,21 +646,30 @@ void TSqlConnection::ExportTo(const QString &targetFileName, const QString &pass
 
 TSqlTransaction::TSqlTransaction(TSqlConnection &connection)
     : m_connection(connection)
+    , m_outermost(connection.IsOpen() && sqlite3_get_autocommit(connection.handle()) != 0)
 {
-    m_connection.Execute(QStringLiteral("SAVEPOINT penricot_work"));
+    // The outermost unit is a real transaction, so that a rollback leaves the file's bytes as
+    // they were; inside another one it is a savepoint.
+    m_connection.Execute(m_outermost ? QStringLiteral("BEGIN IMMEDIATE")
+                                     : QStringLiteral("SAVEPOINT penricot_work"));
 }
 
 TSqlTransaction::~TSqlTransaction()
 {
-    if (!m_done && m_connection.IsOpen()) {
-        sqlite3_exec(m_connection.handle(), "ROLLBACK TO penricot_work", nullptr, nullptr,
-                     nullptr);
+    if (m_done || !m_connection.IsOpen())
+        return;
+    if (m_outermost) {
+        if (sqlite3_get_autocommit(m_connection.handle()) == 0)
+            sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(m_connection.handle(), "ROLLBACK TO penricot_work", nullptr, nullptr, nullptr);
         sqlite3_exec(m_connection.handle(), "RELEASE penricot_work", nullptr, nullptr, nullptr);
     }
 }
 
 void TSqlTransaction::Commit()
 {
-    m_connection.Execute(QStringLiteral("RELEASE penricot_work"));
+    m_connection.Execute(m_outermost ? QStringLiteral("COMMIT")
+                                     : QStringLiteral("RELEASE penricot_work"));
     m_done = true;
 }

@@ -16,7 +16,8 @@ struct sqlite3_stmt;
 class TDatabaseError : public std::runtime_error
 {
 public:
-    enum class Kind {
+    enum class Kind
+    {
         Engine,         // any error the engine reports while running SQL
         FileNotFound,   // the budget file does not exist
         NotABudgetFile, // empty, not a database, damaged or truncated
@@ -36,7 +37,8 @@ private:
 };
 
 // How a value is bound to a named parameter.
-enum class TParamType {
+enum class TParamType
+{
     ptText,     // text as given
     ptInteger,  // 64-bit integer
     ptMoney,    // an amount (double) stored as exact ten-thousandths
@@ -117,7 +119,11 @@ private:
 class TSqlConnection
 {
 public:
-    enum class OpenMode { OpenExisting, CreateIfMissing };
+    enum class OpenMode
+    {
+        OpenExisting,
+        CreateIfMissing
+    };
 
     TSqlConnection() = default;
     ~TSqlConnection();
@@ -174,6 +180,7 @@ public:
 
 private:
     TSqlConnection &m_connection;
+    bool m_outermost;
     bool m_done = false;
 };
 
