@@ -353,6 +353,20 @@ void TestSqlEngine::encryptedFile()
     // A later good opening clears the failure.
     c.Open(file, QStringLiteral("correct horse"));
     QCOMPARE(c.lastOpenError(), TDatabaseError::Kind::Engine);
+    c.Close();
+
+    // A damaged protected file is told from a wrong password once the key is right.
+    makeNotesFile(path(QStringLiteral("big.pnrc")), QStringLiteral("correct horse"), 3000, note);
+    const QString cut = path(QStringLiteral("cut.pnrc"));
+    writeBytes(cut, fileBytes(path(QStringLiteral("big.pnrc"))).left(8 * 1024));
+    const QByteArray cutBytes = fileBytes(cut);
+    try {
+        c.Open(cut, QStringLiteral("correct horse"));
+        QFAIL("a truncated file was opened");
+    } catch (const TDatabaseError &e) {
+        QCOMPARE(e.kind(), TDatabaseError::Kind::NotABudgetFile);
+    }
+    QCOMPARE(fileBytes(cut), cutBytes);
 }
 
 void TestSqlEngine::plainFileOpensWhateverPasswordIsGiven()
