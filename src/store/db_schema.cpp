@@ -169,6 +169,15 @@ void TSqliteDBSchema::GetIndexNames(const QString &table, TIndexList &list)
     const QString rowid = rowidColumn(tableInfo(FConnection, table));
     if (!rowid.isEmpty())
         list.push_back(std::make_unique<TIndexDescription>(QStringLiteral("primarykey"), rowid));
+    // Which index stands for a PRIMARY KEY constraint over other columns ("pk" origin).
+    QStringList keyIndexes;
+    {
+        TSqlStatement origins(FConnection, QStringLiteral("PRAGMA index_list(") +
+                                               QuoteIdentifier(table) + QLatin1Char(')'));
+        while (origins.step())
+            if (origins.columnCount() > 3 && origins.columnText(3) == QLatin1String("pk"))
+                keyIndexes << origins.columnText(1);
+    }
     TSqlStatement indexes(FConnection,
                           QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND "
                                          "tbl_name=?1 COLLATE NOCASE ORDER BY rowid"));
@@ -180,13 +189,9 @@ void TSqliteDBSchema::GetIndexNames(const QString &table, TIndexList &list)
         QStringList columns;
         while (info.step())
             columns << info.columnText(2);
-        // A key made by a PRIMARY KEY constraint over other columns is the primary key too.
-        const bool isKey = name.startsWith(QLatin1String("sqlite_autoindex_")) && rowid.isEmpty() &&
-                           list.empty() &&
-                           tableSql(FConnection, table)
-                               .contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive);
         list.push_back(std::make_unique<TIndexDescription>(
-            isKey ? QStringLiteral("primarykey") : name, columns.join(QLatin1Char(','))));
+            keyIndexes.contains(name) ? QStringLiteral("primarykey") : name,
+            columns.join(QLatin1Char(','))));
     }
 }
 

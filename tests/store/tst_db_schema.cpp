@@ -104,6 +104,7 @@ private slots:
     void indexWithOtherColumnsIsRecreated();
     void surplusTablesColumnsAndIndexesSurvive();
     void primaryKeyIsNeverDropped();
+    void keyOverOtherColumnsReadsAsPrimaryKey();
     void refusedShorteningLeavesTheFileAsItWas();
     void failedRebuildLeavesTheFileAsItWas();
     void floatingAmountsBecomeExactMoney();
@@ -318,6 +319,20 @@ void TestDbSchema::primaryKeyIsNeverDropped()
     QCOMPARE(fields.front()->FieldType, TColumnType::ctAutoNumber);
     QVERIFY(indexesOf(checker, QStringLiteral("transactions"))
                 .contains(QStringLiteral("primarykey:tid")));
+}
+
+void TestDbSchema::keyOverOtherColumnsReadsAsPrimaryKey()
+{
+    m_c.Execute(QStringLiteral("CREATE TABLE pairs (code TEXT UNIQUE, a INTEGER, b INTEGER, "
+                               "PRIMARY KEY (b, a))"));
+    m_c.Execute(QStringLiteral("CREATE INDEX by_code ON pairs (code)"));
+    TSqliteDBSchema checker(m_c);
+    QCOMPARE(indexesOf(checker, QStringLiteral("pairs")),
+             (QStringList{QStringLiteral("sqlite_autoindex_pairs_1:code"),
+                          QStringLiteral("primarykey:b,a"), QStringLiteral("by_code:code")}));
+    TFieldList fields;
+    checker.GetFieldNames(QStringLiteral("pairs"), fields);
+    QCOMPARE(fields.at(1)->FieldType, TColumnType::ctLongInteger); // not a counter
 }
 
 void TestDbSchema::refusedShorteningLeavesTheFileAsItWas()
