@@ -531,9 +531,13 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
 
         // Look at the file read-only first, so that nothing is ever written to a file that turns
         // out not to be a budget file.
-        const auto probe = [&]() {
+        const auto probe = [&](bool readOnly) {
             const int rc =
                 sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            // A journal left by an interrupted write: only a database has one, and the
+            // read-write opening rolls it back.
+            if (readOnly && rc == SQLITE_READONLY_ROLLBACK)
+                return;
             if (rc != SQLITE_OK) {
                 const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
                 if ((rc & 0xff) == SQLITE_NOTADB && !plain)
@@ -556,9 +560,9 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                      TDatabaseError::Kind::NotABudgetFile);
         };
         openHandle(fileName, key, SQLITE_OPEN_READONLY);
-        probe();
+        probe(true);
         openHandle(fileName, key, SQLITE_OPEN_READWRITE);
-        probe();
+        probe(false);
         wipeKey();
         registerFunctions(m_db);
         sqlite3_busy_timeout(m_db, 5000);

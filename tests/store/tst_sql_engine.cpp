@@ -73,6 +73,8 @@ private slots:
     void badFilesAreRefusedAndLeftAlone_data();
     void badFilesAreRefusedAndLeftAlone();
     void missingFileIsNotCreated();
+    void fileLeftByACrashIsRecovered_data();
+    void fileLeftByACrashIsRecovered();
 
     void exportCopiesTheDatabase_data();
     void exportCopiesTheDatabase();
@@ -452,6 +454,42 @@ void TestSqlEngine::missingFileIsNotCreated()
         QCOMPARE(e.kind(), TDatabaseError::Kind::FileNotFound);
     }
     QVERIFY(!QFile::exists(file));
+}
+
+void TestSqlEngine::fileLeftByACrashIsRecovered_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plain") << QString();
+    QTest::newRow("encrypted") << QStringLiteral("pw");
+}
+
+void TestSqlEngine::fileLeftByACrashIsRecovered()
+{
+    QFETCH(QString, password);
+    // A program stopped in the middle of a write leaves the file with its journal; the next
+    // opening must roll the journal back, not call the file damaged.
+    const QString file = path(QStringLiteral("home.pnrc"));
+    const QString crashed = path(QStringLiteral("crashed.pnrc"));
+    makeNotesFile(file, password, 3000);
+    const QByteArray before = fileBytes(file);
+    TSqlConnection writer;
+    writer.Open(file, password);
+    writer.Execute(QStringLiteral("PRAGMA cache_size = 2")); // changed pages reach the file early
+    TSqlTransaction tx(writer);
+    writer.Execute(
+        QStringLiteral("UPDATE notes SET body = 'half written ' || hex(randomblob(40))"));
+    QVERIFY(QFile::exists(file + QStringLiteral("-journal")));
+    QVERIFY(fileBytes(file) != before); // the file itself is half written
+    QVERIFY(QFile::copy(file, crashed));
+    QVERIFY(QFile::copy(file + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+
+    TSqlConnection c;
+    c.Open(crashed, password);
+    QCOMPARE(queryOne(c, QStringLiteral("SELECT count(*) FROM notes WHERE body LIKE 'half%'"))
+                 .toLongLong(),
+             0);
+    QCOMPARE(queryOne(c, QStringLiteral("SELECT count(*) FROM notes")).toLongLong(), 3000);
+    QVERIFY(!QFile::exists(crashed + QStringLiteral("-journal")));
 }
 
 void TestSqlEngine::exportCopiesTheDatabase_data()
