@@ -364,9 +364,12 @@ void TSqlStatement::reset()
 
 int TSqlStatement::execute()
 {
+    // sqlite3_changes() keeps the count of the last INSERT, UPDATE or DELETE, also after a
+    // statement of another kind; the difference of the totals belongs to this statement.
+    const int before = sqlite3_total_changes(m_connection.handle());
     while (step()) {
     }
-    const int changed = sqlite3_changes(m_connection.handle());
+    const int changed = sqlite3_total_changes(m_connection.handle()) - before;
     sqlite3_reset(m_stmt);
     return changed;
 }

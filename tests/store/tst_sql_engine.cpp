@@ -111,6 +111,10 @@ void TestSqlEngine::createWritesHeaderAndRunsStatements()
                        {TParam::Integer(QStringLiteral("v"), 8)}),
              2);
     QCOMPARE(c.Execute(QStringLiteral("DELETE FROM t WHERE v = 99")), 0);
+    // Statements that change no rows report 0, not the count of an earlier statement.
+    c.Execute(QStringLiteral("UPDATE t SET v = 9"));
+    QCOMPARE(c.Execute(QStringLiteral("CREATE INDEX tv ON t (v)")), 0);
+    QCOMPARE(c.Execute(QStringLiteral("SELECT * FROM t")), 0);
 
     // Ids are never reused, also after the newest row is deleted.
     c.Execute(QStringLiteral("DELETE FROM t WHERE id = 2"));
