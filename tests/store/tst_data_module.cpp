@@ -37,6 +37,7 @@ private slots:
     void refreshParameter();
     void requeryRerunsOnlyThatQuery();
     void moneyReadsExactly();
+    void categorySummaryShape();
     void millionDimesSumExactly();
     void passwordFailureIsRecognised();
     void idAndDateFields();
@@ -357,6 +358,57 @@ void TestDataModule::moneyReadsExactly()
     QCOMPARE(q->FieldByName(QStringLiteral("net")).AsFloat(), -1234567.7912);
     QVERIFY(!q->FieldByName(QStringLiteral("nothing")).IsMoney());
     QCOMPARE(q->FieldByName(QStringLiteral("nothing")).AsFloat(), 0.0);
+}
+
+void TestDataModule::categorySummaryShape()
+{
+    // The shape of the per-category summaries: a union of transaction totals and every
+    // category, grouped again, with period parameters set through the helpers.
+    TSqlConnection &c = m_dm->Connection();
+    c.Execute(QStringLiteral("INSERT INTO categories (name, typeid, groupname) VALUES "
+                             "('Food', 1, 'Home')"));
+    c.Execute(QStringLiteral("INSERT INTO categories (name, typeid) VALUES ('Salary', 2)"));
+    c.Execute(QStringLiteral("INSERT INTO categories (name, typeid) VALUES ('Unused', 1)"));
+    addTransaction(QStringLiteral("2024-01-10"), 0, 1500000, 1); // 150 out, earlier month
+    addTransaction(QStringLiteral("2024-03-05"), 0, 500000, 1);  // 50 out
+    addTransaction(QStringLiteral("2024-03-06"), 200000, 0, 1);  // 20 refunded
+    addTransaction(QStringLiteral("2024-03-07"), 5000000, 0, 2); // 500 in
+    addTransaction(QStringLiteral("2023-12-31"), 0, 9990000, 1); // last year
+
+    auto q = m_dm->CreateQuery(QStringLiteral(
+        "select a.catid, last(a.ctypeid) as ctypeid, last(iif(a.groupname is null, '', "
+        "a.groupname)) as groupname, last(a.name) as name, sum(a.tcount) as tcount, "
+        "sum(a.inflow) as inflow, sum(a.outflow) as outflow, sum(a.inflowYTD) as inflowYTD, "
+        "sum(a.outflowYTD) as outflowYTD, sum(iif(a.ctypeid=2, 1, -1)*(a.inflowYTD-a.outflowYTD)) "
+        "as YTDNet from (\r\nSELECT t.catid, last(c.typeid) as ctypeid, last(c.groupname) as "
+        "groupname, last(c.name) as name, sum(iif(t.tdate>=:from_date1, 1, 0)) as tcount, "
+        "sum(iif(t.tdate>=:from_date2, t.inflow, 0)) AS inflow, sum(iif(t.tdate>=:from_date3, "
+        "t.outflow, 0)) as outflow, sum(t.inflow) AS inflowYTD, sum(t.outflow) as outflowYTD "
+        "FROM transactions t left join categories c on c.catid=t.catid where t.tdate >= "
+        ":from_date and t.tdate < :to_date group by t.catid\r\nunion all\r\nselect catid, "
+        "typeid as ctypeid, groupname, name, 0 as tcount, 0 as inflow, 0 as outflow, 0 as "
+        "inflowYTD, 0 as outflowYTD from categories\r\n) as a\r\ngroup by a.catid"));
+    q->SetMoneyFields({QStringLiteral("inflow"), QStringLiteral("outflow"),
+                       QStringLiteral("inflowYTD"), QStringLiteral("outflowYTD"),
+                       QStringLiteral("YTDNet")});
+    m_dm->PrepareDataSet(*q, day(2024, 1, 1), day(2024, 4, 1));
+    for (const char *name : {"from_date1", "from_date2", "from_date3"})
+        m_dm->RefreshParameter(*q, QLatin1String(name), day(2024, 3, 1), TParamType::ptDate);
+    q->Open();
+
+    QStringList rows;
+    for (q->First(); !q->Eof(); q->Next())
+        rows << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                    .arg(q->FieldByName(QStringLiteral("name")).AsString(),
+                         q->FieldByName(QStringLiteral("groupname")).AsString())
+                    .arg(q->FieldByName(QStringLiteral("tcount")).AsInteger())
+                    .arg(q->FieldByName(QStringLiteral("inflow")).AsFloat())
+                    .arg(q->FieldByName(QStringLiteral("outflow")).AsFloat())
+                    .arg(q->FieldByName(QStringLiteral("outflowYTD")).AsFloat())
+                    .arg(q->FieldByName(QStringLiteral("YTDNet")).AsFloat());
+    QCOMPARE(rows, (QStringList{QStringLiteral("Food|Home|2|20|50|200|180"),
+                                QStringLiteral("Salary||1|500|0|0|500"),
+                                QStringLiteral("Unused||0|0|0|0|0")}));
 }
 
 void TestDataModule::millionDimesSumExactly()
