@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-enum class TColumnType
-{
+enum class TColumnType {
     ctUnknown,
     ctAutoNumber,
     ctLongInteger,
