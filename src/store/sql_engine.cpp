@@ -1,0 +1,682 @@
+#include "store/sql_engine.h"
+
+#include "shell/date_utils.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <cmath>
+
+TDatabaseError::TDatabaseError(const QString &message, Kind kind, int engineCode)
+    : std::runtime_error(message.toStdString())
+    , m_kind(kind)
+    , m_engineCode(engineCode)
+{}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+TParam TParam::Text(const QString &name, const QString &value)
+{
+    return {name, TParamType::ptText, value.isNull() ? QString(QLatin1String("")) : value};
+}
+
+TParam TParam::Integer(const QString &name, qint64 value)
+{
+    return {name, TParamType::ptInteger, value};
+}
+
+TParam TParam::Money(const QString &name, double amount)
+{
+    return {name, TParamType::ptMoney, amount};
+}
+
+TParam TParam::Date(const QString &name, double date)
+{
+    return {name, TParamType::ptDate, date};
+}
+
+TParam TParam::DateTime(const QString &name, double date)
+{
+    return {name, TParamType::ptDateTime, date};
+}
+
+TParam TParam::Null(const QString &name)
+{
+    return {name, TParamType::ptText, QVariant()};
+}
+
+namespace {
+
+bool dayNumberOf(const QVariant &value, double &date)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        date = DateToDouble(value.toDate());
+        return value.toDate().isValid();
+    case QMetaType::QDateTime:
+        date = DateTimeToDouble(value.toDateTime());
+        return value.toDateTime().isValid();
+    case QMetaType::QString:
+        return DateFromIso(value.toString(), date);
+    default: {
+        bool ok = false;
+        date = value.toDouble(&ok);
+        return ok && std::isfinite(date);
+    }
+    }
+}
+
+} // namespace
+
+QVariant StorageValue(const QVariant &value, TParamType type)
+{
+    if (!value.isValid() || value.isNull())
+        return QVariant();
+    bool ok = true;
+    switch (type) {
+    case TParamType::ptText:
+        return value.toString();
+    case TParamType::ptInteger: {
+        const qint64 v = value.toLongLong(&ok);
+        if (ok)
+            return v;
+        break;
+    }
+    case TParamType::ptMoney: {
+        const double v = value.toDouble(&ok);
+        if (ok && std::isfinite(v))
+            return MoneyFromDouble(v);
+        break;
+    }
+    case TParamType::ptDate:
+    case TParamType::ptDateTime: {
+        double date = 0;
+        if (!dayNumberOf(value, date))
+            break;
+        const bool wholeDay = DateOf(date) == date;
+        const QString text =
+            (type == TParamType::ptDate && wholeDay) ? DateToIso(date) : DateTimeToIso(date);
+        if (!text.isEmpty())
+            return text;
+        break;
+    }
+    }
+    throw TDatabaseError(
+        QStringLiteral("The value \"%1\" cannot be used here.").arg(value.toString()));
+}
+
+QString QuoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool IsPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQL functions the program's queries rely on and the bundled SQLite lacks.
+
+namespace {
+
+bool isTrue(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(v) != 0;
+    default:
+        return sqlite3_value_double(v) != 0.0;
+    }
+}
+
+void iifFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(ctx, isTrue(argv[0]) ? argv[1] : argv[2]);
+}
+
+// The day of a stored date: ISO text, or a day number.
+bool dateOfValue(sqlite3_value *v, QDate &day)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        double date = 0;
+        if (!DateFromIso(QString::fromUtf8(text), date))
+            return false;
+        day = DateFromDouble(date);
+        return day.isValid();
+    }
+    default:
+        day = DateFromDouble(sqlite3_value_double(v));
+        return day.isValid();
+    }
+}
+
+void yearFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDate day;
+    if (dateOfValue(argv[0], day))
+        sqlite3_result_int(ctx, day.year());
+    else
+        sqlite3_result_null(ctx);
+}
+
+void monthFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDate day;
+    if (dateOfValue(argv[0], day))
+        sqlite3_result_int(ctx, day.month());
+    else
+        sqlite3_result_null(ctx);
+}
+
+void nowFunction(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const QByteArray text = DateTimeToIso(Now()).toUtf8();
+    sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// last(x): the value of the last row of the group, in the order the rows are read.
+void lastStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto **slot = static_cast<sqlite3_value **>(sqlite3_aggregate_context(ctx, sizeof(void *)));
+    if (!slot)
+        return;
+    sqlite3_value_free(*slot);
+    *slot = sqlite3_value_dup(argv[0]);
+}
+
+void lastFinal(sqlite3_context *ctx)
+{
+    auto **slot = static_cast<sqlite3_value **>(sqlite3_aggregate_context(ctx, 0));
+    if (slot && *slot) {
+        sqlite3_result_value(ctx, *slot);
+        sqlite3_value_free(*slot);
+        *slot = nullptr;
+    } else {
+        sqlite3_result_null(ctx);
+    }
+}
+
+void registerFunctions(sqlite3 *db)
+{
+    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "iif", 3, pure, nullptr, iifFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "year", 1, pure, nullptr, yearFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "month", 1, pure, nullptr, monthFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "last", 1, SQLITE_UTF8, nullptr, nullptr, lastStep, lastFinal,
+                               nullptr);
+}
+
+// Written into every new budget file so that the file gets its header at once: SQLite would
+// otherwise leave a zero-length file until the first table is created.
+constexpr int kApplicationId = 0x506e7263; // "Pnrc"
+
+bool onlySeparatorsLeft(const char *tail)
+{
+    for (const char *p = tail; p && *p; ++p)
+        if (!(*p == ';' || *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+TSqlStatement::TSqlStatement(TSqlConnection &connection, const QString &sql)
+    : m_connection(connection)
+{
+    if (!connection.IsOpen())
+        throw TDatabaseError(QStringLiteral("No budget file is open."),
+                             TDatabaseError::Kind::NotConnected);
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK)
+        connection.throwError(rc);
+    if (!m_stmt)
+        throw TDatabaseError(QStringLiteral("The SQL text holds no statement."));
+    if (!onlySeparatorsLeft(tail)) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw TDatabaseError(QStringLiteral("Only one SQL statement can be run at a time."));
+    }
+}
+
+TSqlStatement::~TSqlStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+QStringList TSqlStatement::parameterNames() const
+{
+    QStringList names;
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char *name = sqlite3_bind_parameter_name(m_stmt, i);
+        if (name && *name)
+            names << QString::fromUtf8(name + 1);
+    }
+    return names;
+}
+
+bool TSqlStatement::hasParameter(const QString &name) const
+{
+    return sqlite3_bind_parameter_index(m_stmt, (QLatin1Char(':') + name).toUtf8().constData()) > 0;
+}
+
+void TSqlStatement::bind(const TParam &param)
+{
+    const int position =
+        sqlite3_bind_parameter_index(m_stmt, (QLatin1Char(':') + param.Name).toUtf8().constData());
+    if (position <= 0)
+        throw TDatabaseError(QStringLiteral("The query has no parameter \"%1\".").arg(param.Name));
+    bindStorage(position, StorageValue(param.Value, param.Type));
+}
+
+void TSqlStatement::bindAll(const TParams &params)
+{
+    for (const TParam &p : params)
+        bind(p);
+}
+
+void TSqlStatement::bindStorage(int position, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(m_stmt, position, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, position, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, position, bytes.constData(), quint64(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_stmt, position, text.constData(), quint64(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_connection.throwError(rc);
+}
+
+void TSqlStatement::clearBindings()
+{
+    sqlite3_clear_bindings(m_stmt);
+}
+
+bool TSqlStatement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    sqlite3_reset(m_stmt);
+    m_connection.throwError(rc);
+}
+
+void TSqlStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
+int TSqlStatement::execute()
+{
+    // sqlite3_changes() keeps the count of the last INSERT, UPDATE or DELETE, also after a
+    // statement of another kind; the difference of the totals belongs to this statement.
+    const int before = sqlite3_total_changes(m_connection.handle());
+    while (step()) {
+    }
+    const int changed = sqlite3_total_changes(m_connection.handle()) - before;
+    sqlite3_reset(m_stmt);
+    return changed;
+}
+
+int TSqlStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString TSqlStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QString TSqlStatement::columnDeclType(int column) const
+{
+    const char *type = sqlite3_column_decltype(m_stmt, column);
+    return type ? QString::fromUtf8(type) : QString();
+}
+
+QVariant TSqlStatement::columnValue(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_TEXT:
+        return columnText(column);
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return QByteArray(data, sqlite3_column_bytes(m_stmt, column));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+bool TSqlStatement::columnIsNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 TSqlStatement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QString TSqlStatement::columnText(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+TSqlConnection::~TSqlConnection()
+{
+    closeHandle();
+}
+
+sqlite3 *TSqlConnection::handle() const
+{
+    return m_db;
+}
+
+void TSqlConnection::throwError(int code, const QString &context) const
+{
+    QString message =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+    if (!context.isEmpty())
+        message = context + QStringLiteral(": ") + message;
+    throw TDatabaseError(message, TDatabaseError::Kind::Engine, code);
+}
+
+bool TSqlConnection::HasPlainHeader(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    static const QByteArray magic("SQLite format 3\0", 16);
+    return file.read(16) == magic;
+}
+
+void TSqlConnection::openHandle(const QString &fileName, const QByteArray &key, int flags)
+{
+    closeHandle();
+    const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message =
+            m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        closeHandle();
+        throw TDatabaseError(QStringLiteral("The budget file \"%1\" cannot be opened: %2")
+                                 .arg(QDir::toNativeSeparators(fileName), message),
+                             TDatabaseError::Kind::Engine, rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    if (!key.isEmpty())
+        sqlite3_key(m_db, key.constData(), int(key.size()));
+}
+
+void TSqlConnection::closeHandle()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void TSqlConnection::Open(const QString &fileName, const QString &password, OpenMode mode)
+{
+    Close();
+    m_lastOpenError = TDatabaseError::Kind::Engine;
+    QByteArray key = password.toUtf8();
+    const auto wipeKey = [&key]() {
+        if (!key.isEmpty())
+            sodium_memzero(key.data(), size_t(key.size()));
+        key.clear();
+    };
+    const QString shown = QDir::toNativeSeparators(fileName);
+    const auto fail = [&](const QString &message, TDatabaseError::Kind kind, int code = 0) {
+        throw TDatabaseError(message, kind, code);
+    };
+
+    try {
+        QFileInfo info(fileName);
+        if (!info.exists()) {
+            if (mode == OpenMode::OpenExisting)
+                fail(QStringLiteral("The budget file \"%1\" does not exist.").arg(shown),
+                     TDatabaseError::Kind::FileNotFound);
+            openHandle(fileName, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            char *error = nullptr;
+            const QByteArray pragma =
+                "PRAGMA application_id = " + QByteArray::number(kApplicationId);
+            const int rc = sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, &error);
+            const QString message = QString::fromUtf8(error ? error : "");
+            sqlite3_free(error);
+            closeHandle();
+            if (rc != SQLITE_OK) {
+                QFile::remove(fileName);
+                fail(QStringLiteral("The budget file \"%1\" cannot be created: %2")
+                         .arg(shown, message),
+                     TDatabaseError::Kind::Engine, rc);
+            }
+            info.refresh();
+        }
+        if (!info.isFile())
+            fail(QStringLiteral("\"%1\" is not a budget file.").arg(shown),
+                 TDatabaseError::Kind::NotABudgetFile);
+        const qint64 size = info.size();
+        if (size == 0)
+            fail(QStringLiteral("The file \"%1\" is empty; it is not a budget file.").arg(shown),
+                 TDatabaseError::Kind::NotABudgetFile);
+        const bool plain = HasPlainHeader(fileName);
+        // An encrypted file is a whole number of pages; anything else cannot be one.
+        if (!plain && (size < 1024 || size % 512 != 0))
+            fail(QStringLiteral("The file \"%1\" is not a budget file.").arg(shown),
+                 TDatabaseError::Kind::NotABudgetFile);
+        if (plain)
+            wipeKey(); // a file without a password opens whatever password is given
+
+        // Look at the file read-only first, so that nothing is ever written to a file that turns
+        // out not to be a budget file.
+        const auto probe = [&](bool readOnly) {
+            const int rc =
+                sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            // A journal left by an interrupted write: only a database has one, and the
+            // read-write opening rolls it back.
+            if (readOnly && rc == SQLITE_READONLY_ROLLBACK)
+                return;
+            if (rc != SQLITE_OK) {
+                const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+                if ((rc & 0xff) == SQLITE_NOTADB && !plain)
+                    fail(QStringLiteral(
+                             "The password for the budget file \"%1\" is wrong or missing (%2).")
+                             .arg(shown, message),
+                         TDatabaseError::Kind::PasswordFailed, rc);
+                fail(QStringLiteral("The file \"%1\" is not a budget file: %2").arg(shown, message),
+                     TDatabaseError::Kind::NotABudgetFile, rc);
+            }
+            TSqlStatement pages(*this, QStringLiteral("PRAGMA page_count"));
+            pages.step();
+            const qint64 pageCount = pages.columnInt64(0);
+            TSqlStatement pageSize(*this, QStringLiteral("PRAGMA page_size"));
+            pageSize.step();
+            if (pageCount * pageSize.columnInt64(0) > size)
+                fail(QStringLiteral("The budget file \"%1\" is damaged: it is shorter than its "
+                                    "contents.")
+                         .arg(shown),
+                     TDatabaseError::Kind::NotABudgetFile);
+        };
+        openHandle(fileName, key, SQLITE_OPEN_READONLY);
+        probe(true);
+        openHandle(fileName, key, SQLITE_OPEN_READWRITE);
+        probe(false);
+        wipeKey();
+        registerFunctions(m_db);
+        sqlite3_busy_timeout(m_db, 5000);
+        m_fileName = fileName;
+    } catch (const TDatabaseError &e) {
+        wipeKey();
+        closeHandle();
+        m_lastOpenError = e.kind();
+        throw;
+    }
+}
+
+void TSqlConnection::Close()
+{
+    closeHandle();
+    m_fileName.clear();
+}
+
+int TSqlConnection::Execute(const QString &sql, const TParams &params)
+{
+    TSqlStatement statement(*this, sql);
+    statement.bindAll(params);
+    return statement.execute();
+}
+
+qint64 TSqlConnection::LastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void TSqlConnection::ExportTo(const QString &targetFileName, const QString &password)
+{
+    if (!IsOpen())
+        throw TDatabaseError(QStringLiteral("No budget file is open."),
+                             TDatabaseError::Kind::NotConnected);
+    if (QFileInfo::exists(targetFileName))
+        throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.")
+                                 .arg(QDir::toNativeSeparators(targetFileName)));
+    QByteArray key = password.toUtf8();
+    {
+        // The connection may not create files; an empty file is an empty database to attach.
+        QFile create(targetFileName);
+        if (!create.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
+            sodium_memzero(key.data(), size_t(key.size()));
+            throw TDatabaseError(
+                QStringLiteral("The file \"%1\" cannot be created: %2")
+                    .arg(QDir::toNativeSeparators(targetFileName), create.errorString()));
+        }
+        create.close();
+    }
+    try {
+        // A NULL key would make the engine reuse the main database's key; a plain copy needs ''.
+        TSqlStatement attach(
+            *this, key.isEmpty() ? QStringLiteral("ATTACH DATABASE ?1 AS penricot_export KEY ''")
+                                 : QStringLiteral("ATTACH DATABASE ?1 AS penricot_export KEY ?2"));
+        attach.bindStorage(1, QFileInfo(targetFileName).absoluteFilePath());
+        if (!key.isEmpty())
+            attach.bindStorage(2, key);
+        attach.execute();
+    } catch (...) {
+        sodium_memzero(key.data(), size_t(key.size()));
+        QFile::remove(targetFileName);
+        throw;
+    }
+    sodium_memzero(key.data(), size_t(key.size()));
+    try {
+        TSqlStatement exporter(*this, QStringLiteral("SELECT sqlcipher_export('penricot_export')"));
+        exporter.execute();
+        // The file identity travels along; sqlcipher_export copies tables, not header fields.
+        TSqlStatement appId(*this, QStringLiteral("PRAGMA application_id"));
+        appId.step();
+        const qint64 id = appId.columnInt64(0);
+        appId.reset();
+        Execute(QStringLiteral("PRAGMA penricot_export.application_id = ") + QString::number(id));
+    } catch (...) {
+        sqlite3_exec(m_db, "DETACH DATABASE penricot_export", nullptr, nullptr, nullptr);
+        QFile::remove(targetFileName);
+        throw;
+    }
+    Execute(QStringLiteral("DETACH DATABASE penricot_export"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction
+
+TSqlTransaction::TSqlTransaction(TSqlConnection &connection)
+    : m_connection(connection)
+    , m_outermost(connection.IsOpen() && sqlite3_get_autocommit(connection.handle()) != 0)
+{
+    // The outermost unit is a real transaction, so that a rollback leaves the file's bytes as
+    // they were; inside another one it is a savepoint.
+    m_connection.Execute(m_outermost ? QStringLiteral("BEGIN IMMEDIATE")
+                                     : QStringLiteral("SAVEPOINT penricot_work"));
+}
+
+TSqlTransaction::~TSqlTransaction()
+{
+    if (m_done || !m_connection.IsOpen())
+        return;
+    if (m_outermost) {
+        if (sqlite3_get_autocommit(m_connection.handle()) == 0)
+            sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(m_connection.handle(), "ROLLBACK TO penricot_work", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_connection.handle(), "RELEASE penricot_work", nullptr, nullptr, nullptr);
+    }
+}
+
+void TSqlTransaction::Commit()
+{
+    m_connection.Execute(m_outermost ? QStringLiteral("COMMIT")
+                                     : QStringLiteral("RELEASE penricot_work"));
+    m_done = true;
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The budget file engine: SQLCipher's SQLite through a thin wrapper. Every failure is thrown as
+// a TDatabaseError carrying the engine's own message.
+
+class TDatabaseError : public std::runtime_error
+{
+public:
+    enum class Kind
+    {
+        Engine,         // any error the engine reports while running SQL
+        FileNotFound,   // the budget file does not exist
+        NotABudgetFile, // empty, not a database, damaged or truncated
+        PasswordFailed, // the file is encrypted and the key is wrong or missing
+        NotConnected,   // the connection is closed
+    };
+
+    TDatabaseError(const QString &message, Kind kind = Kind::Engine, int engineCode = 0);
+
+    Kind kind() const { return m_kind; }
+    int engineCode() const { return m_engineCode; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    Kind m_kind;
+    int m_engineCode;
+};
+
+// How a value is bound to a named parameter.
+enum class TParamType
+{
+    ptText,     // text as given
+    ptInteger,  // 64-bit integer
+    ptMoney,    // an amount (double) stored as exact ten-thousandths
+    ptDate,     // a day number: "YYYY-MM-DD", or "YYYY-MM-DD HH:MM:SS" when it has a time of day
+    ptDateTime, // a day number, always "YYYY-MM-DD HH:MM:SS"
+};
+
+// A named parameter and its value. Names are given without the leading ':'. A null value binds
+// SQL NULL.
+struct TParam
+{
+    QString Name;
+    TParamType Type = TParamType::ptText;
+    QVariant Value;
+
+    static TParam Text(const QString &name, const QString &value);
+    static TParam Integer(const QString &name, qint64 value);
+    static TParam Money(const QString &name, double amount);
+    static TParam Date(const QString &name, double date);
+    static TParam DateTime(const QString &name, double date);
+    static TParam Null(const QString &name);
+};
+using TParams = std::vector<TParam>;
+
+// The engine value a parameter of the given type stands for: qint64, QString or null. Throws
+// TDatabaseError when the value cannot be converted (a date that is not a day number, text
+// given for an integer).
+QVariant StorageValue(const QVariant &value, TParamType type);
+
+class TSqlConnection;
+
+// One prepared statement (RAII). Exactly one SQL statement per object: trailing statements are
+// refused, so text pasted after a bound value can never run.
+class TSqlStatement
+{
+public:
+    TSqlStatement(TSqlConnection &connection, const QString &sql);
+    ~TSqlStatement();
+    TSqlStatement(const TSqlStatement &) = delete;
+    TSqlStatement &operator=(const TSqlStatement &) = delete;
+
+    // The parameter names of the statement without their ':' ("from_date").
+    QStringList parameterNames() const;
+    bool hasParameter(const QString &name) const;
+    // Binds by name; throws when the statement has no such parameter.
+    void bind(const TParam &param);
+    void bindAll(const TParams &params);
+    // Binds an engine value (qint64, double, QString, QByteArray or null) by position (1-based).
+    void bindStorage(int position, const QVariant &value);
+    void clearBindings();
+
+    // Runs one step: true while a row is available.
+    bool step();
+    void reset();
+    // Runs to completion; the number of rows changed.
+    int execute();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    // The declared type of a column read straight from a table ("MONEY", "TEXT(31)"); empty for
+    // expressions.
+    QString columnDeclType(int column) const;
+    // The engine value of a column of the current row: qint64, double, QString, QByteArray or
+    // an invalid QVariant for NULL.
+    QVariant columnValue(int column) const;
+    bool columnIsNull(int column) const;
+    qint64 columnInt64(int column) const;
+    QString columnText(int column) const;
+
+private:
+    TSqlConnection &m_connection;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The one connection to a budget file (RAII). Opening validates the file before anything can
+// be written to it: a file that is not a budget file, or is protected by another password, is
+// left byte-for-byte as it was.
+class TSqlConnection
+{
+public:
+    enum class OpenMode
+    {
+        OpenExisting,
+        CreateIfMissing
+    };
+
+    TSqlConnection() = default;
+    ~TSqlConnection();
+    TSqlConnection(const TSqlConnection &) = delete;
+    TSqlConnection &operator=(const TSqlConnection &) = delete;
+
+    // Opens the file with the password (empty: none). A file without encryption opens whatever
+    // password is given. Throws TDatabaseError; its kind tells a wrong password from a file that
+    // is no budget file. The password is used for the key only and is not kept.
+    void Open(const QString &fileName, const QString &password,
+              OpenMode mode = OpenMode::OpenExisting);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    const QString &fileName() const { return m_fileName; }
+    // The kind of the error of the last Open, Engine when it succeeded.
+    TDatabaseError::Kind lastOpenError() const { return m_lastOpenError; }
+
+    // Runs one statement that returns no rows; the number of rows changed.
+    int Execute(const QString &sql, const TParams &params = {});
+    // The id given to the last row appended on this connection.
+    qint64 LastInsertId() const;
+
+    // Writes a copy of the open database to a new file, encrypted with the key (empty: a plain
+    // file). The target must not exist yet; on failure no target is left behind.
+    void ExportTo(const QString &targetFileName, const QString &password);
+
+    // Does the file start like an unencrypted SQLite database?
+    static bool HasPlainHeader(const QString &fileName);
+
+    sqlite3 *handle() const;
+    // Throws the connection's current error with the engine's message.
+    [[noreturn]] void throwError(int code, const QString &context = QString()) const;
+
+private:
+    void openHandle(const QString &fileName, const QByteArray &key, int flags);
+    void closeHandle();
+
+    sqlite3 *m_db = nullptr;
+    QString m_fileName;
+    TDatabaseError::Kind m_lastOpenError = TDatabaseError::Kind::Engine;
+};
+
+// One engine transaction (RAII): rolled back unless Commit() is called. Used where several
+// statements must succeed or fail together (rebuilding a table).
+class TSqlTransaction
+{
+public:
+    explicit TSqlTransaction(TSqlConnection &connection);
+    ~TSqlTransaction();
+    TSqlTransaction(const TSqlTransaction &) = delete;
+    TSqlTransaction &operator=(const TSqlTransaction &) = delete;
+
+    void Commit();
+
+private:
+    TSqlConnection &m_connection;
+    bool m_outermost;
+    bool m_done = false;
+};
+
+// A name quoted as an SQL identifier ("my""table"); names from a file's catalogue go into SQL
+// only this way.
+QString QuoteIdentifier(const QString &name);
+// True for plain names the program itself writes into SQL (letters, digits, '_').
+bool IsPlainIdentifier(const QString &name);
