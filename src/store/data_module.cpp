@@ -1,8 +1,11 @@
 #include "store/data_module.h"
 
+#include "i18n/language_menu.h"
 #include "ledger/business_model.h"
 #include "shell/date_utils.h"
+#include "shell/ini_constants.h"
 #include "shell/settings_store.h"
+#include "shell/utils.h"
 #include "store/db_schema.h"
 
 namespace {
@@ -25,13 +28,22 @@ TField fieldOf(const TQuery &query, const QString &fieldName)
 
 Tdm::Tdm(std::unique_ptr<SettingsStore> settings)
     : FSettings(std::move(settings))
-{}
+{
+    FBudgetFileStore = std::make_unique<TBudgetFileStore>(*this);
+    FBackups = std::make_unique<BackupStore>(FSettings.get());
+}
 
-Tdm::~Tdm() = default;
+Tdm::~Tdm()
+{
+    if (FRegistered)
+        Translator().RemoveForm(this);
+}
 
 void Tdm::SetSettings(std::unique_ptr<SettingsStore> settings)
 {
     FSettings = std::move(settings);
+    FBudgetFileStore->BudgetFiles().SetStorage(FSettings.get());
+    FBackups = std::make_unique<BackupStore>(FSettings.get());
 }
 
 void Tdm::SetConnectionParameters(const QString &fileName, const QString &password)
@@ -243,4 +255,62 @@ QString Tdm::GetDateField(const TBaseTransaction &transaction)
 {
     return dynamic_cast<const TSchedule *>(&transaction) ? QStringLiteral("tnext")
                                                          : QStringLiteral("tdate");
+}
+
+void Tdm::Translate(quint16 iKey, const QString &value)
+{
+    FTexts.insert(iKey, value);
+}
+
+QString Tdm::Text(quint16 id, const QString &english) const
+{
+    return FTexts.value(id, english);
+}
+
+void Tdm::DataModuleCreate(const QString &settingsFile)
+{
+    SetTranslatorAppName(GetProductName());
+    SetSettings(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? GetSettingsFileName()
+                                                                       : settingsFile));
+    LaunchCounter = FSettings->ReadInteger(Ini::Launches, 0) + 1;
+    ChooseInterfaceLanguage(Translator(), *FSettings, TBudgetFileStore::DataFolder());
+    Translator().Translate(this);
+    FRegistered = true;
+    FBudgetFileStore->CurrentBudgetFile = FBudgetFileStore->GetBudgetFileToLoad();
+    InitData();
+}
+
+void Tdm::DataModuleDestroy()
+{
+    DoBackup(false);
+    if (FSettings)
+        FSettings->WriteInteger(Ini::Launches, LaunchCounter);
+    if (FRegistered) {
+        Translator().RemoveForm(this);
+        FRegistered = false;
+    }
+}
+
+void Tdm::InitData()
+{
+    FBudgetFileStore->LoadDatabase();
+    for (const auto &load : OnDataLoaded)
+        load();
+}
+
+bool Tdm::DoBackup(bool mandatory, QString *error)
+{
+    BackupStore::Hooks hooks;
+    hooks.saveCurrentTransaction = [this] {
+        if (FBudgetFileStore->OnLeavingBudgetFile && CheckConnection())
+            FBudgetFileStore->OnLeavingBudgetFile();
+    };
+    hooks.closeConnection = [this] { DBConnectionClose(); };
+    return FBackups->DoBackup(mandatory, CurrentBudgetFile(), Dirty, hooks, error);
+}
+
+bool Tdm::RestoreDatabase(const QString &backup, const QString &target, QString *error)
+{
+    return BackupStore::RestoreDatabase(
+        backup, target, [this] { DBConnectionClose(); }, error);
 }

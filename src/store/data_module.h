@@ -1,6 +1,9 @@
 #pragma once
 
+#include "i18n/translator.h"
 #include "shell/settings_store.h"
+#include "store/backup.h"
+#include "store/budget_file_store.h"
 #include "store/query.h"
 #include "store/schema_model.h"
 #include "store/sql_engine.h"
@@ -9,7 +12,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 class TBaseTransaction;
 
@@ -28,11 +35,11 @@ struct TConnectionParameters
 // Helpers test the connection first: while no budget file is open they run no SQL and return
 // their empty result (null, 0, nullptr, false). SQL errors are thrown as TDatabaseError with the
 // engine's message.
-class Tdm
+class Tdm : public ITranslatable
 {
 public:
     explicit Tdm(std::unique_ptr<SettingsStore> settings = nullptr);
-    ~Tdm();
+    ~Tdm() override;
     Tdm(const Tdm &) = delete;
     Tdm &operator=(const Tdm &) = delete;
 
@@ -58,6 +65,37 @@ public:
     // Brings the open file's layout up to date with Schema; the statements it executed (empty
     // when not connected). Errors of adding or adjusting a column are thrown.
     QStringList CheckDatabase();
+
+    // --- texts of the data module (section TDM); English until a language is applied
+    void Translate(quint16 iKey, const QString &value) override;
+    QString GetTranslateSectionName() const override { return QStringLiteral("TDM"); }
+    QString Text(quint16 id, const QString &english) const;
+
+    // --- start-up and shutdown
+    // Opens the settings file, counts the launch, chooses the language, registers with the
+    // translator and chooses the budget file to open (creating the standard one on a first
+    // start). `settingsFile` empty: the user's settings file.
+    void DataModuleCreate(const QString &settingsFile = QString());
+    // Backs up a changed budget file, stores the launch count and unregisters.
+    void DataModuleDestroy();
+    int LaunchCounter = 0;
+    // Opens the current budget file, then loads what the views need of it.
+    void InitData();
+    // Called by InitData after the file is opened (schedule types, categories).
+    std::vector<std::function<void()>> OnDataLoaded;
+
+    // --- budget files
+    TBudgetFileStore &BudgetFileStore() { return *FBudgetFileStore; }
+    TBudgetFile *CurrentBudgetFile() const { return FBudgetFileStore->CurrentBudgetFile; }
+    QString GetDBFileName() const { return FBudgetFileStore->GetDBFileName(); }
+    void LoadDatabase() { FBudgetFileStore->LoadDatabase(); }
+
+    // --- backups
+    BackupStore &Backups() { return *FBackups; }
+    // A copy of the open budget file when it changed (or always when mandatory). The
+    // connection is closed for the copy; callers reopen the file.
+    bool DoBackup(bool mandatory, QString *error = nullptr);
+    bool RestoreDatabase(const QString &backup, const QString &target, QString *error = nullptr);
 
     // --- single values
     // The named field of the first row (the first column when no name); null when there is no
@@ -119,4 +157,8 @@ private:
     std::unique_ptr<SettingsStore> FSettings;
     TSqlConnection dbConnection;
     TConnectionParameters FConnectionParameters;
+    QHash<quint16, QString> FTexts;
+    std::unique_ptr<TBudgetFileStore> FBudgetFileStore;
+    std::unique_ptr<BackupStore> FBackups;
+    bool FRegistered = false;
 };

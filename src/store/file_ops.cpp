@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -110,6 +111,8 @@ bool MoveToTrash(const QString &path, QString *trashedAs)
 {
     if (!QFileInfo::exists(path))
         return true;
+    // The desktop's trash lives in the data folder, which a fresh account may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QString where;
     if (QFile::moveToTrash(path, &where)) {
         if (trashedAs)

@@ -1,0 +1,238 @@
+#include "store/budget_file_store.h"
+
+#include "shell/prompts.h"
+#include "shell/utils.h"
+#include "store/data_module.h"
+#include "store/file_ops.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString canonical(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString c = info.canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : c;
+}
+
+} // namespace
+
+TBudgetFileStore::TBudgetFileStore(Tdm &dm)
+    : m_dm(dm)
+    , m_files(dm.Settings())
+{}
+
+QString TBudgetFileStore::GetDBFileName() const
+{
+    return CurrentBudgetFile ? CurrentBudgetFile->FFileName : QString();
+}
+
+QString TBudgetFileStore::DataFolder()
+{
+    return GetDataFolder(GetProductName(), QStringLiteral("Select a folder to save data file"));
+}
+
+QString TBudgetFileStore::GetNewBudgetFileName(bool takeFirst) const
+{
+    return BudgetFileList::GetNewBudgetFileName(DataFolder(), takeFirst,
+                                                [] { QCoreApplication::processEvents(); });
+}
+
+QString TBudgetFileStore::GetNewBudgetAlias() const
+{
+    return m_files.GetNewBudgetAlias(m_dm.Text(30018, QStringLiteral("My Finances")));
+}
+
+TBudgetFile *TBudgetFileStore::GetBudgetFileToLoad()
+{
+    const QString defaultPath = m_files.GetDefaultBudgetFileName();
+    m_files.LoadBudgetFiles();
+    if (!defaultPath.isEmpty() && QFileInfo::exists(defaultPath)) {
+        if (TBudgetFile *entry = m_files.GetBudgetFileByFileName(defaultPath))
+            return entry;
+        TBudgetFile *entry = m_files.Add(defaultPath, GetNewBudgetAlias());
+        m_files.SaveBudgetFiles();
+        return entry;
+    }
+    const QString path = GetNewBudgetFileName(true);
+    // The standard file may be listed already (its entry kept its alias).
+    TBudgetFile *entry = m_files.GetBudgetFileByFileName(path);
+    if (!entry)
+        entry = m_files.Add(path, GetNewBudgetAlias());
+    if (!QFileInfo::exists(path))
+        CreateDataBaseFile(path);
+    m_files.SaveBudgetFiles();
+    m_files.SetDefaultBudgetFileName(entry);
+    return entry;
+}
+
+void TBudgetFileStore::LoadDatabase()
+{
+    if (!CurrentBudgetFile)
+        return;
+    m_dm.DBConnectionClose();
+    const QString path = CurrentBudgetFile->FFileName;
+    if (!QFileInfo::exists(path))
+        return;
+    for (;;) {
+        m_dm.SetConnectionParameters(path, password);
+        try {
+            m_dm.DBConnectionOpen();
+            break;
+        } catch (const TDatabaseError &error) {
+            if (error.kind() == TDatabaseError::Kind::PasswordFailed) {
+                QString typed;
+                if (Prompts()->AskPassword(path, CurrentBudgetFile->FAlias, typed)) {
+                    password = typed;
+                    continue;
+                }
+                m_dm.SetConnectionParameters(path, QString());
+                return;
+            }
+            ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
+            return;
+        }
+    }
+    try {
+        m_dm.CheckDatabase();
+    } catch (const TDatabaseError &error) {
+        // The file stays open: what is there can still be read, and the user learns why the
+        // upgrade did not happen.
+        ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
+    }
+}
+
+bool TBudgetFileStore::ChangeDatabaseTo(TBudgetFile *entry)
+{
+    if (OnLeavingBudgetFile && m_dm.CheckConnection())
+        OnLeavingBudgetFile();
+    CurrentBudgetFile = entry;
+    m_files.SaveBudgetFiles();
+    m_dm.DBConnectionClose();
+    password.clear();
+    m_dm.SetConnectionParameters(GetDBFileName(), QString());
+    return m_dm.CheckConnection();
+}
+
+bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
+{
+    try {
+        if (QFileInfo::exists(path))
+            throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.")
+                                     .arg(QDir::toNativeSeparators(path)));
+        TSqlConnection connection;
+        connection.Open(path, QString(), TSqlConnection::OpenMode::CreateIfMissing);
+        connection.Close();
+        return true;
+    } catch (const TDatabaseError &error) {
+        LastError = error.message();
+        QString text = m_dm.Text(30002, QStringLiteral("The application has tried to create a "
+                                                       "budget file and received this message: %s "
+                                                       "Would you like to report it?"));
+        text.replace(QStringLiteral("%s"), error.message());
+        // There is no crash reporter to hand the error to: either answer leaves it here.
+        ShowMessageBox(text, Mb::YesNo | Mb::IconWarning);
+        return false;
+    }
+}
+
+void TBudgetFileStore::RemoveBudgetFile(TBudgetFile *entry)
+{
+    if (!entry)
+        return;
+    if (entry == CurrentBudgetFile) {
+        CurrentBudgetFile = nullptr;
+        m_dm.DBConnectionClose();
+        password.clear();
+    }
+    m_files.Remove(entry);
+    m_files.SaveBudgetFiles();
+}
+
+bool TBudgetFileStore::replaceByExport(const QString &key)
+{
+    const QString path = GetDBFileName();
+    const QString fresh = FileOps::TildeName(path);
+    const QString old = fresh + QLatin1Char('_');
+    QFile::remove(old);
+    QFile::remove(fresh);
+    try {
+        m_dm.Connection().ExportTo(fresh, key);
+    } catch (const TDatabaseError &error) {
+        LastError = error.message();
+        QFile::remove(fresh);
+        ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
+        return false;
+    }
+    if (QFileInfo(fresh).size() <= 0) {
+        QFile::remove(fresh);
+        return false;
+    }
+    m_dm.DBConnectionClose();
+    if (!FileOps::MoveFile(path, old, true, &LastError))
+        return false;
+    if (FileOps::MoveFile(fresh, path, false, &LastError)) {
+        QFile::remove(old);
+        return true;
+    }
+    FileOps::MoveFile(old, path, true);
+    return false;
+}
+
+bool TBudgetFileStore::SetDBPassword(const QString &newPassword)
+{
+    if (!m_dm.CheckConnection())
+        return false;
+    // A new key changes no data: the file's need for a backup stays as it was.
+    const bool wasDirty = m_dm.Dirty;
+    m_dm.Dirty = true;
+    if (!replaceByExport(newPassword))
+        return false;
+    m_dm.Dirty = wasDirty;
+    password = newPassword;
+    m_dm.SetConnectionParameters(GetDBFileName(), password);
+    return true;
+}
+
+bool TBudgetFileStore::CompactDatabase()
+{
+    if (!m_dm.CheckConnection())
+        return false;
+    return replaceByExport(password);
+}
+
+bool TBudgetFileStore::BackupCompactDatabase(const QString &source, const QString &target)
+{
+    try {
+        TSqlConnection connection;
+        connection.Open(source, password);
+        connection.ExportTo(target, password);
+        return true;
+    } catch (const TDatabaseError &error) {
+        LastError = error.message();
+        ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
+        return false;
+    }
+}
+
+bool TBudgetFileStore::SaveDatabaseCopyTo(const QString &target)
+{
+    const QString source = GetDBFileName();
+    if (source.isEmpty() || !QFileInfo::exists(source))
+        return false;
+    // Copying the file onto itself would first send it to the trash.
+    if (canonical(source) == canonical(target)) {
+        LastError = QStringLiteral("The copy cannot replace the budget file itself.");
+        return false;
+    }
+    m_dm.DBConnectionClose();
+    if (QFileInfo::exists(target) && !FileOps::MoveToTrash(target)) {
+        LastError = QStringLiteral("%1 cannot be replaced.").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    return FileOps::CopyFileComplete(source, target, true, &LastError);
+}

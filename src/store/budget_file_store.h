@@ -1,0 +1,69 @@
+#pragma once
+
+#include "store/budget_file_list.h"
+
+#include <QString>
+
+#include <functional>
+
+class Tdm;
+
+// Opening, creating, switching, protecting, compacting and copying budget files. Works on the
+// data module's one connection; failures that the user should see are shown through the
+// prompts and reported as false, never as half-done files: a file is only ever replaced by a
+// complete new one.
+class TBudgetFileStore
+{
+public:
+    explicit TBudgetFileStore(Tdm &dm);
+
+    BudgetFileList &BudgetFiles() { return m_files; }
+    const BudgetFileList &BudgetFiles() const { return m_files; }
+
+    TBudgetFile *CurrentBudgetFile = nullptr;
+    // Opened the current file; never written anywhere.
+    QString password;
+
+    // Called before the current file is left (remembers its current transaction).
+    std::function<void()> OnLeavingBudgetFile;
+
+    bool LoadBudgetFiles() { return m_files.LoadBudgetFiles(); }
+    bool SaveBudgetFiles() { return m_files.SaveBudgetFiles(); }
+    QString GetDBFileName() const;
+
+    // The data folder where new budget files go.
+    static QString DataFolder();
+    QString GetNewBudgetFileName(bool takeFirst) const;
+    QString GetNewBudgetAlias() const;
+
+    // The entry to open at start; creates (or adopts) the standard file when there is no
+    // usable default.
+    TBudgetFile *GetBudgetFileToLoad();
+    // Opens the current entry with the password loop and brings its layout up to date. A
+    // missing file opens nothing and says nothing.
+    void LoadDatabase();
+    // Leaves the current file for `entry`; the caller reloads. Returns whether connected.
+    bool ChangeDatabaseTo(TBudgetFile *entry);
+    // Creates an empty budget file without password.
+    bool CreateDataBaseFile(const QString &path);
+    // Removes the entry; the current file is closed first. Does not touch the file.
+    void RemoveBudgetFile(TBudgetFile *entry);
+
+    // Sets, changes or (empty) removes the password of the open file.
+    bool SetDBPassword(const QString &newPassword);
+    bool CompactDatabase();
+    // Writes a compacted copy of `source` (opened with the current password) to `target`.
+    bool BackupCompactDatabase(const QString &source, const QString &target);
+    bool SaveDatabaseCopyTo(const QString &target);
+
+    // The last error text of a file operation (for messages); never holds a password.
+    QString LastError;
+
+private:
+    // Writes the open file anew through an export with `key` and puts it in place of the
+    // original: "x.~nrc" is the new file, "x.~nrc_" the original while it is replaced.
+    bool replaceByExport(const QString &key);
+
+    Tdm &m_dm;
+    BudgetFileList m_files;
+};
