@@ -1,6 +1,7 @@
 #include "ui/main.h"
 #include "shell/single_instance.h"
 #include "shell/utils.h"
+#include "store/data_module.h"
 #include "ui/gui_prompts.h"
 #include "update/self_updater.h"
 
@@ -27,15 +28,25 @@ int main(int argc, char *argv[])
     GuiPrompts prompts;
     SetPrompts(&prompts);
 
-    TfmMain window;
-    QObject::connect(&guard, &SingleInstanceGuard::SecondInstanceStarted, &window, [&window] {
-        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
-    window.show();
-    const int rc = app.exec();
+    int rc = 0;
+    {
+        Tdm dm;
+        dm.DataModuleCreate();
+        {
+            TfmMain window(&dm);
+            QObject::connect(
+                &guard, &SingleInstanceGuard::SecondInstanceStarted, &window, [&window] {
+                    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) |
+                                          Qt::WindowActive);
+                    window.show();
+                    window.raise();
+                    window.activateWindow();
+                });
+            window.show();
+            rc = app.exec();
+        }
+        dm.DataModuleDestroy();
+    }
     SetPrompts(nullptr);
     return rc;
 }

@@ -1,9 +1,9 @@
 #include "ui/gui_prompts.h"
 
+#include "store/form_db_password.h"
+
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 
 int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &caption)
@@ -53,15 +53,9 @@ int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &ca
     }
 }
 
-bool GuiPrompts::AskPassword(const QString &, const QString &alias, QString &password)
+bool GuiPrompts::AskPassword(const QString &, const QString &, QString &password)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(QApplication::activeWindow(), alias, QObject::tr("Password:"),
-                              QLineEdit::Password, QString(), &ok);
-    if (ok)
-        password = text;
-    return ok;
+    return TfmDBPassword::GetPassword(password, QApplication::activeWindow());
 }
 
 bool GuiPrompts::BrowseForFolder(const QString &title, QString &folder)

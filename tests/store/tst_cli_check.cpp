@@ -1,5 +1,7 @@
 // penricot-cli check, run as the user runs it: a separate process on real files.
 
+#include "test_support.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,24 +12,11 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProcessRun;
 
 Run runCli(const QStringList &args, const QByteArray &input = QByteArray())
 {
-    QProcess p;
-    p.start(QStringLiteral(PENRICOT_CLI), args);
-    if (!p.waitForStarted())
-        return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return RunProcess(QStringLiteral(PENRICOT_CLI), args, input);
 }
 
 QByteArray fileBytes(const QString &path)

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <QProcess>
 
 #include <csignal>
 #include <cstdlib>
@@ -122,4 +123,22 @@ bool WritePatternFile(const QString &fileName, qint64 size, char seed)
         left -= n;
     }
     return true;
+}
+
+ProcessRun RunProcess(const QString &program, const QStringList &args, const QByteArray &input,
+                      int timeoutMs)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, p.readAllStandardOutput(), p.readAllStandardError()};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
 }

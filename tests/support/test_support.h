@@ -39,6 +39,16 @@ private:
     bool m_active = false;
 };
 
+// Runs a program to its end with `input` on its standard input, as a user would from a shell.
+struct ProcessRun
+{
+    int exitCode = -1; // -1 when it did not start or did not end normally
+    QByteArray out;
+    QByteArray err;
+};
+ProcessRun RunProcess(const QString &program, const QStringList &args,
+                      const QByteArray &input = QByteArray(), int timeoutMs = 120000);
+
 // Writes `size` bytes of a repeating pattern to `fileName`.
 bool WritePatternFile(const QString &fileName, qint64 size, char seed = 'a');
 

@@ -1,6 +1,16 @@
+#include "shell/settings_store.h"
+#include "shell/utils.h"
+#include "store/data_module.h"
+#include "store/form_budget_file_manager.h"
+#include "test_support.h"
 #include "ui/main.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 
@@ -9,22 +19,158 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void showsPagesAndCloses();
+    void fileMenuFollowsTheConnection();
+    void compactCopyBackupRestore();
+    void failedBackupSaysWhy();
+    void budgetFileManager();
+
+private:
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<ScriptedPrompts> prompts;
+    std::unique_ptr<Tdm> dm;
 };
+
+void TestMainWindow::init()
+{
+    home = std::make_unique<TestHome>();
+    prompts = std::make_unique<ScriptedPrompts>();
+    dm = std::make_unique<Tdm>();
+    dm->DataModuleCreate();
+}
+
+void TestMainWindow::cleanup()
+{
+    dm.reset();
+    prompts.reset();
+    home.reset();
+}
 
 void TestMainWindow::showsPagesAndCloses()
 {
-    TfmMain window;
+    TfmMain window(dm.get());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Penricot"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("My Finances - Penricot"));
     QCOMPARE(window.pcMain()->count(), 4);
     QCOMPARE(window.pcMain()->tabText(1), QStringLiteral("Recurring"));
-    QVERIFY(!window.menuBar()->actions().isEmpty());
-    window.UpdateCaption(QStringLiteral("My Finances"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("My Finances - Penricot"));
     QVERIFY(window.close());
     QVERIFY(!window.isVisible());
+
+    TfmMain empty;
+    QCOMPARE(empty.windowTitle(), QStringLiteral("Penricot"));
+}
+
+void TestMainWindow::fileMenuFollowsTheConnection()
+{
+    TfmMain window(dm.get());
+    for (QAction *a : {window.mnSetPassword, window.mnCompact, window.mnSaveCopy, window.mnBackup})
+        QVERIFY(a->isEnabled());
+    dm->DBConnectionClose();
+    window.UpdateFileMenu();
+    for (QAction *a : {window.mnSetPassword, window.mnCompact, window.mnSaveCopy, window.mnBackup})
+        QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    QVERIFY(window.mnOpenCurrent->isEnabled());
+    window.mnOpenCurrent->trigger();
+    QVERIFY(dm->CheckConnection());
+    QVERIFY(window.mnCompact->isEnabled());
+}
+
+void TestMainWindow::compactCopyBackupRestore()
+{
+    TfmMain window(dm.get());
+    dm->Connection().Execute(
+        QStringLiteral("INSERT INTO transactions (tdate, notes) VALUES ('2024-05-01', 'first')"));
+    window.mnCompactClick();
+    QVERIFY(dm->CheckConnection()); // reloaded after the work
+    QCOMPARE(prompts->shown.last().text, QStringLiteral("The database is compacted."));
+
+    const QString copy = home->file(QStringLiteral("copy.pnrc"));
+    window.mnSaveCopyClick(copy);
+    QCOMPARE(prompts->shown.last().text, QStringLiteral("The database copy was saved."));
+    QVERIFY(QFile::exists(copy));
+    QVERIFY(dm->CheckConnection());
+
+    dm->Backups().BackupSettings.Location = home->file(QStringLiteral("backups/"));
+    dm->Backups().WriteBackupSettings();
+    window.mnBackupClick();
+    QCOMPARE(prompts->shown.last().text,
+             QStringLiteral("The backup for your database is complete."));
+    QCOMPARE(dm->Backups().HistoryList(QStringLiteral("My Finances")).size(), 1);
+
+    dm->Connection().Execute(QStringLiteral("DELETE FROM transactions"));
+    window.mnRestoreClick(copy);
+    QVERIFY(prompts->shown.last().text.startsWith(
+        QStringLiteral("The database was restored from selected source.")));
+    QCOMPARE(dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 1);
+    window.mnRestoreClick(home->file(QStringLiteral("missing.pnrc")));
+    QCOMPARE(prompts->shown.last().text, QStringLiteral("The database was not restored."));
+}
+
+void TestMainWindow::failedBackupSaysWhy()
+{
+    TfmMain window(dm.get());
+    dm->Backups().BackupSettings.Location = home->file(QStringLiteral("backups/"));
+    dm->Backups().WriteBackupSettings();
+    {
+        FileSizeLimit limit(1024);
+        window.mnBackupClick();
+    }
+    QCOMPARE(prompts->shown.size(), 1);
+    QVERIFY(prompts->shown.last().text.startsWith(QStringLiteral("The backup was not made.")));
+    QVERIFY(prompts->shown.last().text.size() >
+            QStringLiteral("The backup was not made.").size() + 2);
+    QCOMPARE(prompts->shown.last().flags & Mb::IconMask, int(Mb::IconError));
+    QVERIFY(dm->CheckConnection());
+}
+
+void TestMainWindow::budgetFileManager()
+{
+    TBudgetFileStore &store = dm->BudgetFileStore();
+    const QString missing = home->file(QStringLiteral("gone.pnrc"));
+    store.BudgetFiles().Add(missing, QStringLiteral("Gone"));
+    TfmBudgetFileManager manager(*dm, dm->CurrentBudgetFile());
+    manager.show();
+    QCOMPARE(manager.windowTitle(), QStringLiteral("Database File Manager"));
+    QCOMPARE(manager.lvFiles->rowCount(), 2);
+    QCOMPARE(manager.lvFiles->currentRow(), 0);
+    QVERIFY(manager.btOpen->isDefault());
+    QVERIFY(manager.ckDefault->isEnabled());
+    QVERIFY(manager.ckDefault->isChecked()); // the current file is the default
+
+    manager.lvFiles->selectRow(1);
+    QVERIFY(!manager.ckDefault->isChecked());
+    QTest::mouseClick(manager.btOpen, Qt::LeftButton);
+    QCOMPARE(prompts->shown.last().text,
+             QStringLiteral("Selected budget file is missing. Please click the Edit button to "
+                            "locate it"));
+    QVERIFY(manager.isVisible());
+
+    manager.ckDefault->click(); // the missing file becomes the default
+    QCOMPARE(store.BudgetFiles().GetDefaultBudgetFileName(), missing);
+    manager.ckDefault->click();
+    QVERIFY(!SettingsStore(GetSettingsFileName()).ValueStored(QStringLiteral("DB")));
+
+    // Removing the current file closes it; answering No keeps the file on disk.
+    manager.lvFiles->selectRow(0);
+    const QString current = dm->GetDBFileName();
+    prompts->answers.push_back(Id::No);
+    manager.btRemove->click();
+    QVERIFY(!dm->CheckConnection());
+    QVERIFY(!dm->CurrentBudgetFile());
+    QVERIFY(QFile::exists(current));
+    QCOMPARE(manager.lvFiles->rowCount(), 1);
+    QCOMPARE(prompts->shown.last().text,
+             QStringLiteral("Would you like also delete the budget file"));
+
+    // The remaining entry's file does not exist: no question, it is just removed.
+    const int shown = prompts->shown.size();
+    manager.btRemove->click();
+    QCOMPARE(manager.lvFiles->rowCount(), 0);
+    QCOMPARE(prompts->shown.size(), shown);
+    QVERIFY(!manager.ckDefault->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)

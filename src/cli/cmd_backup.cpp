@@ -1,0 +1,116 @@
+// penricot-cli backup FILE [--password-stdin]: a backup copy of a budget file, named and kept
+// in its history as the "Backup" command does.
+// penricot-cli restore BACKUP FILE: replaces the budget file by a copy; the replaced file goes
+// to the trash.
+
+#include "cli/cli_command.h"
+#include "shell/settings_store.h"
+#include "shell/utils.h"
+#include "store/data_module.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+
+namespace {
+
+QString absolute(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QStringList args = arguments;
+    const bool passwordFromStdin = Cli::takeFlag(args, QStringLiteral("--password-stdin"));
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
+        err << "usage: penricot-cli backup FILE [--password-stdin]\n";
+        err.flush();
+        return 2;
+    }
+    const QString file = absolute(args.first());
+    const QString password = passwordFromStdin ? Cli::readPasswordFromStdin() : QString();
+
+    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    TBudgetFileStore &store = dm.BudgetFileStore();
+    store.LoadBudgetFiles();
+    // The history belongs to the alias the file has in the list; an unlisted file gets its
+    // name as alias.
+    TBudgetFile *entry = store.BudgetFiles().GetBudgetFileByFileName(file);
+    TBudgetFile unlisted;
+    unlisted.FFileName = file;
+    unlisted.FAlias = QFileInfo(file).completeBaseName();
+    store.CurrentBudgetFile = entry ? entry : &unlisted;
+
+    // Opening proves the file is a budget file (and the password right); a read transaction
+    // keeps writers of another process out while the copy is taken.
+    dm.SetConnectionParameters(file, password);
+    try {
+        dm.DBConnectionOpen();
+        dm.Connection().Execute(QStringLiteral("BEGIN"));
+        dm.GetOne(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const TDatabaseError &e) {
+        err << "penricot-cli: " << e.message() << '\n';
+        err.flush();
+        return 1;
+    }
+    BackupStore &backups = dm.Backups();
+    backups.ReadBackupSettings(false);
+    BackupStore::Hooks hooks; // the connection stays open: its read lock guards the copy
+    bool dirty = true;
+    QString error;
+    const bool ok = backups.DoBackup(true, store.CurrentBudgetFile, dirty, hooks, &error);
+    dm.DBConnectionClose();
+    if (!ok) {
+        err << "penricot-cli: the backup was not made: " << error << '\n';
+        err.flush();
+        return 1;
+    }
+    const QStringList history = backups.HistoryList(store.CurrentBudgetFile->FAlias);
+    Cli::printJson(out, QJsonObject{{QStringLiteral("file"), file},
+                                    {QStringLiteral("alias"), store.CurrentBudgetFile->FAlias},
+                                    {QStringLiteral("backup"), history.value(history.size() - 1)},
+                                    {QStringLiteral("history"), QJsonValue::fromVariant(history)}});
+    return 0;
+}
+
+int runRestore(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() != 2 || args.first().startsWith(QLatin1String("--"))) {
+        err << "usage: penricot-cli restore BACKUP FILE\n";
+        err.flush();
+        return 2;
+    }
+    const QString backup = absolute(args.at(0));
+    const QString file = absolute(args.at(1));
+    if (!QFileInfo(backup).isFile()) {
+        err << "penricot-cli: " << backup << " does not exist\n";
+        err.flush();
+        return 1;
+    }
+    QString error;
+    QString trashedAs;
+    if (!BackupStore::RestoreDatabase(backup, file, {}, &error, &trashedAs)) {
+        err << "penricot-cli: the database was not restored: " << error << '\n';
+        err.flush();
+        return 1;
+    }
+    Cli::printJson(out, QJsonObject{{QStringLiteral("file"), file},
+                                    {QStringLiteral("restoredFrom"), backup},
+                                    {QStringLiteral("previousIn"), trashedAs}});
+    return 0;
+}
+
+const CliCommandRegistrar backupCommand(CliCommand{
+    QStringLiteral("backup"),
+    QStringLiteral("backup FILE [--password-stdin]"),
+    runBackup,
+});
+
+const CliCommandRegistrar restoreCommand(CliCommand{
+    QStringLiteral("restore"),
+    QStringLiteral("restore BACKUP FILE"),
+    runRestore,
+});
+
+} // namespace
