@@ -291,9 +291,16 @@ void Tdm::DataModuleDestroy()
     }
 }
 
+void Tdm::LoadScheduleTypes()
+{
+    ScheduleTypes.LoadScheduleTypes(
+        [this](int id, const QString &english) { return Text(quint16(id), english); });
+}
+
 void Tdm::InitData()
 {
     FBudgetFileStore->LoadDatabase();
+    LoadScheduleTypes();
     for (const auto &load : OnDataLoaded)
         load();
 }

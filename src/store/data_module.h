@@ -1,6 +1,7 @@
 #pragma once
 
 #include "i18n/translator.h"
+#include "recurring/schedule_rules.h"
 #include "shell/settings_store.h"
 #include "store/backup.h"
 #include "store/budget_file_store.h"
@@ -81,7 +82,10 @@ public:
     int LaunchCounter = 0;
     // Opens the current budget file, then loads what the views need of it.
     void InitData();
-    // Called by InitData after the file is opened (schedule types, categories).
+    // The recurrence rule names in the current language (refilled by InitData).
+    TScheduleTypes ScheduleTypes;
+    void LoadScheduleTypes();
+    // Called by InitData after the file is opened and the rule names are loaded (categories).
     std::vector<std::function<void()>> OnDataLoaded;
 
     // --- budget files

@@ -53,6 +53,7 @@ private slots:
     void saveCopy();
     void switchingForgetsPassword();
     void backupAndRestoreOfProtectedCopy();
+    void shutdownBacksUpOnlyAChangedFile();
 };
 
 void TestBudgetFileStore::firstStartCreatesStandardFile()
@@ -335,6 +336,31 @@ void TestBudgetFileStore::backupAndRestoreOfProtectedCopy()
     QCOMPARE(prompts.passwordPrompts, 1);
     QVERIFY(dm.CheckConnection());
     QCOMPARE(noteCount(dm), qint64(1));
+}
+
+void TestBudgetFileStore::shutdownBacksUpOnlyAChangedFile()
+{
+    TestHome home;
+    ScriptedPrompts prompts;
+    const QString alias = QStringLiteral("My Finances");
+    {
+        Tdm dm;
+        dm.DataModuleCreate();
+        dm.DataModuleDestroy(); // nothing changed
+        QVERIFY(dm.Backups().HistoryList(alias).isEmpty());
+    }
+    {
+        Tdm dm;
+        dm.DataModuleCreate();
+        QCOMPARE(dm.ScheduleTypes.names().size(), 15);
+        dm.Connection().Execute(
+            QStringLiteral("INSERT INTO transactions (tdate, notes) VALUES ('2024-01-02', 'x')"));
+        dm.Dirty = true;
+        dm.DataModuleDestroy();
+        QCOMPARE(dm.Backups().HistoryList(alias).size(), 1);
+        QVERIFY(!dm.Dirty);
+    }
+    QCOMPARE(SettingsStore(GetSettingsFileName()).ReadInteger(QStringLiteral("launches")), 2);
 }
 
 QTEST_GUILESS_MAIN(TestBudgetFileStore)
