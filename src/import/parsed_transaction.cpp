@@ -418,8 +418,10 @@ void TParsedAccount::recomputeDateRange()
 {
     m_hasRange = false;
     FMinDate = FMaxDate = 0;
-    for (const TParsedTransaction *t : std::as_const(FTransactions))
-        widenDateRange(t->FDate);
+    for (const TParsedTransaction *t : std::as_const(FTransactions)) {
+        if (t->GetisTouched())
+            widenDateRange(t->FDate);
+    }
 }
 
 void TParsedAccount::AddTransaction(TParsedTransaction *t)
@@ -432,7 +434,9 @@ void TParsedAccount::AddTransaction(TParsedTransaction *t)
     }
     FTransactions.append(t);
     t->FAccount = this;
-    widenDateRange(t->FDate);
+    // A fresh record has no date yet; it joins the range when it is dated.
+    if (t->GetisTouched())
+        widenDateRange(t->FDate);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction *t)
