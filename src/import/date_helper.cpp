@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace {
 
@@ -28,21 +27,33 @@ bool readWhole(const QString &text, int &value)
 QStringList splitParts(const QString &text)
 {
     QStringList parts;
-    const QStringList pieces = text.split(QLatin1Char('/'));
-    for (const QString &piece : pieces) {
-        const QString trimmed = piece.trimmed();
-        if (trimmed.isEmpty()) {
-            parts.append(QString());
+    const QChar *p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool afterSlash = true; // at the start, or just after a "/": a part is due
+    while (i <= n) {
+        while (i < n && p[i].isSpace())
+            ++i;
+        if (i >= n) {
+            if (afterSlash)
+                parts.append(QString()); // "1/2/" ends with an empty part
+            break;
+        }
+        if (p[i] == QLatin1Char('/')) {
+            if (afterSlash)
+                parts.append(QString()); // "1//2" holds an empty part
+            afterSlash = true;
+            ++i;
             continue;
         }
-        static const QRegularExpression space(QStringLiteral("\\s+"));
-        const QStringList words = trimmed.split(space, Qt::SkipEmptyParts);
-        for (QString word : words) {
-            if (word.size() >= 2 && word.startsWith(QLatin1Char('"')) &&
-                word.endsWith(QLatin1Char('"')))
-                word = word.mid(1, word.size() - 2);
-            parts.append(word);
-        }
+        const qsizetype start = i;
+        while (i < n && !p[i].isSpace() && p[i] != QLatin1Char('/'))
+            ++i;
+        QString word = text.mid(start, i - start);
+        if (word.size() >= 2 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"')))
+            word = word.mid(1, word.size() - 2);
+        parts.append(word);
+        afterSlash = false;
     }
     return parts;
 }
@@ -157,7 +168,9 @@ bool TDateHelper::ConvertDate(const QString &input, double &aDate, QString &aDat
         }
     }
     for (const QString &separator : GetDateSeparators()) {
-        if (separator != QLatin1String("/"))
+        if (separator.size() == 1 && separator != QLatin1String("/"))
+            text.replace(separator.at(0), QLatin1Char('/'));
+        else if (separator.size() > 1)
             text.replace(separator, QStringLiteral("/"));
     }
     if (!text.contains(QLatin1Char('/')) && text.size() == 8) {

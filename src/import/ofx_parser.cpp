@@ -690,6 +690,23 @@ int OfxReader::run()
     return m_counter;
 }
 
+// The local zone's offset from universal time at `utcMs`. Asking the system for it costs a look
+// at the zone file each time, and a statement asks once per transaction: the answers are kept per
+// quarter of an hour, the finest step at which zones change their offset.
+int localOffsetSeconds(qint64 utcMs)
+{
+    static QHash<qint64, int> cache;
+    const qint64 key = utcMs >= 0 ? utcMs / 900000 : (utcMs - 899999) / 900000;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return it.value();
+    if (cache.size() > 65536)
+        cache.clear();
+    const int offset = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc();
+    cache.insert(key, offset);
+    return offset;
+}
+
 } // namespace
 
 int TOFXParser::ParseStrings(const QStringList &list, const QString &filename,
@@ -724,19 +741,18 @@ double TOFXParser::OFXStrToDate(const QString &text)
     const int second = datePiece(datePart, 12, 2);
     if (!date.isValid() || date.year() < 1 || !QTime::isValid(hour, minute, second, ms))
         return 0;
-    QDateTime when(date, QTime(hour, minute, second, ms));
-    if (!zonePart.isEmpty()) {
-        qsizetype end = zonePart.indexOf(QLatin1Char(':'));
-        if (end < 0)
-            end = zonePart.indexOf(QLatin1Char(']'));
-        const QString offsetText = end >= 0 ? zonePart.left(end) : zonePart;
-        bool ok = false;
-        int offset = offsetText.trimmed().toInt(&ok);
-        if (!ok || offset < -24 || offset > 24)
-            offset = 0;
-        QDateTime utc(date, QTime(hour, minute, second, ms), QTimeZone::utc());
-        utc = utc.addSecs(-qint64(offset) * 3600);
-        when = utc.toLocalTime();
-    }
-    return DateTimeToDouble(when);
+    const QTime time(hour, minute, second, ms);
+    if (zonePart.isEmpty())
+        return DateTimeToDouble(QDateTime(date, time, QTimeZone::utc())); // the wall time as written
+    qsizetype end = zonePart.indexOf(QLatin1Char(':'));
+    if (end < 0)
+        end = zonePart.indexOf(QLatin1Char(']'));
+    const QString offsetText = end >= 0 ? zonePart.left(end) : zonePart;
+    bool ok = false;
+    int offset = offsetText.trimmed().toInt(&ok);
+    if (!ok || offset < -24 || offset > 24)
+        offset = 0;
+    const qint64 utc = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - qint64(offset) * 3600 * 1000;
+    const qint64 local = utc + qint64(localOffsetSeconds(utc)) * 1000;
+    return DateTimeToDouble(QDateTime::fromMSecsSinceEpoch(local, QTimeZone::utc()));
 }

@@ -41,10 +41,12 @@ void TParsedTransaction::SetId(int value)
 }
 void TParsedTransaction::SetDate(double value)
 {
+    if (FAccount)
+        FAccount->uncountDate(this);
     FDate = value;
     FTouched = true;
     if (FAccount)
-        FAccount->widenDateRange(value);
+        FAccount->countDate(this);
 }
 void TParsedTransaction::SetTransactionType(int value)
 {
@@ -380,8 +382,10 @@ TParsedAccount *TParsedAccount::Create(const QString &fileName)
 
 TParsedAccount::~TParsedAccount()
 {
-    for (TParsedTransaction *t : std::as_const(FTransactions))
+    for (TParsedTransaction *t : std::as_const(FTransactions)) {
         t->FAccount = nullptr;
+        t->m_dateCounted = false;
+    }
     FTransactions.clear();
 }
 
@@ -403,25 +407,30 @@ void FreeParsedAccounts()
     }
 }
 
-void TParsedAccount::widenDateRange(double date)
+void TParsedAccount::countDate(TParsedTransaction *t)
 {
-    if (!m_hasRange) {
-        FMinDate = FMaxDate = date;
-        m_hasRange = true;
-        return;
+    if (!t->m_dateCounted) {
+        m_dates.insert(t->FDate);
+        t->m_dateCounted = true;
     }
-    FMinDate = std::min(FMinDate, date);
-    FMaxDate = std::max(FMaxDate, date);
+    updateDateRange();
 }
 
-void TParsedAccount::recomputeDateRange()
+void TParsedAccount::uncountDate(TParsedTransaction *t)
 {
-    m_hasRange = false;
-    FMinDate = FMaxDate = 0;
-    for (const TParsedTransaction *t : std::as_const(FTransactions)) {
-        if (t->GetisTouched())
-            widenDateRange(t->FDate);
+    if (t->m_dateCounted) {
+        const auto it = m_dates.find(t->FDate);
+        if (it != m_dates.end())
+            m_dates.erase(it);
+        t->m_dateCounted = false;
     }
+    updateDateRange();
+}
+
+void TParsedAccount::updateDateRange()
+{
+    FMinDate = m_dates.empty() ? 0 : *m_dates.begin();
+    FMaxDate = m_dates.empty() ? 0 : *m_dates.rbegin();
 }
 
 void TParsedAccount::AddTransaction(TParsedTransaction *t)
@@ -436,28 +445,25 @@ void TParsedAccount::AddTransaction(TParsedTransaction *t)
     t->FAccount = this;
     // A fresh record has no date yet; it joins the range when it is dated.
     if (t->GetisTouched())
-        widenDateRange(t->FDate);
+        countDate(t);
 }
 
 void TParsedAccount::RemoveTransaction(TParsedTransaction *t)
 {
-    // Transactions are removed from the back most of the time (the newest one dropped).
-    const qsizetype at = FTransactions.lastIndexOf(t);
-    if (at < 0)
-        return;
-    FTransactions.removeAt(at);
-    t->FAccount = nullptr;
-    if (FTransactions.isEmpty()) {
-        if (m_holds == 0) {
-            Destroy();
+    // Receivers free their records front to back (a review clearing its rows) or back to front
+    // (a reader dropping its newest): both ends cost nothing.
+    if (!FTransactions.isEmpty() && FTransactions.first() == t) {
+        FTransactions.removeFirst();
+    } else {
+        const qsizetype at = FTransactions.lastIndexOf(t);
+        if (at < 0)
             return;
-        }
-        m_hasRange = false;
-        FMinDate = FMaxDate = 0;
-        return;
+        FTransactions.removeAt(at);
     }
-    if (t->FDate <= FMinDate || t->FDate >= FMaxDate)
-        recomputeDateRange();
+    uncountDate(t);
+    t->FAccount = nullptr;
+    if (FTransactions.isEmpty() && m_holds == 0)
+        Destroy();
 }
 
 void TParsedAccount::ApplyBalance(bool fromBeginning, bool backwards)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,7 @@ public:
 private:
     friend class TParsedAccount;
     TParsedTransaction *m_splitOwner = nullptr;
+    bool m_dateCounted = false; // the account's date range holds this record's date
 };
 
 // Statement account types.
@@ -203,9 +205,10 @@ private:
     friend class TParsedAccountHold;
     friend void FreeParsedAccounts();
     explicit TParsedAccount(const QString &fileName);
-    void widenDateRange(double date);
-    void recomputeDateRange();
-    bool m_hasRange = false;
+    void countDate(TParsedTransaction *t);
+    void uncountDate(TParsedTransaction *t);
+    void updateDateRange();
+    std::multiset<double> m_dates; // dates of the dated transactions
     int m_holds = 0;
     bool m_freeing = false;
 };
