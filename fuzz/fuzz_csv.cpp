@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::pickLocale(data[0]);
     static const char separators[] = {',', ';', '\t', ':', '@', '|'};
     const QChar separator = QLatin1Char(separators[data[1] % sizeof(separators)]);
-    const QString text = DecodeStatementText(QByteArray(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2)));
+    const QString text = DecodeStatementText(
+        QByteArray(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2)));
     std::shared_ptr<TCSVTable> table = CSVTableFromText(text, separator);
     TCSVConfig config = PreselectCSVColumns(table->columns);
     // Some inputs map every role to a column picked by the second byte, past the end included.
@@ -22,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     config.CSVDataset = table;
     config.complete = true;
     const TCSVConfigProvider provider = [&](const QString &) { return config; };
-    ReadCSVStatement(QStringLiteral("fuzz.csv"), (data[0] & 2) ? QStringLiteral("d/m/y") : QStringLiteral("m/d/y"), provider,
-                     [] {}, fuzz::dropItems(), fuzz::keepLoading());
+    ReadCSVStatement(
+        QStringLiteral("fuzz.csv"),
+        (data[0] & 2) ? QStringLiteral("d/m/y") : QStringLiteral("m/d/y"), provider, [] {},
+        fuzz::dropItems(), fuzz::keepLoading());
     fuzz::checkNoAccountsLeft();
     return 0;
 }

@@ -50,7 +50,8 @@ QStringList splitParts(const QString &text)
         while (i < n && !p[i].isSpace() && p[i] != QLatin1Char('/'))
             ++i;
         QString word = text.mid(start, i - start);
-        if (word.size() >= 2 && word.startsWith(QLatin1Char('"')) && word.endsWith(QLatin1Char('"')))
+        if (word.size() >= 2 && word.startsWith(QLatin1Char('"')) &&
+            word.endsWith(QLatin1Char('"')))
             word = word.mid(1, word.size() - 2);
         parts.append(word);
         afterSlash = false;

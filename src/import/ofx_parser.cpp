@@ -742,8 +742,12 @@ double TOFXParser::OFXStrToDate(const QString &text)
     if (!date.isValid() || date.year() < 1 || !QTime::isValid(hour, minute, second, ms))
         return 0;
     const QTime time(hour, minute, second, ms);
+    // Only what a day number can carry back: a time late on 1 January of year 1 (or a zone that
+    // moves it before) cannot, and counts as no date.
+    auto representable = [](double day) { return DateFromDouble(day).isValid() ? day : 0.0; };
     if (zonePart.isEmpty())
-        return DateTimeToDouble(QDateTime(date, time, QTimeZone::utc())); // the wall time as written
+        return representable(
+            DateTimeToDouble(QDateTime(date, time, QTimeZone::utc()))); // the wall time as written
     qsizetype end = zonePart.indexOf(QLatin1Char(':'));
     if (end < 0)
         end = zonePart.indexOf(QLatin1Char(']'));
@@ -752,7 +756,8 @@ double TOFXParser::OFXStrToDate(const QString &text)
     int offset = offsetText.trimmed().toInt(&ok);
     if (!ok || offset < -24 || offset > 24)
         offset = 0;
-    const qint64 utc = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - qint64(offset) * 3600 * 1000;
+    const qint64 utc =
+        QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - qint64(offset) * 3600 * 1000;
     const qint64 local = utc + qint64(localOffsetSeconds(utc)) * 1000;
-    return DateTimeToDouble(QDateTime::fromMSecsSinceEpoch(local, QTimeZone::utc()));
+    return representable(DateTimeToDouble(QDateTime::fromMSecsSinceEpoch(local, QTimeZone::utc())));
 }

@@ -44,7 +44,9 @@ private:
 
 void TestCmdStatement::qifWithRestart()
 {
-    const QString file = write(QStringLiteral("a.qif"), "!Type:Bank\nD25/12/2020\nT-12.50\nPACME\nLFood\n^\nDnever\nTx\n^\n");
+    const QString file =
+        write(QStringLiteral("a.qif"),
+              "!Type:Bank\nD25/12/2020\nT-12.50\nPACME\nLFood\n^\nDnever\nTx\n^\n");
     QJsonObject json;
     QCOMPARE(run({file}, json), 0);
     QCOMPARE(json[QStringLiteral("resets")].toInt(), 1);
@@ -68,9 +70,11 @@ void TestCmdStatement::qifWithRestart()
 
 void TestCmdStatement::ofx()
 {
-    const QString file = write(QStringLiteral("b.QFX"), "<?xml version=\"1.0\" encoding=\"windows-1252\"?><OFX><CCSTMTRS><CURDEF>EUR"
-                                                         "<STMTTRN><DTPOSTED>20201225120000[-5:EST]<TRNAMT>-3<NAME>Caf\xE9"
-                                                         "</STMTTRN><LEDGERBAL><BALAMT>7</LEDGERBAL></CCSTMTRS></OFX>");
+    const QString file =
+        write(QStringLiteral("b.QFX"),
+              "<?xml version=\"1.0\" encoding=\"windows-1252\"?><OFX><CCSTMTRS><CURDEF>EUR"
+              "<STMTTRN><DTPOSTED>20201225120000[-5:EST]<TRNAMT>-3<NAME>Caf\xE9"
+              "</STMTTRN><LEDGERBAL><BALAMT>7</LEDGERBAL></CCSTMTRS></OFX>");
     QJsonObject json;
     QCOMPARE(run({file, QStringLiteral("--date-layout"), QStringLiteral("d/m/y")}, json), 0);
     const QJsonObject account = json[QStringLiteral("accounts")].toArray()[0].toObject();
@@ -85,9 +89,11 @@ void TestCmdStatement::ofx()
 
 void TestCmdStatement::csvMap()
 {
-    const QString file = write(QStringLiteral("c.csv"), "When;Who;Out;In\n02.01.2020;Shop;12,50;\n");
+    const QString file =
+        write(QStringLiteral("c.csv"), "When;Who;Out;In\n02.01.2020;Shop;12,50;\n");
     QJsonObject json;
-    QCOMPARE(run({file, QStringLiteral("--csv-map"), QStringLiteral("sep=semicolon,date=When,payee=#2,debit=Out,credit=In")},
+    QCOMPARE(run({file, QStringLiteral("--csv-map"),
+                  QStringLiteral("sep=semicolon,date=When,payee=#2,debit=Out,credit=In")},
                  json),
              0);
     const QJsonObject t = json[QStringLiteral("transactions")].toArray()[0].toObject();

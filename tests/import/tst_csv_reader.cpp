@@ -43,7 +43,8 @@ private:
         if (!ParseCSVMapSpec(spec, parsed, error))
             return -1;
         const TCSVConfigProvider provider = [&](const QString &file) {
-            std::shared_ptr<TCSVTable> table = OpenCSVTable(file, parsed.separator.isNull() ? QChar(',') : parsed.separator);
+            std::shared_ptr<TCSVTable> table =
+                OpenCSVTable(file, parsed.separator.isNull() ? QChar(',') : parsed.separator);
             TCSVConfig config;
             if (!ApplyCSVMapSpec(parsed, *table, config, error))
                 return TCSVConfig();
@@ -51,7 +52,8 @@ private:
             config.complete = true;
             return config;
         };
-        return ImportCSVFile(path, QStringLiteral("CSV"), 0, provider, h.reset(), h.item(), h.load());
+        return ImportCSVFile(path, QStringLiteral("CSV"), 0, provider, h.reset(), h.item(),
+                             h.load());
     }
 };
 
@@ -70,18 +72,25 @@ void TestCsvReader::records_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QList<QStringList>>("records");
-    QTest::newRow("plain") << "a,b\n1,2\n" << "," << QList<QStringList>{{"a", "b"}, {"1", "2"}};
-    QTest::newRow("quotes and doubled quotes") << "\"x, y\",\"say \"\"hi\"\"\"\n" << ","
-                                               << QList<QStringList>{{"x, y", "say \"hi\""}};
-    QTest::newRow("line break in quotes") << "\"one\ntwo\",3\r\n4,5" << ","
-                                          << QList<QStringList>{{"one\ntwo", "3"}, {"4", "5"}};
-    QTest::newRow("semicolon") << "a;\"b;c\";\n" << ";" << QList<QStringList>{{"a", "b;c", ""}};
-    QTest::newRow("tab") << "a\tb\n" << "\t" << QList<QStringList>{{"a", "b"}};
-    QTest::newRow("blank and separator-only lines") << "a\n\n , ,\n\r\nb" << ","
-                                                    << QList<QStringList>{{"a"}, {"b"}};
-    QTest::newRow("cr only") << "a,b\rc,d\r" << "," << QList<QStringList>{{"a", "b"}, {"c", "d"}};
-    QTest::newRow("quote inside a field") << "5\" pipe,x\n" << "," << QList<QStringList>{{"5\" pipe", "x"}};
-    QTest::newRow("unclosed quote runs to the end") << "\"abc\ndef" << "," << QList<QStringList>{{"abc\ndef"}};
+    QTest::newRow("plain") << "a,b\n1,2\n"
+                           << "," << QList<QStringList>{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("quotes and doubled quotes") << "\"x, y\",\"say \"\"hi\"\"\"\n"
+                                               << "," << QList<QStringList>{{"x, y", "say \"hi\""}};
+    QTest::newRow("line break in quotes")
+        << "\"one\ntwo\",3\r\n4,5"
+        << "," << QList<QStringList>{{"one\ntwo", "3"}, {"4", "5"}};
+    QTest::newRow("semicolon") << "a;\"b;c\";\n"
+                               << ";" << QList<QStringList>{{"a", "b;c", ""}};
+    QTest::newRow("tab") << "a\tb\n"
+                         << "\t" << QList<QStringList>{{"a", "b"}};
+    QTest::newRow("blank and separator-only lines") << "a\n\n , ,\n\r\nb"
+                                                    << "," << QList<QStringList>{{"a"}, {"b"}};
+    QTest::newRow("cr only") << "a,b\rc,d\r"
+                             << "," << QList<QStringList>{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("quote inside a field") << "5\" pipe,x\n"
+                                          << "," << QList<QStringList>{{"5\" pipe", "x"}};
+    QTest::newRow("unclosed quote runs to the end") << "\"abc\ndef"
+                                                    << "," << QList<QStringList>{{"abc\ndef"}};
 }
 
 void TestCsvReader::records()
@@ -98,14 +107,18 @@ void TestCsvReader::header_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("columns");
     QTest::addColumn<int>("rows");
-    QTest::newRow("names") << "Date,Description,Amount\n1/2/2020,x,1\n" << QStringList{"Date", "Description", "Amount"} << 1;
-    QTest::newRow("trailing empty name") << "Date,Amount,\n1/2/2020,1,\n" << QStringList{"Date", "Amount", "Field3"} << 1;
+    QTest::newRow("names") << "Date,Description,Amount\n1/2/2020,x,1\n"
+                           << QStringList{"Date", "Description", "Amount"} << 1;
+    QTest::newRow("trailing empty name") << "Date,Amount,\n1/2/2020,1,\n"
+                                         << QStringList{"Date", "Amount", "Field3"} << 1;
     QTest::newRow("repeated names") << "amount,currency,currency\n1,USD,EUR\n"
                                     << QStringList{"amount", "currency", "currency (2)"} << 1;
     QTest::newRow("data in the first line") << "18.09.2017,HOFER,33.87\n19.09.2017,LIDL,1\n"
                                             << QStringList{"Field1", "Field2", "Field3"} << 2;
-    QTest::newRow("number in the first line") << "K,32000,EUR\n" << QStringList{"Field1", "Field2", "Field3"} << 1;
-    QTest::newRow("empty name in the middle") << "Date,,Amount\n" << QStringList{"Field1", "Field2", "Field3"} << 1;
+    QTest::newRow("number in the first line") << "K,32000,EUR\n"
+                                              << QStringList{"Field1", "Field2", "Field3"} << 1;
+    QTest::newRow("empty name in the middle") << "Date,,Amount\n"
+                                              << QStringList{"Field1", "Field2", "Field3"} << 1;
     QTest::newRow("empty file") << "" << QStringList{} << 0;
 }
 
@@ -120,15 +133,19 @@ void TestCsvReader::header()
 void TestCsvReader::preselection_data()
 {
     QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QList<int>>("expected"); // date, account, check, in, out, desc1, desc2, ref, category
+    QTest::addColumn<QList<int>>(
+        "expected"); // date, account, check, in, out, desc1, desc2, ref, category
     QTest::addColumn<bool>("two");
-    QTest::newRow("date description amount") << QStringList{"Date", "Description", "Amount"}
-                                             << QList<int>{0, -1, -1, 2, -1, 1, -1, -1, -1} << false;
-    QTest::newRow("credit and debit") << QStringList{"Transaction Date", "Card No.", "Description", "Category", "Debit", "Credit"}
-                                      << QList<int>{0, -1, -1, 5, 4, 2, -1, -1, 3} << true;
-    QTest::newRow("currency before amount") << QStringList{"Amount", "Betrag (EUR)", "Payee", "Cheque No", "Reference",
-                                                           "Description 2", "Account"}
-                                            << QList<int>{-1, 6, 3, 1, -1, 2, 5, 4, 2} << false;
+    QTest::newRow("date description amount")
+        << QStringList{"Date", "Description", "Amount"}
+        << QList<int>{0, -1, -1, 2, -1, 1, -1, -1, -1} << false;
+    QTest::newRow("credit and debit")
+        << QStringList{"Transaction Date", "Card No.", "Description", "Category", "Debit", "Credit"}
+        << QList<int>{0, -1, -1, 5, 4, 2, -1, -1, 3} << true;
+    QTest::newRow("currency before amount")
+        << QStringList{"Amount",    "Betrag (EUR)",  "Payee",  "Cheque No",
+                       "Reference", "Description 2", "Account"}
+        << QList<int>{-1, 6, 3, 1, -1, 2, 5, 4, 2} << false;
 }
 
 void TestCsvReader::preselection()
@@ -136,8 +153,9 @@ void TestCsvReader::preselection()
     QFETCH(QStringList, columns);
     QFETCH(QList<int>, expected);
     const TCSVConfig c = PreselectCSVColumns(columns);
-    const QList<int> got{c.DateField,         c.AccountField,      c.CheckNumField,  c.AmountInField, c.AmountOutField,
-                         c.Description1Field, c.Description2Field, c.ReferenceField, c.CategoryField};
+    const QList<int> got{c.DateField,         c.AccountField,   c.CheckNumField,
+                         c.AmountInField,     c.AmountOutField, c.Description1Field,
+                         c.Description2Field, c.ReferenceField, c.CategoryField};
     QCOMPARE(got, expected);
     QTEST(c.TwoAmountFields, "two");
 }
@@ -155,7 +173,8 @@ void TestCsvReader::amounts_data()
     QTest::newRow("currency sign") << one + "$40.00\n" << 40.0 << 0.0 << 2 << 0;
     QTest::newRow("thousands") << one + "\"1,234.50\"\n" << 1234.5 << 0.0 << 2 << 0;
     QTest::newRow("parentheses") << one + "(12.00)\n" << 0.0 << 12.0 << 1 << 0;
-    QTest::newRow("unreadable") << one + "twelve\n" << 0.0 << 0.0 << 1 << int(ParseIssue::AmountUnreadable);
+    QTest::newRow("unreadable") << one + "twelve\n"
+                                << 0.0 << 0.0 << 1 << int(ParseIssue::AmountUnreadable);
     QTest::newRow("empty") << one + "\n" << 0.0 << 0.0 << 1 << 0;
     const QByteArray two = "Date,Credit,Debit\n1/2/2020,";
     QTest::newRow("debit") << two + "0,25.00\n" << 0.0 << 25.0 << 1 << 0;
@@ -222,7 +241,8 @@ void TestCsvReader::cancelledMappingReadsNothing()
     ReaderHarness h;
     const QString path = writeFile(m_dir, QStringLiteral("x.csv"), "Date,Amount\n1/2/2020,1\n");
     const TCSVConfigProvider cancel = [](const QString &) { return TCSVConfig(); };
-    QCOMPARE(ImportCSVFile(path, QStringLiteral("CSV"), 0, cancel, h.reset(), h.item(), h.load()), 0);
+    QCOMPARE(ImportCSVFile(path, QStringLiteral("CSV"), 0, cancel, h.reset(), h.item(), h.load()),
+             0);
     QVERIFY(h.loadModes.isEmpty());
     QVERIFY(ParsedAccounts().isEmpty());
 }
@@ -236,9 +256,10 @@ void TestCsvReader::importNeedsCsvExtensionAndFile()
     };
     const QString path = writeFile(m_dir, QStringLiteral("y.csv"), "Date,Amount\n");
     ReaderHarness h;
-    QCOMPARE(ImportCSVFile(path, QStringLiteral("TXT"), 0, provider, h.reset(), h.item(), h.load()), 0);
-    QCOMPARE(ImportCSVFile(m_dir.filePath(QStringLiteral("none.csv")), QStringLiteral("CSV"), 0, provider, h.reset(),
-                           h.item(), h.load()),
+    QCOMPARE(ImportCSVFile(path, QStringLiteral("TXT"), 0, provider, h.reset(), h.item(), h.load()),
+             0);
+    QCOMPARE(ImportCSVFile(m_dir.filePath(QStringLiteral("none.csv")), QStringLiteral("CSV"), 0,
+                           provider, h.reset(), h.item(), h.load()),
              0);
     QCOMPARE(asked, 0);
 }
@@ -260,10 +281,11 @@ void TestCsvReader::mapSpec_data()
     QTest::addColumn<double>("out");
     QTest::addColumn<QString>("payee");
     QTest::newRow("preselection") << "" << true << 0.0 << 0.0 << "Deposit Mobile";
-    QTest::newRow("by name") << "credit=Deposit,debit=Withdrawal" << true << 20.0 << 0.0 << "Deposit Mobile";
+    QTest::newRow("by name") << "credit=Deposit,debit=Withdrawal" << true << 20.0 << 0.0
+                             << "Deposit Mobile";
     QTest::newRow("by number") << "credit=#4,debit=#3,payee=none" << true << 20.0 << 0.0 << "";
-    QTest::newRow("amount after debit clears nothing") << "debit=Withdrawal,amount=Deposit" << true << 20.0 << 0.0
-                                                       << "Deposit Mobile";
+    QTest::newRow("amount after debit clears nothing")
+        << "debit=Withdrawal,amount=Deposit" << true << 20.0 << 0.0 << "Deposit Mobile";
     QTest::newRow("unknown key") << "colour=red" << false << 0.0 << 0.0 << "";
     QTest::newRow("unknown column") << "amount=Total" << false << 0.0 << 0.0 << "";
     QTest::newRow("column out of range") << "amount=#9" << false << 0.0 << 0.0 << "";
@@ -276,7 +298,8 @@ void TestCsvReader::mapSpec()
     QFETCH(QString, spec);
     QFETCH(bool, valid);
     ReaderHarness h;
-    const int count = readCsv(h, "Date,Description,Withdrawal,Deposit\n08/17/2022,Deposit Mobile,,$20.00\n", spec);
+    const int count = readCsv(
+        h, "Date,Description,Withdrawal,Deposit\n08/17/2022,Deposit Mobile,,$20.00\n", spec);
     if (!valid) {
         QVERIFY(count <= 0);
         QVERIFY(h.items.empty());
@@ -292,7 +315,8 @@ void TestCsvReader::mapSpec()
 
 void TestCsvReader::tableModel()
 {
-    auto table = std::shared_ptr<TCSVTable>(CSVTableFromText(QStringLiteral("A,B\n1,2\n3\n"), QLatin1Char(',')));
+    auto table = std::shared_ptr<TCSVTable>(
+        CSVTableFromText(QStringLiteral("A,B\n1,2\n3\n"), QLatin1Char(',')));
     TCSVTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setTable(table);

@@ -40,23 +40,40 @@ void TestDateHelper::convertDate_data()
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("layout");
 
-    QTest::newRow("m/d/y first") << "12/25/2020" << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
-    QTest::newRow("third layout tried") << "12/25/2020" << "d/m/y" << QDate(2020, 12, 25) << "m/d/y";
-    QTest::newRow("unknown start layout") << "12/25/2020" << "q/q/q" << QDate(2020, 12, 25) << "m/d/y";
-    QTest::newRow("dots") << "25.12.2020" << "d/m/y" << QDate(2020, 12, 25) << "d/m/y";
-    QTest::newRow("dashes") << "25-12-2020" << "d/m/y" << QDate(2020, 12, 25) << "d/m/y";
-    QTest::newRow("apostrophe year") << "1/2'98" << "m/d/y" << QDate(1998, 1, 2) << "m/d/y";
-    QTest::newRow("spaced apostrophe") << "1/ 1'01" << "m/d/y" << QDate(2001, 1, 1) << "m/d/y";
-    QTest::newRow("08 is 2008") << "1/2/08" << "m/d/y" << QDate(2008, 1, 2) << "m/d/y";
-    QTest::newRow("49 is 2049") << "1/2/49" << "m/d/y" << QDate(2049, 1, 2) << "m/d/y";
-    QTest::newRow("50 is 1950") << "1/2/50" << "m/d/y" << QDate(1950, 1, 2) << "m/d/y";
-    QTest::newRow("time cut") << "12/25/2020 10:30" << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
-    QTest::newRow("weekday cut") << "12/25/2020 THU" << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
-    QTest::newRow("month by name") << "31 Dec 2020" << "m/d/y" << QDate(2020, 12, 31) << "d/m/y";
-    QTest::newRow("eight digits") << "20201225" << "y/m/d" << QDate(2020, 12, 25) << "y/m/d";
-    QTest::newRow("eight digits from m/d/y") << "20201225" << "m/d/y" << QDate(2020, 12, 25) << "y/m/d";
-    QTest::newRow("iso") << "2017-10-01" << "d/m/y" << QDate(2017, 10, 1) << "y/m/d";
-    QTest::newRow("quoted parts") << "\"12\"/\"25\"/2020" << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
+    QTest::newRow("m/d/y first") << "12/25/2020"
+                                 << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
+    QTest::newRow("third layout tried") << "12/25/2020"
+                                        << "d/m/y" << QDate(2020, 12, 25) << "m/d/y";
+    QTest::newRow("unknown start layout") << "12/25/2020"
+                                          << "q/q/q" << QDate(2020, 12, 25) << "m/d/y";
+    QTest::newRow("dots") << "25.12.2020"
+                          << "d/m/y" << QDate(2020, 12, 25) << "d/m/y";
+    QTest::newRow("dashes") << "25-12-2020"
+                            << "d/m/y" << QDate(2020, 12, 25) << "d/m/y";
+    QTest::newRow("apostrophe year") << "1/2'98"
+                                     << "m/d/y" << QDate(1998, 1, 2) << "m/d/y";
+    QTest::newRow("spaced apostrophe") << "1/ 1'01"
+                                       << "m/d/y" << QDate(2001, 1, 1) << "m/d/y";
+    QTest::newRow("08 is 2008") << "1/2/08"
+                                << "m/d/y" << QDate(2008, 1, 2) << "m/d/y";
+    QTest::newRow("49 is 2049") << "1/2/49"
+                                << "m/d/y" << QDate(2049, 1, 2) << "m/d/y";
+    QTest::newRow("50 is 1950") << "1/2/50"
+                                << "m/d/y" << QDate(1950, 1, 2) << "m/d/y";
+    QTest::newRow("time cut") << "12/25/2020 10:30"
+                              << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
+    QTest::newRow("weekday cut") << "12/25/2020 THU"
+                                 << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
+    QTest::newRow("month by name") << "31 Dec 2020"
+                                   << "m/d/y" << QDate(2020, 12, 31) << "d/m/y";
+    QTest::newRow("eight digits") << "20201225"
+                                  << "y/m/d" << QDate(2020, 12, 25) << "y/m/d";
+    QTest::newRow("eight digits from m/d/y") << "20201225"
+                                             << "m/d/y" << QDate(2020, 12, 25) << "y/m/d";
+    QTest::newRow("iso") << "2017-10-01"
+                         << "d/m/y" << QDate(2017, 10, 1) << "y/m/d";
+    QTest::newRow("quoted parts") << "\"12\"/\"25\"/2020"
+                                  << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
 }
 
 void TestDateHelper::convertDate()
@@ -73,9 +90,10 @@ void TestDateHelper::convertDate()
 
 void TestDateHelper::failureLeavesArguments()
 {
-    const QStringList bad = {QStringLiteral("12252020"), QStringLiteral("31/02/2020"), QString(), QStringLiteral("1//2020"),
-                             QStringLiteral("Pending"), QStringLiteral("1/2/3/4"), QStringLiteral("0/0/0"),
-                             QStringLiteral("99999/1/1"), QStringLiteral("-1/2/2020")};
+    const QStringList bad = {
+        QStringLiteral("12252020"), QStringLiteral("31/02/2020"), QString(),
+        QStringLiteral("1//2020"),  QStringLiteral("Pending"),    QStringLiteral("1/2/3/4"),
+        QStringLiteral("0/0/0"),    QStringLiteral("99999/1/1"),  QStringLiteral("-1/2/2020")};
     for (const QString &text : bad) {
         double date = 42;
         QString layout = QStringLiteral("d/m/y");
@@ -106,8 +124,9 @@ void TestDateHelper::locateMonth()
 
 void TestDateHelper::formatByIndex()
 {
-    QCOMPARE(TDateHelper::GetDefaultDateFormats(),
-             (QStringList{QStringLiteral("m/d/y"), QStringLiteral("d/m/y"), QStringLiteral("y/m/d")}));
+    QCOMPARE(
+        TDateHelper::GetDefaultDateFormats(),
+        (QStringList{QStringLiteral("m/d/y"), QStringLiteral("d/m/y"), QStringLiteral("y/m/d")}));
     QCOMPARE(TDateHelper::GetDateFormatByIndex(-5), QStringLiteral("m/d/y"));
     QCOMPARE(TDateHelper::GetDateFormatByIndex(1), QStringLiteral("d/m/y"));
     QCOMPARE(TDateHelper::GetDateFormatByIndex(3), QString());
@@ -134,9 +153,10 @@ void TestDateHelper::readingsOfAFile_data()
     QTest::newRow("two readings") << QStringList{"25/12/2020", "01/02/2021"} << 1
                                   << QList<QDate>{QDate(2020, 12, 25), QDate(2021, 2, 1)};
     // m/d/y -> d/m/y -> y/m/d -> m/d/y: the third change is accepted as it stands.
-    QTest::newRow("three readings") << QStringList{"25/12/2020", "2020/12/26", "12/27/2020", "01/02/2021"} << 2
-                                    << QList<QDate>{QDate(2020, 12, 25), QDate(2020, 12, 26), QDate(2020, 12, 27),
-                                                    QDate(2021, 1, 2)};
+    QTest::newRow("three readings")
+        << QStringList{"25/12/2020", "2020/12/26", "12/27/2020", "01/02/2021"} << 2
+        << QList<QDate>{QDate(2020, 12, 25), QDate(2020, 12, 26), QDate(2020, 12, 27),
+                        QDate(2021, 1, 2)};
 }
 
 void TestDateHelper::readingsOfAFile()
@@ -155,11 +175,13 @@ void TestDateHelper::readingsOfAFile()
     const QString csvPath = writeFile(dir, QStringLiteral("dates.csv"), csv);
 
     ReaderHarness q;
-    const int count = ParseStatement(QString::fromUtf8(qif).split(QLatin1Char('\n')), QStringLiteral("dates.qif"),
-                                     QStringLiteral("QIF"), QString(), QStringLiteral("m/d/y"), q.reset(), q.item(), q.load());
+    const int count = ParseStatement(QString::fromUtf8(qif).split(QLatin1Char('\n')),
+                                     QStringLiteral("dates.qif"), QStringLiteral("QIF"), QString(),
+                                     QStringLiteral("m/d/y"), q.reset(), q.item(), q.load());
     ReaderHarness c;
     const TCSVConfigProvider provider = [](const QString &path) {
-        TCSVConfig config = PreselectCSVColumns(QStringList{QStringLiteral("Date"), QStringLiteral("Amount")});
+        TCSVConfig config =
+            PreselectCSVColumns(QStringList{QStringLiteral("Date"), QStringLiteral("Amount")});
         config.CSVDataset = OpenCSVTable(path, QLatin1Char(','));
         config.complete = true;
         return config;
@@ -198,14 +220,16 @@ void TestDateHelper::parseStatementChoosesReader_data()
 void TestDateHelper::parseStatementChoosesReader()
 {
     QFETCH(QString, extension);
-    const QStringList lines = extension.startsWith(QLatin1String("QIF"))
-                                  ? QStringList{"!Type:Bank", "D1/2/2020", "T5", "^"}
-                                  : QStringList{"<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>",
-                                                "<BANKTRANLIST><STMTTRN><TRNAMT>5<FITID>1</STMTTRN>",
-                                                "</BANKTRANLIST></STMTRS>"};
+    const QStringList lines =
+        extension.startsWith(QLatin1String("QIF"))
+            ? QStringList{"!Type:Bank", "D1/2/2020", "T5", "^"}
+            : QStringList{"<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>",
+                          "<BANKTRANLIST><STMTTRN><TRNAMT>5<FITID>1</STMTTRN>",
+                          "</BANKTRANLIST></STMTRS>"};
     ReaderHarness h;
-    const int count = ParseStatement(lines, QStringLiteral("/some/where/file.x"), extension, QString(),
-                                     QStringLiteral("m/d/y"), h.reset(), h.item(), h.load());
+    const int count =
+        ParseStatement(lines, QStringLiteral("/some/where/file.x"), extension, QString(),
+                       QStringLiteral("m/d/y"), h.reset(), h.item(), h.load());
     QTEST(count, "count");
     QCOMPARE(int(h.items.size()), count);
     if (count == 0)

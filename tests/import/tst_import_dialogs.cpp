@@ -36,7 +36,10 @@ private:
             list.append(box->itemText(i));
         return list;
     }
-    static bool isRed(const QComboBox *box) { return box->palette().color(QPalette::ButtonText) == QColor(Qt::red); }
+    static bool isRed(const QComboBox *box)
+    {
+        return box->palette().color(QPalette::ButtonText) == QColor(Qt::red);
+    }
     QTemporaryDir m_dir;
 };
 
@@ -52,7 +55,8 @@ void TestImportDialogs::cleanup()
 
 void TestImportDialogs::preselectsByHeader()
 {
-    const QString path = writeFile(m_dir, QStringLiteral("a.csv"), "Date,Description,Amount\n1/2/2020,x,1\n");
+    const QString path =
+        writeFile(m_dir, QStringLiteral("a.csv"), "Date,Description,Amount\n1/2/2020,x,1\n");
     TfmCSVConfig dialog(path);
     QVERIFY(dialog.PrepareView());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Define CSV Structure"));
@@ -61,8 +65,8 @@ void TestImportDialogs::preselectsByHeader()
     QCOMPARE(dialog.cbDate->currentText(), QStringLiteral("Date"));
     QCOMPARE(dialog.cbDescription1->currentText(), QStringLiteral("Description"));
     QCOMPARE(dialog.cbAmountIn->currentText(), QStringLiteral("Amount"));
-    for (QComboBox *box : {dialog.cbAccountNumber, dialog.cbCheckNumber, dialog.cbDescription2, dialog.cbReference,
-                           dialog.cbCategory, dialog.cbAmountOut}) {
+    for (QComboBox *box : {dialog.cbAccountNumber, dialog.cbCheckNumber, dialog.cbDescription2,
+                           dialog.cbReference, dialog.cbCategory, dialog.cbAmountOut}) {
         QCOMPARE(box->currentIndex(), 0);
         QVERIFY(isRed(box));
     }
@@ -79,7 +83,8 @@ void TestImportDialogs::preselectsByHeader()
 
 void TestImportDialogs::creditDebitColumns()
 {
-    const QString path = writeFile(m_dir, QStringLiteral("b.csv"), "Date,Credit,Debit\n1/2/2020,0,25.00\n");
+    const QString path =
+        writeFile(m_dir, QStringLiteral("b.csv"), "Date,Credit,Debit\n1/2/2020,0,25.00\n");
     TfmCSVConfig dialog(path);
     QVERIFY(dialog.PrepareView());
     QVERIFY(dialog.ckTwoAmounts->isChecked());
@@ -99,19 +104,22 @@ void TestImportDialogs::separatorChangeRebuildsSelectors()
     TfmCSVConfig dialog(path);
     QVERIFY(dialog.PrepareView());
     QCOMPARE(entries(dialog.cbAmountIn), (QStringList{"Do not use", "Date;Amount"}));
-    dialog.cbFieldSeparator->setCurrentIndex(dialog.cbFieldSeparator->findText(QStringLiteral(";")));
+    dialog.cbFieldSeparator->setCurrentIndex(
+        dialog.cbFieldSeparator->findText(QStringLiteral(";")));
     for (QComboBox *box : {dialog.cbDate, dialog.cbAmountIn, dialog.cbCategory})
         QCOMPARE(entries(box), (QStringList{"Do not use", "Date", "Amount"}));
     QCOMPARE(dialog.cbDate->currentText(), QStringLiteral("Date"));
     QCOMPARE(dialog.cbAmountIn->currentText(), QStringLiteral("Amount"));
     QCOMPARE(dialog.grCSV->model()->columnCount(), 2);
-    dialog.cbFieldSeparator->setCurrentIndex(dialog.cbFieldSeparator->findText(QStringLiteral("[Tab]")));
+    dialog.cbFieldSeparator->setCurrentIndex(
+        dialog.cbFieldSeparator->findText(QStringLiteral("[Tab]")));
     QCOMPARE(dialog.GetFieldSeparator(), QChar('\t'));
 }
 
 void TestImportDialogs::proceedHandsOverTheTable()
 {
-    const QString path = writeFile(m_dir, QStringLiteral("d.csv"), "Date,Payee,Amount,Ref\n1/2/2020,x,1,r\n");
+    const QString path =
+        writeFile(m_dir, QStringLiteral("d.csv"), "Date,Payee,Amount,Ref\n1/2/2020,x,1,r\n");
     TfmCSVConfig dialog(path);
     QVERIFY(dialog.PrepareView());
     dialog.cbReference->setCurrentIndex(4);
@@ -153,8 +161,9 @@ void TestImportDialogs::unreadableFileShowsError()
 
 void TestImportDialogs::readsThroughTheDialog()
 {
-    const QString path = writeFile(m_dir, QStringLiteral("f.csv"), "Date,Description,Amount\n13/01/2020,Shop,$40.00\n"
-                                                                    "14/01/2020,Pay,\"1,234.50\"\n");
+    const QString path = writeFile(m_dir, QStringLiteral("f.csv"),
+                                   "Date,Description,Amount\n13/01/2020,Shop,$40.00\n"
+                                   "14/01/2020,Pay,\"1,234.50\"\n");
     const TCSVConfigProvider provider = [](const QString &file) {
         TfmCSVConfig dialog(file);
         if (!dialog.PrepareView())
@@ -163,7 +172,8 @@ void TestImportDialogs::readsThroughTheDialog()
         return dialog.Result();
     };
     ReaderHarness h;
-    QCOMPARE(ImportCSVFile(path, QStringLiteral("CSV"), 0, provider, h.reset(), h.item(), h.load()), 2);
+    QCOMPARE(ImportCSVFile(path, QStringLiteral("CSV"), 0, provider, h.reset(), h.item(), h.load()),
+             2);
     QCOMPARE(h.resets, 1);
     QCOMPARE(h.at(0).FAmountIn, 40.0);
     QCOMPARE(h.at(0).FPayee, QStringLiteral("Shop"));

@@ -38,29 +38,35 @@ private slots:
     void throwingReceiverLeavesNothing();
 
 private:
-    static QStringList lines(const char *text) { return QString::fromUtf8(text).split(QLatin1Char('\n')); }
+    static QStringList lines(const char *text)
+    {
+        return QString::fromUtf8(text).split(QLatin1Char('\n'));
+    }
     static int read(ReaderHarness &h, const QStringList &list)
     {
-        return TOFXParser::ParseStrings(list, QStringLiteral("/home/u/Downloads/stmt.ofx"), h.load(), h.item());
+        return TOFXParser::ParseStrings(list, QStringLiteral("/home/u/Downloads/stmt.ofx"),
+                                        h.load(), h.item());
     }
     static double local(const QDateTime &utc) { return DateTimeToDouble(utc.toLocalTime()); }
 };
 
-static const char *sgmlBank = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n<BANKMSGSRSV1>\n"
-                              "<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n<BANKID>121000248\n<ACCTID>555\n"
-                              "<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n<BANKTRANLIST>\n<STMTTRN>\n<TRNTYPE>DEBIT\n"
-                              "<DTPOSTED>20201225\n<TRNAMT>-12.50\n<FITID>REF1\n<NAME>ACME\n<MEMO>lunch\n</STMTTRN>\n"
-                              "</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>100.25\n<DTASOF>20201231\n</LEDGERBAL>\n</STMTRS>\n"
-                              "</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
+static const char *sgmlBank =
+    "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n<BANKMSGSRSV1>\n"
+    "<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n<BANKID>121000248\n<ACCTID>555\n"
+    "<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n<BANKTRANLIST>\n<STMTTRN>\n<TRNTYPE>DEBIT\n"
+    "<DTPOSTED>20201225\n<TRNAMT>-12.50\n<FITID>REF1\n<NAME>ACME\n<MEMO>lunch\n</STMTTRN>\n"
+    "</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>100.25\n<DTASOF>20201231\n</LEDGERBAL>\n</STMTRS>\n"
+    "</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
 
-static const char *xmlBank = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n"
-                             "<OFX>\n<BANKMSGSRSV1>\n<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD</CURDEF>\n<BANKACCTFROM>\n"
-                             "<BANKID>121000248</BANKID>\n<ACCTID>555</ACCTID>\n<ACCTTYPE>CHECKING</ACCTTYPE>\n"
-                             "</BANKACCTFROM>\n<BANKTRANLIST>\n<STMTTRN>\n<TRNTYPE>DEBIT</TRNTYPE>\n"
-                             "<DTPOSTED>20201225</DTPOSTED>\n<TRNAMT>\n-12.50\n</TRNAMT>\n<FITID>REF1</FITID>\n"
-                             "<NAME>ACME</NAME>\n<MEMO>lunch</MEMO>\n</STMTTRN>\n</BANKTRANLIST>\n<LEDGERBAL>\n"
-                             "<BALAMT>100.25</BALAMT>\n<DTASOF>20201231</DTASOF>\n</LEDGERBAL>\n</STMTRS>\n"
-                             "</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
+static const char *xmlBank =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n"
+    "<OFX>\n<BANKMSGSRSV1>\n<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD</CURDEF>\n<BANKACCTFROM>\n"
+    "<BANKID>121000248</BANKID>\n<ACCTID>555</ACCTID>\n<ACCTTYPE>CHECKING</ACCTTYPE>\n"
+    "</BANKACCTFROM>\n<BANKTRANLIST>\n<STMTTRN>\n<TRNTYPE>DEBIT</TRNTYPE>\n"
+    "<DTPOSTED>20201225</DTPOSTED>\n<TRNAMT>\n-12.50\n</TRNAMT>\n<FITID>REF1</FITID>\n"
+    "<NAME>ACME</NAME>\n<MEMO>lunch</MEMO>\n</STMTTRN>\n</BANKTRANLIST>\n<LEDGERBAL>\n"
+    "<BALAMT>100.25</BALAMT>\n<DTASOF>20201231</DTASOF>\n</LEDGERBAL>\n</STMTRS>\n"
+    "</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
 
 void TestOfxParser::initTestCase()
 {
@@ -77,21 +83,32 @@ void TestOfxParser::strToDate_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
     QTest::newRow("date only, local") << "20201225" << DateToDouble(QDate(2020, 12, 25));
-    QTest::newRow("local time") << "20201225083015" << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(8, 30, 15)));
-    QTest::newRow("zone EST")
-        << "20201225120000.500[-5:EST]" << local(QDateTime(QDate(2020, 12, 25), QTime(17, 0, 0, 500), QTimeZone::utc()));
-    QTest::newRow("zone GMT") << "20201225120000[0:GMT]" << local(QDateTime(QDate(2020, 12, 25), QTime(12, 0), QTimeZone::utc()));
+    QTest::newRow("local time") << "20201225083015"
+                                << DateTimeToDouble(
+                                       QDateTime(QDate(2020, 12, 25), QTime(8, 30, 15)));
+    QTest::newRow("zone EST") << "20201225120000.500[-5:EST]"
+                              << local(QDateTime(QDate(2020, 12, 25), QTime(17, 0, 0, 500),
+                                                 QTimeZone::utc()));
+    QTest::newRow("zone GMT") << "20201225120000[0:GMT]"
+                              << local(QDateTime(QDate(2020, 12, 25), QTime(12, 0),
+                                                 QTimeZone::utc()));
     QTest::newRow("zone without name")
-        << "20201225120000[+2]" << local(QDateTime(QDate(2020, 12, 25), QTime(10, 0), QTimeZone::utc()));
+        << "20201225120000[+2]"
+        << local(QDateTime(QDate(2020, 12, 25), QTime(10, 0), QTimeZone::utc()));
     QTest::newRow("two-digit negative offset")
-        << "20190918100000[-03:EST]" << local(QDateTime(QDate(2019, 9, 18), QTime(13, 0), QTimeZone::utc()));
-    QTest::newRow("fraction cut to ms") << "20201225000000.1239" << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0, 0, 123)));
+        << "20190918100000[-03:EST]"
+        << local(QDateTime(QDate(2019, 9, 18), QTime(13, 0), QTimeZone::utc()));
+    QTest::newRow("fraction cut to ms")
+        << "20201225000000.1239"
+        << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0, 0, 123)));
     QTest::newRow("31 February") << "20120231" << 0.0;
     QTest::newRow("month 20") << "201120000000" << 0.0;
     QTest::newRow("minute 82") << "20230101108200" << 0.0;
     QTest::newRow("empty") << "" << 0.0;
     QTest::newRow("garbage") << "yesterday" << 0.0;
     QTest::newRow("year zero") << "00000000" << 0.0;
+    QTest::newRow("late on the first day of year 1") << "0001010122122[]221220[]5:2" << 0.0;
+    QTest::newRow("zone moves before year 1") << "00010101000000[+5:X]" << 0.0;
 }
 
 void TestOfxParser::strToDate()
@@ -141,7 +158,8 @@ void TestOfxParser::accountFromStatement()
 void TestOfxParser::creditCardShowsRawType()
 {
     ReaderHarness h;
-    read(h, lines("<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>EUR<CCACCTFROM><ACCTID>9</CCACCTFROM>\n"
+    read(h, lines("<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>EUR<CCACCTFROM><ACCTID>"
+                  "9</CCACCTFROM>\n"
                   "<BANKTRANLIST><STMTTRN><TRNAMT>20<FITID>a</STMTTRN></BANKTRANLIST></CCSTMTRS>"));
     QCOMPARE(int(h.items.size()), 1);
     QCOMPARE(h.at(0).GetAccountName(), QStringLiteral("Credit Card"));
@@ -152,7 +170,8 @@ void TestOfxParser::creditCardShowsRawType()
 void TestOfxParser::ampersand()
 {
     ReaderHarness h;
-    read(h, lines("<OFX><STMTRS><STMTTRN><TRNAMT>-1<NAME>A &amp; B &AMP; C<MEMO>x &lt; y &amp;amp;</STMTTRN></STMTRS>"));
+    read(h, lines("<OFX><STMTRS><STMTTRN><TRNAMT>-1<NAME>A &amp; B &AMP; C<MEMO>x &lt; y "
+                  "&amp;amp;</STMTTRN></STMTRS>"));
     QCOMPARE(h.at(0).FPayee, QStringLiteral("A & B & C"));
     QCOMPARE(h.at(0).FMemo, QStringLiteral("x &lt; y &amp;"));
 }
@@ -160,12 +179,18 @@ void TestOfxParser::ampersand()
 void TestOfxParser::investmentBuyTakesSettleDate()
 {
     ReaderHarness h;
-    read(h, lines("<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>USD<INVACCTFROM><ACCTID>77</INVACCTFROM>\n"
-                  "<INVTRANLIST><BUYSTOCK><INVBUY><INVTRAN><FITID>B1<DTTRADE>20200102<DTSETTLE>20200105</INVTRAN>\n"
-                  "<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><UNITS>100<UNITPRICE>50.00<COMMISSION>9.95\n"
-                  "<FEES>0.05<MARKUP>0.01<TOTAL>-5010.00</INVBUY><BUYTYPE>BUY</BUYSTOCK></INVTRANLIST></INVSTMTRS>\n"
-                  "</INVSTMTTRNRS></INVSTMTMSGSRSV1><SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID>\n"
-                  "<UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme Corp<TICKER>ACME</SECINFO></STOCKINFO>\n"
+    read(h, lines("<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>USD<INVACCTFROM><ACCTID>"
+                  "77</INVACCTFROM>\n"
+                  "<INVTRANLIST><BUYSTOCK><INVBUY><INVTRAN><FITID>B1<DTTRADE>20200102<DTSETTLE>"
+                  "20200105</INVTRAN>\n"
+                  "<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</"
+                  "SECID><UNITS>100<UNITPRICE>50.00<COMMISSION>9.95\n"
+                  "<FEES>0.05<MARKUP>0.01<TOTAL>-5010.00</INVBUY><BUYTYPE>BUY</BUYSTOCK></"
+                  "INVTRANLIST></INVSTMTRS>\n"
+                  "</INVSTMTTRNRS></"
+                  "INVSTMTMSGSRSV1><SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID>\n"
+                  "<UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme "
+                  "Corp<TICKER>ACME</SECINFO></STOCKINFO>\n"
                   "</SECLIST></SECLISTMSGSRSV1></OFX>"));
     QCOMPARE(int(h.items.size()), 1);
     const TParsedTransaction &t = h.at(0);
@@ -188,9 +213,11 @@ void TestOfxParser::investmentBuyTakesSettleDate()
 void TestOfxParser::twoStatements()
 {
     ReaderHarness h;
-    QCOMPARE(read(h, lines("<OFX><STMTRS><BANKACCTFROM><ACCTID>1</BANKACCTFROM><STMTTRN><TRNAMT>1<FITID>a</STMTTRN>\n"
+    QCOMPARE(read(h, lines("<OFX><STMTRS><BANKACCTFROM><ACCTID>1</"
+                           "BANKACCTFROM><STMTTRN><TRNAMT>1<FITID>a</STMTTRN>\n"
                            "<STMTTRN><TRNAMT>2<FITID>b</STMTTRN></STMTRS>\n"
-                           "<CCSTMTRS><CCACCTFROM><ACCTID>2</CCACCTFROM><STMTTRN><TRNAMT>-3<FITID>c</STMTTRN></CCSTMTRS>")),
+                           "<CCSTMTRS><CCACCTFROM><ACCTID>2</"
+                           "CCACCTFROM><STMTTRN><TRNAMT>-3<FITID>c</STMTTRN></CCSTMTRS>")),
              3);
     QCOMPARE(int(h.items.size()), 3);
     QCOMPARE(h.at(0).GetAccountID(), QStringLiteral("1"));
@@ -203,9 +230,11 @@ void TestOfxParser::twoStatements()
 void TestOfxParser::emptyStatementLeavesNoAccount()
 {
     ReaderHarness h;
-    QCOMPARE(read(h, lines("<OFX><STMTRS><ACCTID>1<BANKTRANLIST></BANKTRANLIST><LEDGERBAL><BALAMT>5</LEDGERBAL>"
-                           "</STMTRS><STMTRS><ACCTID>2<BANKTRANLIST></BANKTRANLIST></STMTRS></OFX>")),
-             0);
+    QCOMPARE(
+        read(h, lines("<OFX><STMTRS><ACCTID>1<BANKTRANLIST></BANKTRANLIST><LEDGERBAL><BALAMT>5</"
+                      "LEDGERBAL>"
+                      "</STMTRS><STMTRS><ACCTID>2<BANKTRANLIST></BANKTRANLIST></STMTRS></OFX>")),
+        0);
     QVERIFY(h.items.empty());
     QVERIFY(ParsedAccounts().isEmpty());
 }
@@ -213,7 +242,9 @@ void TestOfxParser::emptyStatementLeavesNoAccount()
 void TestOfxParser::unknownTagsOnlyIsDropped()
 {
     ReaderHarness h;
-    QCOMPARE(read(h, lines("<OFX><STMTRS><STMTTRN>*snipped*<FOO>bar</STMTTRN><STMTTRN><TRNAMT>4</STMTTRN></STMTRS>")), 1);
+    QCOMPARE(read(h, lines("<OFX><STMTRS><STMTTRN>*snipped*<FOO>bar</STMTTRN><STMTTRN><TRNAMT>4</"
+                           "STMTTRN></STMTRS>")),
+             1);
     QCOMPARE(h.at(0).FRow, 1);
     QCOMPARE(h.at(0).FAmountIn, 4.0);
 }
@@ -221,10 +252,12 @@ void TestOfxParser::unknownTagsOnlyIsDropped()
 void TestOfxParser::bodyOnTheDeclarationLine_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("xml declaration") << "<?xml version=\"1.0\"?><?OFX OFXHEADER=\"200\"?><OFX><STMTRS><STMTTRN>"
-                                        "<TRNAMT>-7.25</TRNAMT><FITID>z</FITID></STMTTRN></STMTRS></OFX>";
-    QTest::newRow("header without line breaks") << "OFXHEADER:100 DATA:OFXSGML VERSION:102 <ofx><STMTRS><STMTTRN>"
-                                                   "<TRNAMT>-7.25<FITID>z</STMTTRN></STMTRS></ofx>";
+    QTest::newRow("xml declaration")
+        << "<?xml version=\"1.0\"?><?OFX OFXHEADER=\"200\"?><OFX><STMTRS><STMTTRN>"
+           "<TRNAMT>-7.25</TRNAMT><FITID>z</FITID></STMTTRN></STMTRS></OFX>";
+    QTest::newRow("header without line breaks")
+        << "OFXHEADER:100 DATA:OFXSGML VERSION:102 <ofx><STMTRS><STMTTRN>"
+           "<TRNAMT>-7.25<FITID>z</STMTTRN></STMTRS></ofx>";
 }
 
 void TestOfxParser::bodyOnTheDeclarationLine()
@@ -239,7 +272,9 @@ void TestOfxParser::bodyOnTheDeclarationLine()
 void TestOfxParser::noBodyNoAccount()
 {
     ReaderHarness h;
-    QCOMPARE(read(h, lines("OFXHEADER:100\n<OFC><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></STMTRS></OFC>")), 0);
+    QCOMPARE(
+        read(h, lines("OFXHEADER:100\n<OFC><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></STMTRS></OFC>")),
+        0);
     QVERIFY(ParsedAccounts().isEmpty());
     QCOMPARE(h.loadModes, (QList<int>{LoadMode::Start, LoadMode::End}));
 }
@@ -248,14 +283,20 @@ void TestOfxParser::readingAlwaysEnds_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
-    QTest::newRow("tag closed on a later line") << "<OFX><STMTRS><STMTTRN><TRNAMT\n>5<FITID>q</STMTTRN></STMTRS>" << 1;
-    QTest::newRow("tag never closed") << "<OFX><STMTRS><STMTTRN><TRNAMT>5</STMTTRN><STMTTRN><NAME\nrest\nmore" << 1;
-    QTest::newRow("trailing text without tags") << "<OFX><STMTRS><STMTTRN><TRNAMT>5</STMTTRN></STMTRS>\nfoo\nbar" << 1;
-    QTest::newRow("stray closing brackets") << "<OFX>>>><STMTRS>>><STMTTRN><TRNAMT>5>></STMTTRN>" << 1;
+    QTest::newRow("tag closed on a later line")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT\n>5<FITID>q</STMTTRN></STMTRS>" << 1;
+    QTest::newRow("tag never closed")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5</STMTTRN><STMTTRN><NAME\nrest\nmore" << 1;
+    QTest::newRow("trailing text without tags")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5</STMTTRN></STMTRS>\nfoo\nbar" << 1;
+    QTest::newRow("stray closing brackets")
+        << "<OFX>>>><STMTRS>>><STMTTRN><TRNAMT>5>></STMTTRN>" << 1;
     QTest::newRow("only an open bracket") << "<OFX><" << 0;
     QTest::newRow("value at the very end") << "<OFX><STMTRS><STMTTRN><TRNAMT>5<FITID>end" << 0;
-    QTest::newRow("closing tag ends the file") << "<OFX><STMTRS><STMTTRN><TRNAMT>5\n</STMTTRN>" << 1;
-    QTest::newRow("unclosed character data") << "<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME><![CDATA[abc\ndef" << 0;
+    QTest::newRow("closing tag ends the file")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5\n</STMTTRN>" << 1;
+    QTest::newRow("unclosed character data")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME><![CDATA[abc\ndef" << 0;
 }
 
 void TestOfxParser::readingAlwaysEnds()
@@ -269,7 +310,8 @@ void TestOfxParser::readingAlwaysEnds()
 void TestOfxParser::closingTagWithoutStatement()
 {
     ReaderHarness h;
-    QCOMPARE(read(h, lines("<OFX></STMTRS><ACCTID>9<CURDEF>EUR</CCSTMTRS><STMTRS><ACCTID>1<STMTTRN><TRNAMT>2</STMTTRN>"
+    QCOMPARE(read(h, lines("<OFX></STMTRS><ACCTID>9<CURDEF>EUR</"
+                           "CCSTMTRS><STMTRS><ACCTID>1<STMTTRN><TRNAMT>2</STMTTRN>"
                            "</STMTRS></INVSTMTRS><ACCTID>3</OFX>")),
              1);
     QCOMPARE(h.at(0).GetAccountID(), QStringLiteral("1"));
@@ -284,8 +326,10 @@ void TestOfxParser::balanceLandsOnNewest_data()
     QTest::addColumn<double>("firstBalance");
     QTest::addColumn<double>("secondBalance");
     // Amounts +10 then -4, closing balance 100.
-    QTest::newRow("oldest first") << "20200101" << "20200102" << 104.0 << 100.0;
-    QTest::newRow("newest first") << "20200102" << "20200101" << 100.0 << 90.0;
+    QTest::newRow("oldest first") << "20200101"
+                                  << "20200102" << 104.0 << 100.0;
+    QTest::newRow("newest first") << "20200102"
+                                  << "20200101" << 100.0 << 90.0;
 }
 
 void TestOfxParser::balanceLandsOnNewest()
@@ -293,9 +337,11 @@ void TestOfxParser::balanceLandsOnNewest()
     QFETCH(QString, first);
     QFETCH(QString, second);
     ReaderHarness h;
-    read(h, QStringList{QStringLiteral("<OFX><STMTRS><STMTTRN><DTPOSTED>%1<TRNAMT>10</STMTTRN><STMTTRN><DTPOSTED>%2"
-                                       "<TRNAMT>-4</STMTTRN><LEDGERBAL><BALAMT>100</LEDGERBAL></STMTRS>")
-                            .arg(first, second)});
+    read(h, QStringList{
+                QStringLiteral(
+                    "<OFX><STMTRS><STMTTRN><DTPOSTED>%1<TRNAMT>10</STMTTRN><STMTTRN><DTPOSTED>%2"
+                    "<TRNAMT>-4</STMTTRN><LEDGERBAL><BALAMT>100</LEDGERBAL></STMTRS>")
+                    .arg(first, second)});
     QCOMPARE(int(h.items.size()), 2);
     QTEST(h.at(0).FBalance, "firstBalance");
     QTEST(h.at(1).FBalance, "secondBalance");
@@ -305,7 +351,8 @@ void TestOfxParser::unreadableDatesAndAmountsAreFlagged()
 {
     ReaderHarness h;
     read(h, lines("<OFX><STMTRS><STMTTRN><DTPOSTED>20120231<TRNAMT>12.50-<FITID>1</STMTTRN>"
-                  "<STMTTRN><TRNAMT>$120<FITID>2</STMTTRN><STMTTRN><DTPOSTED>20200101<TRNAMT>1</STMTTRN></STMTRS>"));
+                  "<STMTTRN><TRNAMT>$120<FITID>2</STMTTRN><STMTTRN><DTPOSTED>20200101<TRNAMT>1</"
+                  "STMTTRN></STMTRS>"));
     QCOMPARE(int(h.items.size()), 3);
     QCOMPARE(h.at(0).FParseIssues, int(ParseIssue::DateUnreadable | ParseIssue::AmountUnreadable));
     QCOMPARE(h.at(0).FDate, 0.0);
@@ -344,8 +391,11 @@ void TestOfxParser::throwingReceiverLeavesNothing()
         ends += mode == LoadMode::End;
         return true;
     };
-    const TImportItemCallback item = [](std::unique_ptr<TParsedTransaction>) { throw std::runtime_error("full"); };
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, TOFXParser::ParseStrings(lines(sgmlBank), QString(), load, item));
+    const TImportItemCallback item = [](std::unique_ptr<TParsedTransaction>) {
+        throw std::runtime_error("full");
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             TOFXParser::ParseStrings(lines(sgmlBank), QString(), load, item));
     QCOMPARE(ends, 1);
     QVERIFY(ParsedAccounts().isEmpty());
 }

@@ -97,12 +97,42 @@ void TestParsedTransaction::notes_data()
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("withoutCategory");
 
-    QTest::newRow("nothing") << "" << "" << "" << "" << "" << "";
-    QTest::newRow("memo alone") << "lunch" << "" << "" << "" << "lunch" << "lunch";
-    QTest::newRow("all three") << "lunch" << "ACME" << "Food" << "" << "Food: ACME: lunch" << "ACME: lunch";
-    QTest::newRow("check alone") << "" << "" << "" << "101" << "Ch: 101" << "";
-    QTest::newRow("payee and check") << "" << "ACME" << "" << "7" << "ACME: Ch: 7" << "ACME";
-    QTest::newRow("category and memo") << "rent" << "" << "Home" << "" << "Home: rent" << "rent";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("memo alone") << "lunch"
+                                << ""
+                                << ""
+                                << ""
+                                << "lunch"
+                                << "lunch";
+    QTest::newRow("all three") << "lunch"
+                               << "ACME"
+                               << "Food"
+                               << ""
+                               << "Food: ACME: lunch"
+                               << "ACME: lunch";
+    QTest::newRow("check alone") << ""
+                                 << ""
+                                 << ""
+                                 << "101"
+                                 << "Ch: 101"
+                                 << "";
+    QTest::newRow("payee and check") << ""
+                                     << "ACME"
+                                     << ""
+                                     << "7"
+                                     << "ACME: Ch: 7"
+                                     << "ACME";
+    QTest::newRow("category and memo") << "rent"
+                                       << ""
+                                       << "Home"
+                                       << ""
+                                       << "Home: rent"
+                                       << "rent";
 }
 
 void TestParsedTransaction::notes()
@@ -257,10 +287,14 @@ void TestParsedTransaction::applyBalance_data()
     QTest::addColumn<QList<double>>("expected");
 
     // Transactions: +10, -3, +5.
-    QTest::newRow("closing balance on the newest, oldest first") << "100" << false << false << QList<double>{98, 95, 100};
-    QTest::newRow("closing balance on the newest, newest first") << "100" << true << true << QList<double>{100, 90, 93};
-    QTest::newRow("running from an opening balance") << "" << true << false << QList<double>{0, 10, 7};
-    QTest::newRow("unreadable keeps the stored balance") << "n/a" << false << false << QList<double>{-2, -5, 0};
+    QTest::newRow("closing balance on the newest, oldest first")
+        << "100" << false << false << QList<double>{98, 95, 100};
+    QTest::newRow("closing balance on the newest, newest first")
+        << "100" << true << true << QList<double>{100, 90, 93};
+    QTest::newRow("running from an opening balance")
+        << "" << true << false << QList<double>{0, 10, 7};
+    QTest::newRow("unreadable keeps the stored balance")
+        << "n/a" << false << false << QList<double>{-2, -5, 0};
 }
 
 void TestParsedTransaction::applyBalance()
@@ -286,8 +320,10 @@ void TestParsedTransaction::applyBalance()
 
 void TestParsedTransaction::securityRegistry()
 {
-    RegisterSecurityInfo(QStringLiteral("123"), QStringLiteral("CUSIP"), QStringLiteral("Acme Corp"), QStringLiteral("ACME"));
-    RegisterSecurityInfo(QStringLiteral("456"), QStringLiteral("CUSIP"), QStringLiteral("Beta Inc"), QString());
+    RegisterSecurityInfo(QStringLiteral("123"), QStringLiteral("CUSIP"),
+                         QStringLiteral("Acme Corp"), QStringLiteral("ACME"));
+    RegisterSecurityInfo(QStringLiteral("456"), QStringLiteral("CUSIP"), QStringLiteral("Beta Inc"),
+                         QString());
     QCOMPARE(SecurityRegistry().count(), 2);
     const int beta = SecurityRegistry().indexOf(QStringLiteral("cusip:456"));
     QCOMPARE(beta, 1);

@@ -29,11 +29,15 @@ private slots:
     void recordWithoutFieldsIsDropped();
 
 private:
-    static QStringList lines(const char *text) { return QString::fromUtf8(text).split(QLatin1Char('\n')); }
-    static int read(ReaderHarness &h, const QStringList &list, const QString &layout = QStringLiteral("m/d/y"))
+    static QStringList lines(const char *text)
     {
-        return TQIFParser::ParseStrings(list, QStringLiteral("/tmp/x/bank.qif"), h.load(), h.item(), h.reset(), layout,
-                                        QStringLiteral("USD"));
+        return QString::fromUtf8(text).split(QLatin1Char('\n'));
+    }
+    static int read(ReaderHarness &h, const QStringList &list,
+                    const QString &layout = QStringLiteral("m/d/y"))
+    {
+        return TQIFParser::ParseStrings(list, QStringLiteral("/tmp/x/bank.qif"), h.load(), h.item(),
+                                        h.reset(), layout, QStringLiteral("USD"));
     }
 };
 
@@ -54,13 +58,41 @@ void TestQifParser::splitLine_data()
     QTest::addColumn<QString>("subTag");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("fullValue");
-    QTest::newRow("header") << "!Type:Bank" << "!" << "Type" << "Bank" << "Type:Bank";
-    QTest::newRow("account header") << "!Account" << "!" << "" << "Account" << "Account";
-    QTest::newRow("memo keeps full text") << "MRef: 123" << "M" << "Ref" << "123" << "Ref: 123";
-    QTest::newRow("quoted line") << "  \"PACME Corp\"  " << "P" << "" << "ACME Corp" << "ACME Corp";
-    QTest::newRow("payee colon is no subtag") << "PA:B" << "P" << "" << "A:B" << "A:B";
-    QTest::newRow("empty") << "   " << "" << "" << "" << "";
-    QTest::newRow("lone quote") << "\"" << "" << "" << "" << "";
+    QTest::newRow("header") << "!Type:Bank"
+                            << "!"
+                            << "Type"
+                            << "Bank"
+                            << "Type:Bank";
+    QTest::newRow("account header") << "!Account"
+                                    << "!"
+                                    << ""
+                                    << "Account"
+                                    << "Account";
+    QTest::newRow("memo keeps full text") << "MRef: 123"
+                                          << "M"
+                                          << "Ref"
+                                          << "123"
+                                          << "Ref: 123";
+    QTest::newRow("quoted line") << "  \"PACME Corp\"  "
+                                 << "P"
+                                 << ""
+                                 << "ACME Corp"
+                                 << "ACME Corp";
+    QTest::newRow("payee colon is no subtag") << "PA:B"
+                                              << "P"
+                                              << ""
+                                              << "A:B"
+                                              << "A:B";
+    QTest::newRow("empty") << "   "
+                           << ""
+                           << ""
+                           << ""
+                           << "";
+    QTest::newRow("lone quote") << "\""
+                                << ""
+                                << ""
+                                << ""
+                                << "";
 }
 
 void TestQifParser::splitLine()
@@ -110,7 +142,8 @@ void TestQifParser::dayFirstDateRestarts()
 void TestQifParser::fieldsOfARecord()
 {
     ReaderHarness h;
-    read(h, lines("!Type:CCard\nD1/2/2020\nT1,234.56\nMRef: 123\nN101\nA1 Main St\nASpringfield\nCX\nFyes\n"
+    read(h, lines("!Type:CCard\nD1/2/2020\nT1,234.56\nMRef: 123\nN101\nA1 Main "
+                  "St\nASpringfield\nCX\nFyes\n"
                   "$-20\n^\n"));
     QCOMPARE(int(h.items.size()), 1);
     const TParsedTransaction &t = h.at(0);
@@ -146,8 +179,9 @@ void TestQifParser::investmentNIsAction()
 void TestQifParser::accountBlockNamesAccount()
 {
     ReaderHarness h;
-    read(h, lines("!Account\nNChecking\nTBank\n^\n!Type:Bank\nD1/2/2020\nT-1\n^\nD1/3/2020\nT-2\n^\n"
-                  "!Account\nNSavings\n^\n!Type:Bank\nD1/4/2020\nT5\n^\n"));
+    read(h,
+         lines("!Account\nNChecking\nTBank\n^\n!Type:Bank\nD1/2/2020\nT-1\n^\nD1/3/2020\nT-2\n^\n"
+               "!Account\nNSavings\n^\n!Type:Bank\nD1/4/2020\nT5\n^\n"));
     QCOMPARE(int(h.items.size()), 3);
     QCOMPARE(h.at(0).GetAccountName(), QStringLiteral("Checking"));
     QCOMPARE(h.at(1).GetAccount(), h.at(0).GetAccount());
@@ -158,7 +192,8 @@ void TestQifParser::accountBlockNamesAccount()
 void TestQifParser::splitsFollowTheirParent()
 {
     ReaderHarness h;
-    QCOMPARE(read(h, lines("!Type:Cash\nD10/11/2013\nT-48\nPShop\nSfood:lunch\nElunch\n$-17\nS[My Cc]\n$-31\n^\n"
+    QCOMPARE(read(h, lines("!Type:Cash\nD10/11/2013\nT-48\nPShop\nSfood:lunch\nElunch\n$-17\nS[My "
+                           "Cc]\n$-31\n^\n"
                            "D10/12/2013\nT-1\n^\n")),
              4);
     QCOMPARE(int(h.items.size()), 4);
@@ -194,16 +229,19 @@ void TestQifParser::lastRecordWithoutCaret()
 void TestQifParser::skippedSectionsAndLooseLines()
 {
     ReaderHarness h;
-    QCOMPARE(read(h, lines("D1/1/2020\nT99\n^\n!Type:Cat\nNFood\nE\n^\n!Type:Memorized\nPACME\nT-5\n^\n"
-                           "!Type:Bank\nd1/2/2020\nt-3\nD1/2/2020\nT-1\n^\n!Option:AutoSwitch\nD1/3/2020\nT-7\n^\n")),
-             1);
+    QCOMPARE(
+        read(h, lines("D1/1/2020\nT99\n^\n!Type:Cat\nNFood\nE\n^\n!Type:Memorized\nPACME\nT-5\n^\n"
+                      "!Type:Bank\nd1/2/2020\nt-3\nD1/2/2020\nT-1\n^\n!Option:AutoSwitch\nD1/3/"
+                      "2020\nT-7\n^\n")),
+        1);
     const TParsedTransaction &t = h.at(0);
     QCOMPARE(t.FAmountOut, 1.0); // lower-case letters are no fields
     QCOMPARE(DateFromDouble(t.FDate), QDate(2020, 1, 2));
 
     ReaderHarness none;
     QCOMPARE(read(none, lines("!Type:Cat\nNFood\n^\n")), 0);
-    QVERIFY(ParsedAccounts().size() == 1); // only the first reading's account, which holds its record
+    QVERIFY(ParsedAccounts().size() ==
+            1); // only the first reading's account, which holds its record
 }
 
 void TestQifParser::unreadableAmountAndDateAreFlagged()
@@ -230,7 +268,8 @@ void TestQifParser::cancelFinishesOpenRecord()
 void TestQifParser::securitiesGetIds()
 {
     ReaderHarness h;
-    read(h, lines("!Type:Security\nNAcme\nSACM\nTStock\n^\n!Type:Invst\nD1/2/2020\nNBuy\nYNew Fund\n^\n"));
+    read(h, lines("!Type:Security\nNAcme\nSACM\nTStock\n^\n!Type:Invst\nD1/2/2020\nNBuy\nYNew "
+                  "Fund\n^\n"));
     QCOMPARE(int(h.items.size()), 1);
     QCOMPARE(h.at(0).FSecurityType, QStringLiteral("INTERNAL"));
     QVERIFY(!h.at(0).FSecurityID.isEmpty());
