@@ -1,0 +1,122 @@
+// Reading speed of the statement readers on generated statements of 100 000 transactions.
+// Reported as bytes per second of the file's text (decoding, line splitting and reading).
+#include "import/ofx_parser.h"
+#include "import/qif_parser.h"
+#include "import/statement_text.h"
+#include "import/utils_csv.h"
+
+#include <QLocale>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int transactionCount = 100000;
+
+QByteArray makeOfx()
+{
+    QByteArray text = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n<"
+                      "BANKMSGSRSV1>\n<STMTTRNRS>\n"
+                      "<STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n<BANKID>121000248\n<ACCTID>"
+                      "123456789\n<ACCTTYPE>CHECKING\n"
+                      "</BANKACCTFROM>\n<BANKTRANLIST>\n";
+    for (int i = 0; i < transactionCount; ++i) {
+        text += "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>20200";
+        text += QByteArray::number(1 + i % 9) + "15120000.000[-5:EST]\n<TRNAMT>-" +
+                QByteArray::number(i % 1000) + ".25\n";
+        text += "<FITID>" + QByteArray::number(1000000 + i) + "\n<NAME>GROCERY STORE &amp; MORE " +
+                QByteArray::number(i % 97);
+        text += "\n<MEMO>POS PURCHASE CARD 1234\n</STMTTRN>\n";
+    }
+    text += "</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>1234.56\n<DTASOF>20201231\n</LEDGERBAL>\n</"
+            "STMTRS>\n</STMTTRNRS>\n"
+            "</BANKMSGSRSV1>\n</OFX>\n";
+    return text;
+}
+
+QByteArray makeQif()
+{
+    QByteArray text = "!Type:Bank\n";
+    for (int i = 0; i < transactionCount; ++i) {
+        text +=
+            "D" + QByteArray::number(1 + i % 12) + "/" + QByteArray::number(1 + i % 28) + "/2020\n";
+        text += "T-" + QByteArray::number(i % 1000) + ".25\nPGROCERY STORE " +
+                QByteArray::number(i % 97);
+        text += "\nMPOS PURCHASE CARD 1234\nLGroceries\nN" + QByteArray::number(i) + "\n^\n";
+    }
+    return text;
+}
+
+QByteArray makeCsv()
+{
+    QByteArray text = "Date,Description,Amount,Reference,Category\n";
+    for (int i = 0; i < transactionCount; ++i) {
+        text += QByteArray::number(1 + i % 12) + "/" + QByteArray::number(1 + i % 28) + "/2020,";
+        text += "\"GROCERY STORE, " + QByteArray::number(i % 97) + "\",-" +
+                QByteArray::number(i % 1000) + ".25,";
+        text += QByteArray::number(1000000 + i) + ",Groceries\n";
+    }
+    return text;
+}
+
+const TLoadCallback keepLoading = [](int, int) { return true; };
+
+void BM_ReadOfx(benchmark::State &state)
+{
+    QLocale::setDefault(QLocale::c());
+    const QByteArray bytes = makeOfx();
+    for (auto _ : state) {
+        int delivered = 0;
+        const QStringList lines = SplitStatementLines(DecodeStatementText(bytes));
+        TOFXParser::ParseStrings(lines, QStringLiteral("bench.ofx"), keepLoading,
+                                 [&](std::unique_ptr<TParsedTransaction>) { ++delivered; });
+        if (delivered != transactionCount)
+            state.SkipWithError("wrong count");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_ReadQif(benchmark::State &state)
+{
+    QLocale::setDefault(QLocale::c());
+    const QByteArray bytes = makeQif();
+    for (auto _ : state) {
+        int delivered = 0;
+        const QStringList lines = SplitStatementLines(DecodeStatementText(bytes));
+        TQIFParser::ParseStrings(
+            lines, QStringLiteral("bench.qif"), keepLoading,
+            [&](std::unique_ptr<TParsedTransaction>) { ++delivered; }, [] {},
+            QStringLiteral("m/d/y"), QString());
+        if (delivered != transactionCount)
+            state.SkipWithError("wrong count");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+void BM_ReadCsv(benchmark::State &state)
+{
+    QLocale::setDefault(QLocale::c());
+    const QByteArray bytes = makeCsv();
+    for (auto _ : state) {
+        int delivered = 0;
+        std::shared_ptr<TCSVTable> table =
+            CSVTableFromText(DecodeStatementText(bytes), QLatin1Char(','));
+        TCSVConfig config = PreselectCSVColumns(table->columns);
+        config.CSVDataset = table;
+        config.complete = true;
+        ReadCSVStatement(
+            QStringLiteral("bench.csv"), QStringLiteral("m/d/y"),
+            [&](const QString &) { return config; }, [] {},
+            [&](std::unique_ptr<TParsedTransaction>) { ++delivered; }, keepLoading);
+        if (delivered != transactionCount)
+            state.SkipWithError("wrong count");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadOfx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadQif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

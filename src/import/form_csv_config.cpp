@@ -1,0 +1,250 @@
+#include "import/form_csv_config.h"
+
+#include "shell/prompts.h"
+#include "shell/utils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+// English texts by text id, until the translator takes them over. Texts without an id are not
+// translated.
+QString text(int id)
+{
+    switch (id) {
+    case 16001:
+        return QStringLiteral("Define CSV Structure");
+    case 16002:
+        return QStringLiteral("Proceed");
+    case 16003:
+        return QStringLiteral("Cancel");
+    case 16004:
+        return QStringLiteral("Date:");
+    case 16005:
+        return QStringLiteral("Account Number:");
+    case 16006:
+        return QStringLiteral("Amount:");
+    case 16007:
+        return QStringLiteral("Description:");
+    case 16008:
+        return QStringLiteral("Check #:");
+    case 16009:
+        return QStringLiteral("Reference:");
+    case 16010:
+        return QStringLiteral("Do not use");
+    case 16011:
+        return QStringLiteral("Category:");
+    case 16012:
+        return QStringLiteral("Debit (Out):");
+    default:
+        return QString();
+    }
+}
+
+const QString fieldSeparatorLabel = QStringLiteral("Field Separator:");
+const QString creditDebitText = QStringLiteral("Credit/Debit");
+const QString creditInText = QStringLiteral("Credit (In)");
+
+int selectedColumn(const QComboBox *box)
+{
+    // Entry 0 is "Do not use" (-1); no selection gives -2.
+    return box->currentIndex() < 0 ? -2 : box->currentIndex() - 1;
+}
+
+} // namespace
+
+TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
+    : QDialog(parent)
+    , CSVFileName(fileName)
+{
+    setWindowTitle(text(16001));
+    auto makeBox = [this] {
+        auto *box = new QComboBox(this);
+        box->setEditable(false);
+        return box;
+    };
+    cbFieldSeparator = makeBox();
+    cbDate = makeBox();
+    cbAccountNumber = makeBox();
+    cbCheckNumber = makeBox();
+    ckTwoAmounts = new QCheckBox(creditDebitText, this);
+    laAmountIn = new QLabel(text(16006), this);
+    cbAmountIn = makeBox();
+    laAmountOut = new QLabel(text(16012), this);
+    cbAmountOut = makeBox();
+    cbDescription1 = makeBox();
+    cbDescription2 = makeBox();
+    cbReference = makeBox();
+    laCategory = new QLabel(text(16011), this);
+    cbCategory = makeBox();
+
+    auto *form = new QWidget(this);
+    auto *grid = new QGridLayout(form);
+    int row = 0;
+    auto addRow = [&](QWidget *label, QWidget *field) {
+        if (auto *l = qobject_cast<QLabel *>(label))
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (label)
+            grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+    };
+    addRow(new QLabel(fieldSeparatorLabel, form), cbFieldSeparator);
+    addRow(new QLabel(text(16004), form), cbDate);
+    addRow(new QLabel(text(16005), form), cbAccountNumber);
+    addRow(new QLabel(text(16008), form), cbCheckNumber);
+    addRow(nullptr, ckTwoAmounts);
+    addRow(laAmountIn, cbAmountIn);
+    addRow(laAmountOut, cbAmountOut);
+    addRow(new QLabel(text(16007), form), cbDescription1);
+    addRow(nullptr, cbDescription2);
+    addRow(new QLabel(text(16009), form), cbReference);
+    addRow(laCategory, cbCategory);
+    grid->setRowStretch(row, 1);
+    laAmountOut->setVisible(false);
+    cbAmountOut->setVisible(false);
+
+    grCSV = new QTableView(this);
+    m_model = new TCSVTableModel(this);
+    grCSV->setModel(m_model);
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(form);
+    splitter->addWidget(grCSV);
+    splitter->setStretchFactor(1, 1);
+
+    btProceed = new QPushButton(text(16002), this);
+    btProceed->setDefault(true);
+    btCancel = new QPushButton(text(16003), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btProceed);
+    buttons->addWidget(btCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+    resize(820, 460);
+
+    cbFieldSeparator->addItems(CSVSeparatorChoices());
+    cbFieldSeparator->setCurrentIndex(cbFieldSeparator->findText(QString(LocaleListSeparator())));
+
+    for (QComboBox *box : columnSelectors())
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] { colourSelector(box); });
+    connect(cbFieldSeparator, &QComboBox::currentIndexChanged, this, [this] { PrepareView(); });
+    connect(ckTwoAmounts, &QCheckBox::toggled, this, [this] { ckTwoAmountsClick(); });
+    connect(btProceed, &QPushButton::clicked, this, [this] { btProceedClick(); });
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfmCSVConfig::~TfmCSVConfig() = default;
+
+QList<QComboBox *> TfmCSVConfig::columnSelectors() const
+{
+    return {cbDate,         cbAccountNumber, cbCheckNumber, cbAmountIn, cbAmountOut,
+            cbDescription1, cbDescription2,  cbReference,   cbCategory};
+}
+
+QChar TfmCSVConfig::GetFieldSeparator() const
+{
+    return ::GetFieldSeparator(cbFieldSeparator->currentText());
+}
+
+void TfmCSVConfig::colourSelector(QComboBox *box)
+{
+    QPalette palette = box->palette();
+    const QColor colour =
+        box->currentIndex() <= 0 ? QColor(Qt::red) : this->palette().color(QPalette::WindowText);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    box->setPalette(palette);
+}
+
+bool TfmCSVConfig::PrepareView()
+{
+    CSVDataset.reset();
+    m_model->setTable(nullptr);
+    try {
+        CSVDataset = OpenCSVTable(CSVFileName, GetFieldSeparator());
+    } catch (const std::exception &e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), Mb::IconError);
+        return false;
+    }
+    m_model->setTable(CSVDataset);
+    const int width = grCSV->fontMetrics().averageCharWidth() * 20;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        grCSV->setColumnWidth(i, width);
+
+    QStringList entries = CSVDataset->columns;
+    entries.prepend(text(16010));
+    for (QComboBox *box : columnSelectors()) {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(entries);
+    }
+    const TCSVConfig pre = PreselectCSVColumns(CSVDataset->columns);
+    auto select = [](QComboBox *box, int column) { box->setCurrentIndex(column + 1); };
+    select(cbDate, pre.DateField);
+    select(cbAccountNumber, pre.AccountField);
+    select(cbCheckNumber, pre.CheckNumField);
+    select(cbAmountOut, pre.AmountOutField);
+    ckTwoAmounts->setChecked(pre.TwoAmountFields);
+    select(cbAmountIn, pre.AmountInField);
+    select(cbDescription1, pre.Description1Field);
+    select(cbDescription2, pre.Description2Field);
+    select(cbReference, pre.ReferenceField);
+    select(cbCategory, pre.CategoryField);
+    for (QComboBox *box : columnSelectors())
+        colourSelector(box);
+    ckTwoAmountsClick();
+    return true;
+}
+
+void TfmCSVConfig::ckTwoAmountsClick()
+{
+    const bool two = ckTwoAmounts->isChecked();
+    laAmountIn->setText(two ? creditInText : text(16006));
+    laAmountOut->setVisible(two);
+    cbAmountOut->setVisible(two);
+}
+
+void TfmCSVConfig::btProceedClick()
+{
+    TCSVConfig config;
+    config.DateField = selectedColumn(cbDate);
+    config.AccountField = selectedColumn(cbAccountNumber);
+    config.CheckNumField = selectedColumn(cbCheckNumber);
+    config.TwoAmountFields = ckTwoAmounts->isChecked();
+    config.AmountInField = selectedColumn(cbAmountIn);
+    config.AmountOutField = selectedColumn(cbAmountOut);
+    config.Description1Field = selectedColumn(cbDescription1);
+    config.Description2Field = selectedColumn(cbDescription2);
+    config.ReferenceField = selectedColumn(cbReference);
+    config.CategoryField = selectedColumn(cbCategory);
+    config.CSVDataset = std::move(CSVDataset); // handed over to the reader
+    config.complete = config.CSVDataset != nullptr;
+    m_result = config;
+    accept();
+}
+
+TCSVConfig TfmCSVConfig::GetCSVConfig(const QString &fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return TCSVConfig();
+    TfmCSVConfig dialog(fileName);
+    if (!dialog.PrepareView())
+        return TCSVConfig();
+    if (dialog.exec() != QDialog::Accepted)
+        return TCSVConfig();
+    return dialog.Result();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "import/utils_csv.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// "Define CSV Structure": the user picks the field separator and which column holds what; the
+// columns are preselected by their header names.
+class TfmCSVConfig : public QDialog
+{
+    Q_OBJECT
+public:
+    // Shows the dialog for `fileName`. `complete` is false unless the file exists, its table
+    // opened and the user chose "Proceed"; then the result holds the opened table.
+    static TCSVConfig GetCSVConfig(const QString &fileName);
+
+    explicit TfmCSVConfig(const QString &fileName, QWidget *parent = nullptr);
+    ~TfmCSVConfig() override;
+
+    // Opens the file with the selected separator and rebuilds the grid and every column selector.
+    // False (after an error box) when the file cannot be opened.
+    bool PrepareView();
+    // The mapping as selected now, with the table handed over when the user confirmed.
+    TCSVConfig Result() const { return m_result; }
+    QChar GetFieldSeparator() const;
+
+    QString CSVFileName;
+    std::shared_ptr<TCSVTable> CSVDataset;
+
+    QComboBox *cbFieldSeparator = nullptr;
+    QComboBox *cbDate = nullptr;
+    QComboBox *cbAccountNumber = nullptr;
+    QComboBox *cbCheckNumber = nullptr;
+    QCheckBox *ckTwoAmounts = nullptr;
+    QLabel *laAmountIn = nullptr;
+    QComboBox *cbAmountIn = nullptr;
+    QLabel *laAmountOut = nullptr;
+    QComboBox *cbAmountOut = nullptr;
+    QComboBox *cbDescription1 = nullptr;
+    QComboBox *cbDescription2 = nullptr;
+    QComboBox *cbReference = nullptr;
+    QLabel *laCategory = nullptr;
+    QComboBox *cbCategory = nullptr;
+    QTableView *grCSV = nullptr;
+    QPushButton *btProceed = nullptr;
+    QPushButton *btCancel = nullptr;
+
+private:
+    QList<QComboBox *> columnSelectors() const;
+    void colourSelector(QComboBox *box);
+    void ckTwoAmountsClick();
+    void btProceedClick();
+
+    TCSVTableModel *m_model = nullptr;
+    TCSVConfig m_result;
+};

@@ -1,0 +1,20 @@
+#include "import/import_parser.h"
+
+#include "import/ofx_parser.h"
+#include "import/qif_parser.h"
+
+int ParseStatement(const QStringList &lines, const QString &fileName, const QString &extension,
+                   const QString &currency, const QString &dateFormat,
+                   const TImportResetCallback &ResetCallback,
+                   const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback)
+{
+    static const QStringList ofxFamily = {QStringLiteral("QFX"), QStringLiteral("OFX"),
+                                          QStringLiteral("OFC"), QStringLiteral("QBO"),
+                                          QStringLiteral("ASO")};
+    if (ofxFamily.contains(extension))
+        return TOFXParser::ParseStrings(lines, fileName, LoadCallback, ItemCallback);
+    if (extension == QLatin1String("QIF"))
+        return TQIFParser::ParseStrings(lines, fileName, LoadCallback, ItemCallback, ResetCallback,
+                                        dateFormat, currency);
+    return 0;
+}

@@ -1,0 +1,763 @@
+#include "import/ofx_parser.h"
+
+#include "shell/date_utils.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Reads characters [from, from + count) of `text` as digits; a missing or non-numeric piece is 0.
+int datePiece(const QString &text, qsizetype from, qsizetype count)
+{
+    if (from + count > text.size())
+        return 0;
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+enum Tag : int
+{
+    tUnknown,
+    tSeclist,
+    tSeclistEnd,
+    tSecinfo,
+    tSecinfoEnd,
+    tUniqueId,
+    tUniqueIdType,
+    tSecname,
+    tTicker,
+    tStmtrs,
+    tCcstmtrs,
+    tInvstmtrs,
+    tStmtrsEnd,
+    tCcstmtrsEnd,
+    tInvstmtrsEnd,
+    tAcctid,
+    tBankid,
+    tIntuBid,
+    tOrg,
+    tFid,
+    tAccttype,
+    tCurdef,
+    tDtstart,
+    tDtend,
+    tLedgerbal,
+    tLedgerbalEnd,
+    tAvailbal,
+    tBalamt,
+    tStmttrn,
+    tInvbuy,
+    tInvsell,
+    tIncome,
+    tTransfer,
+    tInvexpense,
+    tStmttrnEnd,
+    tInvbuyEnd,
+    tInvsellEnd,
+    tIncomeEnd,
+    tTransferEnd,
+    tInvexpenseEnd,
+    tTrntype,
+    tDtposted,
+    tDtsettle,
+    tDttrade,
+    tTrnamt,
+    tTotal,
+    tFitid,
+    tName,
+    tMemo,
+    tChecknum,
+    tUnits,
+    tUnitprice,
+    tMarkup,
+    tCommission,
+    tFees,
+};
+
+const QHash<QString, int> &tagTable()
+{
+    static const QHash<QString, int> table = {
+        {QStringLiteral("<SECLIST>"), tSeclist},
+        {QStringLiteral("</SECLIST>"), tSeclistEnd},
+        {QStringLiteral("<SECINFO>"), tSecinfo},
+        {QStringLiteral("</SECINFO>"), tSecinfoEnd},
+        {QStringLiteral("<UNIQUEID>"), tUniqueId},
+        {QStringLiteral("<UNIQUEIDTYPE>"), tUniqueIdType},
+        {QStringLiteral("<SECNAME>"), tSecname},
+        {QStringLiteral("<TICKER>"), tTicker},
+        {QStringLiteral("<STMTRS>"), tStmtrs},
+        {QStringLiteral("<CCSTMTRS>"), tCcstmtrs},
+        {QStringLiteral("<INVSTMTRS>"), tInvstmtrs},
+        {QStringLiteral("</STMTRS>"), tStmtrsEnd},
+        {QStringLiteral("</CCSTMTRS>"), tCcstmtrsEnd},
+        {QStringLiteral("</INVSTMTRS>"), tInvstmtrsEnd},
+        {QStringLiteral("<ACCTID>"), tAcctid},
+        {QStringLiteral("<BANKID>"), tBankid},
+        {QStringLiteral("<INTU.BID>"), tIntuBid},
+        {QStringLiteral("<ORG>"), tOrg},
+        {QStringLiteral("<FID>"), tFid},
+        {QStringLiteral("<ACCTTYPE>"), tAccttype},
+        {QStringLiteral("<CURDEF>"), tCurdef},
+        {QStringLiteral("<DTSTART>"), tDtstart},
+        {QStringLiteral("<DTEND>"), tDtend},
+        {QStringLiteral("<LEDGERBAL>"), tLedgerbal},
+        {QStringLiteral("</LEDGERBAL>"), tLedgerbalEnd},
+        {QStringLiteral("<AVAILBAL>"), tAvailbal},
+        {QStringLiteral("<BALAMT>"), tBalamt},
+        {QStringLiteral("<STMTTRN>"), tStmttrn},
+        {QStringLiteral("<INVBUY>"), tInvbuy},
+        {QStringLiteral("<INVSELL>"), tInvsell},
+        {QStringLiteral("<INCOME>"), tIncome},
+        {QStringLiteral("<TRANSFER>"), tTransfer},
+        {QStringLiteral("<INVEXPENSE>"), tInvexpense},
+        {QStringLiteral("</STMTTRN>"), tStmttrnEnd},
+        {QStringLiteral("</INVBUY>"), tInvbuyEnd},
+        {QStringLiteral("</INVSELL>"), tInvsellEnd},
+        {QStringLiteral("</INCOME>"), tIncomeEnd},
+        {QStringLiteral("</TRANSFER>"), tTransferEnd},
+        {QStringLiteral("</INVEXPENSE>"), tInvexpenseEnd},
+        {QStringLiteral("<TRNTYPE>"), tTrntype},
+        {QStringLiteral("<DTPOSTED>"), tDtposted},
+        {QStringLiteral("<DTSETTLE>"), tDtsettle},
+        {QStringLiteral("<DTTRADE>"), tDttrade},
+        {QStringLiteral("<TRNAMT>"), tTrnamt},
+        {QStringLiteral("<TOTAL>"), tTotal},
+        {QStringLiteral("<FITID>"), tFitid},
+        {QStringLiteral("<NAME>"), tName},
+        {QStringLiteral("<MEMO>"), tMemo},
+        {QStringLiteral("<CHECKNUM>"), tChecknum},
+        {QStringLiteral("<UNITS>"), tUnits},
+        {QStringLiteral("<UNITPRICE>"), tUnitprice},
+        {QStringLiteral("<MARKUP>"), tMarkup},
+        {QStringLiteral("<COMMISSION>"), tCommission},
+        {QStringLiteral("<FEES>"), tFees},
+    };
+    return table;
+}
+
+QString decodeAmp(QString text)
+{
+    return text.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+}
+
+class OfxReader
+{
+public:
+    OfxReader(const QStringList &lines, const QString &filename, const TLoadCallback &load,
+              const TImportItemCallback &view)
+        : m_lines(lines)
+        , m_fileName(QFileInfo(filename).fileName())
+        , m_load(load)
+        , m_view(view)
+    {}
+
+    int run();
+
+private:
+    struct TransactionTexts
+    {
+        QString kind, date, amount, reference, payee, memo, checkNum, securityId, securityIdType,
+            units, unitPrice, markup, commission, fees;
+    };
+
+    bool findBody();
+    bool takeLine();
+    void compact();
+    // Returns true when the same tag is to be handled again.
+    bool handle(const QString &tag, const QString &value);
+    TParsedAccount *newAccount();
+    void dropAccountIfEmpty(TParsedAccount *account);
+    void commit();
+    void deliver();
+
+    const QStringList &m_lines;
+    const QString m_fileName;
+    const TLoadCallback &m_load;
+    const TImportItemCallback &m_view;
+
+    qsizetype m_next = 0; // next line
+    QString m_buffer;
+    qsizetype m_pos = 0;       // start of the unconsumed text
+    qsizetype m_ltHint = 0;    // no "<" in [m_pos, m_ltHint)
+    qsizetype m_gtHint = 0;    // no ">" in [m_pos, m_gtHint)
+    qsizetype m_cdataHint = 0; // no "]]>" before this while a character data part is open
+    QString m_cdata;           // character data read so far for the pending value
+
+    bool m_inStatement = false;
+    bool m_inTransaction = false;
+    bool m_commitPending = false;
+    bool m_clearPending = false;
+    bool m_inLedger = false;
+    bool m_inSecList = false;
+    bool m_securityPending = false;
+    TransactionTexts m_texts;
+    QString m_investmentAction;
+    QString m_secId, m_secIdType, m_secName, m_secTicker;
+
+    TParsedAccount *m_account = nullptr;
+    std::vector<std::unique_ptr<TParsedAccountHold>> m_accounts; // this file's accounts, in order
+    std::unordered_map<TParsedTransaction *, std::unique_ptr<TParsedTransaction>> m_owned;
+    int m_counter = 0;
+};
+
+bool OfxReader::findBody()
+{
+    // The body starts at the first "<OFX>" tag wherever it stands: an XML declaration or a header
+    // without line breaks may share its line.
+    while (m_next < m_lines.size()) {
+        const QString &line = m_lines.at(m_next++);
+        const qsizetype at = line.indexOf(QLatin1String("<OFX>"), 0, Qt::CaseInsensitive);
+        if (at >= 0) {
+            m_buffer = line.mid(at + 5).trimmed();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OfxReader::takeLine()
+{
+    if (m_next >= m_lines.size())
+        return false;
+    compact();
+    m_buffer.append(m_lines.at(m_next++).trimmed());
+    return true;
+}
+
+void OfxReader::compact()
+{
+    // Drop consumed text now and then, so the buffer never holds much more than it must while
+    // each character is still moved only a bounded number of times.
+    if (m_pos < 65536 || m_pos < m_buffer.size() / 2)
+        return;
+    m_buffer.remove(0, m_pos);
+    m_ltHint = std::max<qsizetype>(0, m_ltHint - m_pos);
+    m_gtHint = std::max<qsizetype>(0, m_gtHint - m_pos);
+    m_cdataHint = std::max<qsizetype>(0, m_cdataHint - m_pos);
+    m_pos = 0;
+}
+
+TParsedAccount *OfxReader::newAccount()
+{
+    TParsedAccount *account = TParsedAccount::Create(m_fileName);
+    m_accounts.push_back(std::make_unique<TParsedAccountHold>(account));
+    return account;
+}
+
+void OfxReader::dropAccountIfEmpty(TParsedAccount *account)
+{
+    if (!account || account->HasTransactions())
+        return;
+    for (auto it = m_accounts.begin(); it != m_accounts.end(); ++it) {
+        if ((*it)->get() == account) {
+            if (m_account == account)
+                m_account = nullptr;
+            m_accounts.erase(it); // the hold goes, and the empty account with it
+            return;
+        }
+    }
+}
+
+void OfxReader::commit()
+{
+    if (!m_account)
+        m_account = newAccount();
+    auto t = std::make_unique<TParsedTransaction>();
+    // A missing or unreadable date leaves the zero date, which the record owns up to.
+    double date = 0;
+    if (!m_texts.date.isEmpty()) {
+        date = TOFXParser::OFXStrToDate(m_texts.date);
+        t->SetDate(date);
+    }
+    if (!m_texts.amount.isEmpty()) {
+        double v = 0;
+        if (!TryParseAmount(m_texts.amount, v))
+            t->AddParseIssue(ParseIssue::AmountUnreadable);
+        if (v > 0)
+            t->SetAmountIn(v);
+        else
+            t->SetAmountOut(v < 0 ? -v : 0.0);
+    }
+    if (!m_texts.memo.isEmpty())
+        t->SetMemo(m_texts.memo);
+    if (!m_texts.payee.isEmpty())
+        t->SetPayee(m_texts.payee);
+    if (!m_texts.checkNum.isEmpty())
+        t->SetCheckNum(m_texts.checkNum);
+    if (!m_texts.reference.isEmpty())
+        t->SetReference(m_texts.reference);
+    if (!m_investmentAction.isEmpty())
+        t->SetInvestmentAction(m_investmentAction);
+    if (!m_texts.kind.isEmpty())
+        t->SetTransType(m_texts.kind);
+    if (!m_texts.securityIdType.isEmpty())
+        t->SetSecurityType(m_texts.securityIdType);
+    if (!m_texts.securityId.isEmpty())
+        t->SetSecurityID(m_texts.securityId);
+    if (!m_texts.unitPrice.isEmpty())
+        t->SetPrice(ParseAmount(m_texts.unitPrice));
+    if (!m_texts.commission.isEmpty())
+        t->SetCommission(ParseAmount(m_texts.commission));
+    if (!m_texts.units.isEmpty())
+        t->SetQuantity(ParseAmount(m_texts.units));
+    if (!m_texts.fees.isEmpty())
+        t->SetFees(ParseAmount(m_texts.fees));
+    if (!m_texts.markup.isEmpty())
+        t->SetMarkup(ParseAmount(m_texts.markup));
+    if (!t->GetisTouched())
+        return;
+    if (date == 0)
+        t->AddParseIssue(ParseIssue::DateUnreadable);
+    t->SetRow(++m_counter);
+    m_account->AddTransaction(t.get());
+    TParsedTransaction *raw = t.get();
+    m_owned.emplace(raw, std::move(t));
+}
+
+bool OfxReader::handle(const QString &tag, const QString &value)
+{
+    const int id = tagTable().value(tag, tUnknown);
+    bool again = false;
+
+    switch (id) {
+    case tSeclist:
+        m_inSecList = true;
+        m_secId.clear();
+        m_secIdType.clear();
+        m_secName.clear();
+        m_secTicker.clear();
+        break;
+    case tSecinfo:
+        m_securityPending = false;
+        break;
+    case tSecinfoEnd:
+        m_securityPending = true;
+        break;
+    case tSeclistEnd:
+        m_inSecList = false;
+        m_securityPending = true;
+        break;
+    default:
+        if (m_inSecList) {
+            if (id == tUniqueId)
+                m_secId = value;
+            else if (id == tUniqueIdType)
+                m_secIdType = value;
+            else if (id == tSecname)
+                m_secName = value;
+            else if (id == tTicker)
+                m_secTicker = value;
+        }
+        break;
+    }
+    if (m_securityPending) {
+        if (!m_secId.isEmpty())
+            RegisterSecurityInfo(m_secId, m_secIdType, m_secName, m_secTicker);
+        m_securityPending = false;
+    }
+
+    if (id == tStmtrs || id == tCcstmtrs || id == tInvstmtrs) {
+        if (m_inStatement) {
+            m_commitPending = true;
+            m_inTransaction = false;
+            m_inStatement = false;
+            again = true;
+        } else {
+            m_inStatement = true;
+            m_account = newAccount();
+            if (id == tStmtrs) {
+                m_account->FAccountType = StatementAccountType::Bank;
+                m_account->FAccountRawType = QStringLiteral("Bank");
+            } else if (id == tCcstmtrs) {
+                m_account->FAccountType = StatementAccountType::CreditCard;
+                m_account->FAccountRawType = QStringLiteral("Credit Card");
+            } else {
+                m_account->FAccountType = StatementAccountType::Investment;
+                m_account->FAccountRawType = QStringLiteral("Investment");
+            }
+        }
+        m_inLedger = false;
+    } else if (id == tStmtrsEnd || id == tCcstmtrsEnd || id == tInvstmtrsEnd) {
+        // A closing tag with no statement open is ignored, so later account tags never write
+        // into an account that is not there.
+        if (m_inStatement) {
+            m_commitPending = true;
+            m_inTransaction = false;
+            m_inStatement = false;
+        }
+        m_inLedger = false;
+    }
+
+    if (m_inStatement) {
+        auto ensureAccount = [this] {
+            if (!m_account)
+                m_account = newAccount();
+            return m_account;
+        };
+        switch (id) {
+        case tAcctid:
+            ensureAccount()->FAccountID = value;
+            break;
+        case tBankid:
+            ensureAccount()->FBankID = value;
+            break;
+        case tIntuBid:
+            ensureAccount()->FIntuBID = value;
+            break;
+        case tOrg:
+            ensureAccount()->FFinancialOrganization = value;
+            break;
+        case tFid:
+            ensureAccount()->FFinancialOrganizationID = value;
+            break;
+        case tAccttype:
+            ensureAccount()->FAccountName = value;
+            break;
+        case tCurdef:
+            ensureAccount()->FCurrency = value;
+            break;
+        case tDtstart:
+        case tDtend:
+            break;
+        case tLedgerbal:
+            m_inLedger = true;
+            break;
+        case tAvailbal:
+        case tLedgerbalEnd:
+            m_inLedger = false;
+            break;
+        case tBalamt:
+            if (m_inLedger) {
+                QString raw = value;
+                const QString ds = QLocale().decimalPoint();
+                if (ds != QLatin1String(".")) {
+                    const qsizetype point = raw.indexOf(QLatin1Char('.'));
+                    if (point >= 0)
+                        raw.replace(point, 1, ds);
+                }
+                ensureAccount()->FRawBalance = raw;
+            }
+            break;
+        case tStmttrn:
+        case tInvbuy:
+        case tInvsell:
+        case tIncome:
+        case tTransfer:
+        case tInvexpense:
+            switch (id) {
+            case tInvbuy:
+                m_investmentAction = QStringLiteral("BUY");
+                break;
+            case tInvsell:
+                m_investmentAction = QStringLiteral("SELL");
+                break;
+            case tIncome:
+                m_investmentAction = QStringLiteral("INCOME");
+                break;
+            case tTransfer:
+                m_investmentAction = QStringLiteral("TRANSFER");
+                break;
+            case tInvexpense:
+                m_investmentAction = QStringLiteral("EXPENSE");
+                break;
+            default:
+                m_investmentAction.clear();
+                break;
+            }
+            if (m_inTransaction) {
+                m_commitPending = true;
+                m_inTransaction = false;
+                again = true;
+            } else {
+                m_inTransaction = true;
+                m_commitPending = false;
+                m_clearPending = true;
+            }
+            break;
+        case tStmttrnEnd:
+        case tInvbuyEnd:
+        case tInvsellEnd:
+        case tIncomeEnd:
+        case tTransferEnd:
+        case tInvexpenseEnd:
+            if (m_inTransaction) {
+                m_commitPending = true;
+                m_inTransaction = false;
+            } else {
+                m_commitPending = false;
+                m_clearPending = false;
+            }
+            break;
+        default:
+            break;
+        }
+        if (m_commitPending) {
+            m_commitPending = false;
+            m_clearPending = true;
+            commit();
+        }
+        if (m_clearPending) {
+            m_clearPending = false;
+            m_texts = TransactionTexts();
+        }
+        if (m_inTransaction) {
+            switch (id) {
+            case tTrntype:
+                m_texts.kind = value;
+                break;
+            case tDtposted:
+            case tDtsettle:
+            case tDttrade:
+                m_texts.date = value;
+                break;
+            case tTrnamt:
+            case tTotal:
+                m_texts.amount = value;
+                break;
+            case tFitid:
+                m_texts.reference = value;
+                break;
+            case tName:
+                m_texts.payee = decodeAmp(value);
+                break;
+            case tMemo:
+                m_texts.memo = decodeAmp(value);
+                break;
+            case tChecknum:
+                m_texts.checkNum = value;
+                break;
+            case tUniqueId:
+                m_texts.securityId = value;
+                break;
+            case tUniqueIdType:
+                m_texts.securityIdType = value;
+                break;
+            case tUnits:
+                m_texts.units = value;
+                break;
+            case tUnitprice:
+                m_texts.unitPrice = value;
+                break;
+            case tMarkup:
+                m_texts.markup = value;
+                break;
+            case tCommission:
+                m_texts.commission = value;
+                break;
+            case tFees:
+                m_texts.fees = value;
+                break;
+            default:
+                break;
+            }
+        }
+    } else {
+        dropAccountIfEmpty(m_account);
+    }
+    return again;
+}
+
+void OfxReader::deliver()
+{
+    for (const auto &hold : m_accounts) {
+        TParsedAccount *account = hold->get();
+        const QList<TParsedTransaction *> transactions = account->FTransactions;
+        if (transactions.size() >= 2) {
+            const bool newestFirst = transactions.last()->FDate < transactions.first()->FDate;
+            account->ApplyBalance(newestFirst, newestFirst);
+        } else {
+            account->ApplyBalance(false, false);
+        }
+        account->PopulateSecurities();
+        for (TParsedTransaction *t : transactions) {
+            auto it = m_owned.find(t);
+            if (it == m_owned.end())
+                continue;
+            std::unique_ptr<TParsedTransaction> owned = std::move(it->second);
+            m_owned.erase(it);
+            if (m_view)
+                m_view(std::move(owned));
+        }
+    }
+}
+
+int OfxReader::run()
+{
+    TLoadEndGuard endGuard(m_load);
+    CallLoad(m_load, LoadMode::Start, 0);
+    if (!findBody())
+        return 0;
+
+    QString tag;
+    QString value;
+    bool tagPresent = false;
+    bool valuePresent = false;
+    bool stopped = false;
+    while (m_next < m_lines.size() || m_pos < m_buffer.size()) {
+        if (!CallLoad(m_load, LoadMode::Progress, m_counter)) {
+            stopped = true;
+            break;
+        }
+        if (!tagPresent) {
+            const qsizetype lt = m_buffer.indexOf(QLatin1Char('<'), std::max(m_pos, m_ltHint));
+            if (lt < 0) {
+                m_ltHint = m_buffer.size();
+                if (!takeLine())
+                    m_pos = m_buffer.size(); // trailing text without a tag is dropped
+                continue;
+            }
+            const qsizetype gt = m_buffer.indexOf(QLatin1Char('>'), std::max(m_pos, m_gtHint));
+            if (gt < 0) {
+                // The ">" may stand on a later line; without one the rest can hold no tag.
+                m_gtHint = m_buffer.size();
+                if (!takeLine())
+                    m_pos = m_buffer.size();
+                continue;
+            }
+            if (gt < lt) {
+                m_pos = gt + 1;
+                continue;
+            }
+            tag = m_buffer.mid(lt, gt - lt + 1).toUpper();
+            m_pos = gt + 1;
+            tagPresent = true;
+            valuePresent = false;
+        }
+        if (!valuePresent) {
+            const qsizetype lt = m_buffer.indexOf(QLatin1Char('<'), std::max(m_pos, m_ltHint));
+            if (lt < 0) {
+                m_ltHint = m_buffer.size();
+                if (takeLine())
+                    continue;
+                value = m_cdata + m_buffer.mid(m_pos).trimmed();
+                m_pos = m_buffer.size();
+            } else if (QStringView(m_buffer).mid(lt).startsWith(QLatin1String("<![CDATA["))) {
+                // Character data is part of the value, "<" and all.
+                const qsizetype end =
+                    m_buffer.indexOf(QLatin1String("]]>"), std::max(lt + 9, m_cdataHint));
+                if (end < 0) {
+                    m_cdataHint = std::max<qsizetype>(lt + 9, m_buffer.size() - 2);
+                    if (takeLine())
+                        continue;
+                    value = m_cdata + m_buffer.mid(m_pos, lt - m_pos) + m_buffer.mid(lt + 9);
+                    m_pos = m_buffer.size();
+                } else {
+                    m_cdata += m_buffer.mid(m_pos, lt - m_pos) + m_buffer.mid(lt + 9, end - lt - 9);
+                    m_pos = end + 3;
+                    m_cdataHint = 0;
+                    continue;
+                }
+            } else {
+                value = m_cdata + m_buffer.mid(m_pos, lt - m_pos);
+                m_pos = lt;
+            }
+            value = value.trimmed();
+            m_cdata.clear();
+            valuePresent = true;
+        }
+        if (!handle(tag, value)) {
+            tagPresent = false;
+            valuePresent = false;
+        }
+    }
+
+    // A tag that ends the file still counts (a closing tag with nothing after it).
+    if (tagPresent && !stopped) {
+        if (!valuePresent)
+            value.clear();
+        if (handle(tag, value))
+            handle(tag, value);
+    }
+
+    deliver();
+    if (m_account && !m_account->HasTransactions())
+        dropAccountIfEmpty(m_account);
+    m_accounts.clear(); // accounts with transactions live on; empty ones go
+    return m_counter;
+}
+
+// The local zone's offset from universal time at `utcMs`. Asking the system for it costs a look
+// at the zone file each time, and a statement asks once per transaction: the answers are kept per
+// quarter of an hour, the finest step at which zones change their offset.
+int localOffsetSeconds(qint64 utcMs)
+{
+    static QHash<qint64, int> cache;
+    const qint64 key = utcMs >= 0 ? utcMs / 900000 : (utcMs - 899999) / 900000;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return it.value();
+    if (cache.size() > 65536)
+        cache.clear();
+    const int offset = QDateTime::fromMSecsSinceEpoch(utcMs, Qt::LocalTime).offsetFromUtc();
+    cache.insert(key, offset);
+    return offset;
+}
+
+} // namespace
+
+int TOFXParser::ParseStrings(const QStringList &list, const QString &filename,
+                             const TLoadCallback &LoadCallback,
+                             const TImportItemCallback &ViewCallback)
+{
+    OfxReader reader(list, filename, LoadCallback, ViewCallback);
+    return reader.run();
+}
+
+double TOFXParser::OFXStrToDate(const QString &text)
+{
+    const qsizetype bracket = text.indexOf(QLatin1Char('['));
+    QString datePart = bracket >= 0 ? text.left(bracket) : text;
+    const QString zonePart = bracket >= 0 ? text.mid(bracket + 1) : QString();
+    datePart = datePart.trimmed();
+
+    int ms = 0;
+    const qsizetype point = datePart.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        const QString fraction = datePart.mid(point + 1);
+        bool ok = false;
+        const double seconds = QLocale::c().toDouble(QStringLiteral("0.") + fraction, &ok);
+        if (ok && seconds >= 0 && seconds < 1)
+            ms = int(seconds * 1000.0);
+        datePart = datePart.left(point);
+    }
+    const QDate date(datePiece(datePart, 0, 4), datePiece(datePart, 4, 2),
+                     datePiece(datePart, 6, 2));
+    const int hour = datePiece(datePart, 8, 2);
+    const int minute = datePiece(datePart, 10, 2);
+    const int second = datePiece(datePart, 12, 2);
+    if (!date.isValid() || date.year() < 1 || !QTime::isValid(hour, minute, second, ms))
+        return 0;
+    const QTime time(hour, minute, second, ms);
+    // Only what a day number can carry back: a time late on 1 January of year 1 (or a zone that
+    // moves it before) cannot, and counts as no date.
+    auto representable = [](double day) { return DateFromDouble(day).isValid() ? day : 0.0; };
+    if (zonePart.isEmpty())
+        return representable(
+            DateTimeToDouble(QDateTime(date, time, QTimeZone::utc()))); // the wall time as written
+    qsizetype end = zonePart.indexOf(QLatin1Char(':'));
+    if (end < 0)
+        end = zonePart.indexOf(QLatin1Char(']'));
+    const QString offsetText = end >= 0 ? zonePart.left(end) : zonePart;
+    bool ok = false;
+    int offset = offsetText.trimmed().toInt(&ok);
+    if (!ok || offset < -24 || offset > 24)
+        offset = 0;
+    const qint64 utc =
+        QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - qint64(offset) * 3600 * 1000;
+    const qint64 local = utc + qint64(localOffsetSeconds(utc)) * 1000;
+    return representable(DateTimeToDouble(QDateTime::fromMSecsSinceEpoch(local, QTimeZone::utc())));
+}

@@ -1,0 +1,367 @@
+#include "import/qif_parser.h"
+
+#include "import/date_helper.h"
+#include "shell/date_utils.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
+TQIFParser::TagValue TQIFParser::SplitLine(const QString &line)
+{
+    TagValue result;
+    QString text = line.trimmed();
+    if (text.isEmpty())
+        return result;
+    if (text.startsWith(QLatin1Char('"'))) {
+        text.remove(0, 1);
+        if (text.endsWith(QLatin1Char('"')))
+            text.chop(1);
+        if (text.isEmpty())
+            return result;
+    }
+    result.Tag = text.left(1);
+    result.FullValue = text.mid(1);
+    result.Value = result.FullValue;
+    if (result.Tag == QLatin1String("M") || result.Tag == QLatin1String("!")) {
+        const qsizetype colon = result.Value.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            result.SubTag = result.Value.left(colon).trimmed();
+            result.Value = result.Value.mid(colon + 1).trimmed();
+        }
+    }
+    return result;
+}
+
+namespace {
+
+class QifReader
+{
+public:
+    QifReader(const QStringList &lines, const QString &filename, const TLoadCallback &load,
+              const TImportItemCallback &view, const TImportResetCallback &reset,
+              const QString &layout, const QString &currency)
+        : m_lines(lines)
+        , m_fileName(QFileInfo(filename).fileName())
+        , m_load(load)
+        , m_view(view)
+        , m_reset(reset)
+        , m_currency(currency)
+        , m_dates(layout)
+    {}
+
+    int run();
+
+private:
+    enum class Section
+    {
+        None,
+        Skip,
+        Security,
+        Account,
+        Transaction
+    };
+
+    void restart();
+    bool applyHeader(const TQIFParser::TagValue &tv);
+    // False when the line asked for a restart.
+    bool transactionLine(const TQIFParser::TagValue &tv);
+    void newAccount();
+    void ensureAccount()
+    {
+        if (!m_account)
+            newAccount();
+    }
+    void finishAccount();
+    void finishRecord(bool atEnd);
+
+    const QStringList &m_lines;
+    const QString m_fileName;
+    const TLoadCallback &m_load;
+    const TImportItemCallback &m_view;
+    const TImportResetCallback &m_reset;
+    const QString m_currency;
+    TDateLayoutDetector m_dates;
+
+    qsizetype m_index = 0;
+    int m_counter = 0;
+    Section m_section = Section::None;
+    TParsedAccountHold m_account;
+    std::unique_ptr<TParsedTransaction> m_record;
+    std::vector<std::unique_ptr<TParsedTransaction>> m_parts; // the open record's split parts
+    TParsedTransaction *m_split = nullptr;                    // current split part
+    std::unique_ptr<TSecurity> m_security;                    // pending security record
+};
+
+void QifReader::newAccount()
+{
+    TParsedAccount *account = TParsedAccount::Create(m_fileName);
+    account->FCurrency = m_currency;
+    m_account.reset(account);
+}
+
+void QifReader::finishAccount()
+{
+    if (m_account && m_account->HasTransactions())
+        m_account->ApplyBalance(true, false);
+    m_account.reset(nullptr); // an account without transactions goes with its hold
+}
+
+void QifReader::restart()
+{
+    m_split = nullptr;
+    m_parts.clear();
+    m_record.reset();
+    m_security.reset();
+    m_account.reset(nullptr);
+    m_section = Section::None;
+    m_counter = 0;
+    m_index = 0;
+    if (m_reset)
+        m_reset();
+}
+
+void QifReader::finishRecord(bool atEnd)
+{
+    std::unique_ptr<TParsedTransaction> record = std::move(m_record);
+    std::vector<std::unique_ptr<TParsedTransaction>> parts = std::move(m_parts);
+    m_parts.clear();
+    m_split = nullptr;
+    if (!record || !record->GetisTouched())
+        return; // an untouched record (and its parts) is dropped
+    record->SetRow(++m_counter);
+    if (m_account) {
+        m_account->FBalance += record->GetAmount();
+        record->SetBalance(m_account->FBalance);
+    }
+    if (atEnd)
+        record->PopulateSecurityByName();
+    else
+        record->RegisterSecurityByName();
+    const bool parent = record->FSplitParent;
+    if (m_view)
+        m_view(std::move(record));
+    if (!parent)
+        return;
+    for (auto &part : parts) {
+        part->SetRow(++m_counter);
+        if (m_view)
+            m_view(std::move(part));
+    }
+}
+
+bool QifReader::applyHeader(const TQIFParser::TagValue &tv)
+{
+    const QString sub = tv.SubTag.toUpper();
+    const QString value = tv.Value.toUpper();
+    if (value == QLatin1String("AUTOSWITCH") &&
+        (sub == QLatin1String("OPTION") || sub == QLatin1String("CLEAR"))) {
+        if (m_section == Section::Transaction || m_section == Section::Skip ||
+            (sub == QLatin1String("CLEAR") && m_section == Section::Security))
+            m_section = Section::None;
+        return true;
+    }
+    if (sub.isEmpty() && value == QLatin1String("ACCOUNT")) {
+        finishAccount();
+        newAccount();
+        m_section = Section::Account;
+        return true;
+    }
+    if (sub != QLatin1String("TYPE"))
+        return false;
+    static const QStringList skipped = {QStringLiteral("CAT"),     QStringLiteral("MEMORIZED"),
+                                        QStringLiteral("CLASS"),   QStringLiteral("TAG"),
+                                        QStringLiteral("PRICES"),  QStringLiteral("BUDGET"),
+                                        QStringLiteral("INVITEM"), QStringLiteral("TEMPLATE")};
+    if (skipped.contains(value)) {
+        m_section = Section::Skip;
+        return true;
+    }
+    if (value == QLatin1String("SECURITY")) {
+        m_section = Section::Security;
+        return true;
+    }
+    ensureAccount();
+    m_account->FAccountRawType = tv.Value;
+    m_section = Section::Transaction;
+    static const QHash<QString, int> kinds = {
+        {QStringLiteral("BANK"), StatementAccountType::Bank},
+        {QStringLiteral("CCARD"), StatementAccountType::CreditCard},
+        {QStringLiteral("CASH"), StatementAccountType::Cash},
+        {QStringLiteral("INVST"), StatementAccountType::Investment},
+        {QStringLiteral("OTH A"), StatementAccountType::OtherAsset},
+        {QStringLiteral("OTH L"), StatementAccountType::OtherLiability}};
+    const auto kind = kinds.constFind(value);
+    if (kind != kinds.constEnd())
+        m_account->FAccountType = quint8(kind.value());
+    return true;
+}
+
+bool QifReader::transactionLine(const TQIFParser::TagValue &tv)
+{
+    ensureAccount();
+    if (tv.Tag == QLatin1String("^")) {
+        finishRecord(false);
+        return true;
+    }
+    if (!m_record) {
+        m_record = std::make_unique<TParsedTransaction>(m_account.get());
+        m_split = nullptr;
+    }
+    TParsedTransaction &r = *m_record;
+    if (tv.Tag.isEmpty())
+        return true;
+    switch (tv.Tag.at(0).unicode()) {
+    case 'D': {
+        double date = 0;
+        switch (m_dates.convert(tv.Value.trimmed(), date)) {
+        case TDateLayoutDetector::Result::Restart:
+            restart();
+            return false;
+        case TDateLayoutDetector::Result::Converted:
+            r.SetDate(date);
+            break;
+        case TDateLayoutDetector::Result::Failed:
+            r.SetDate(Today());
+            r.AddParseIssue(ParseIssue::DateUnreadable);
+            break;
+        }
+        break;
+    }
+    case 'M':
+        r.SetMemo(tv.FullValue);
+        break;
+    case 'P':
+        r.SetPayee(tv.Value);
+        break;
+    case 'N':
+        if (m_account->FAccountType == StatementAccountType::Investment) {
+            r.SetInvestmentAction(tv.Value);
+            r.SetRawInvestmentAction(tv.Value);
+        } else {
+            r.SetCheckNum(tv.Value);
+        }
+        break;
+    case 'T': {
+        double v = 0;
+        if (!TryParseAmount(tv.Value, v) && !tv.Value.trimmed().isEmpty())
+            r.AddParseIssue(ParseIssue::AmountUnreadable);
+        r.SetAmountIn(v > 0 ? v : 0.0);
+        r.SetAmountOut(v > 0 ? 0.0 : (v < 0 ? -v : 0.0));
+        break;
+    }
+    case 'A':
+        r.SetAddress(r.FAddress + tv.Value);
+        break;
+    case 'L':
+        r.SetRawCategory(tv.Value);
+        break;
+    case 'C':
+        r.SetCleared(tv.Value);
+        break;
+    case 'F':
+        r.SetReimbursed(tv.Value);
+        break;
+    case 'Y':
+        r.SetSecurityName(tv.Value);
+        break;
+    case 'I':
+        r.SetPrice(ParseAmount(tv.Value));
+        break;
+    case 'Q':
+        r.SetQuantity(ParseAmount(tv.Value));
+        break;
+    case 'O':
+        r.SetCommission(ParseAmount(tv.Value));
+        break;
+    case 'S': {
+        if (!r.FSplitPart)
+            r.SetSplitParent(true);
+        auto part = std::make_unique<TParsedTransaction>(r.FAccount);
+        part->SetDate(r.FDate);
+        part->SetPayee(r.FPayee);
+        part->SetSplitPart(true);
+        part->SetRawCategory(tv.Value);
+        r.AddSplitPart(part.get());
+        m_split = part.get();
+        m_parts.push_back(std::move(part));
+        r.SetTouched();
+        break;
+    }
+    case 'E':
+        if (m_split)
+            m_split->SetMemo(tv.Value);
+        break;
+    case '$':
+        if (m_split)
+            m_split->SetSplitAmount(ParseAmount(tv.Value));
+        else
+            r.SetAmountTransferred(ParseAmount(tv.Value));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+int QifReader::run()
+{
+    TLoadEndGuard endGuard(m_load);
+    CallLoad(m_load, LoadMode::Start, 0);
+    while (m_index < m_lines.size()) {
+        if (!CallLoad(m_load, LoadMode::Progress, m_counter))
+            break;
+        const TQIFParser::TagValue tv = TQIFParser::SplitLine(m_lines.at(m_index));
+        ++m_index;
+        // A header line carries no field (the account section would ignore "!" anyway).
+        if (tv.Tag == QLatin1String("!") && applyHeader(tv))
+            continue;
+        switch (m_section) {
+        case Section::None:
+        case Section::Skip:
+            break;
+        case Section::Security:
+            if (tv.Tag == QLatin1String("^")) {
+                if (m_security)
+                    RegisterSecurity(std::move(m_security));
+                m_security.reset();
+            } else if (tv.Tag == QLatin1String("N") || tv.Tag == QLatin1String("S") ||
+                       tv.Tag == QLatin1String("T")) {
+                if (!m_security)
+                    m_security = std::make_unique<TSecurity>();
+                if (tv.Tag == QLatin1String("N"))
+                    m_security->Name = tv.Value;
+                else if (tv.Tag == QLatin1String("S"))
+                    m_security->Ticker = tv.Value;
+                else
+                    m_security->TypeID = tv.Value;
+            }
+            break;
+        case Section::Account:
+            if (tv.Tag == QLatin1String("N"))
+                m_account->FAccountName = tv.Value;
+            else if (tv.Tag == QLatin1String("^"))
+                m_section = Section::None;
+            break;
+        case Section::Transaction:
+            transactionLine(tv);
+            break;
+        }
+    }
+    finishRecord(true);
+    m_account.reset(nullptr);
+    return m_counter;
+}
+
+} // namespace
+
+int TQIFParser::ParseStrings(const QStringList &list, const QString &filename,
+                             const TLoadCallback &LoadCallback,
+                             const TImportItemCallback &ViewCallback,
+                             const TImportResetCallback &ResetCallback, const QString &aDateFormat,
+                             const QString &aCurrency)
+{
+    QifReader reader(list, filename, LoadCallback, ViewCallback, ResetCallback, aDateFormat,
+                     aCurrency);
+    return reader.run();
+}

@@ -1,0 +1,182 @@
+#include "import/statement_text.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// Windows-1252 characters at 0x80..0x9F (0 where the code page leaves the byte undefined; such a
+// byte is kept as the Latin-1 control character).
+constexpr char16_t cp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b <= 0x9F && cp1252High[b - 0x80] != 0)
+            *out++ = QChar(cp1252High[b - 0x80]);
+        else
+            *out++ = QChar(b);
+    }
+    return text;
+}
+
+// Valid UTF-8 (no overlongs, no surrogates, nothing past U+10FFFF); `multiByte` tells whether a
+// sequence of two or more bytes occurred.
+bool isValidUtf8(QByteArrayView bytes, bool &multiByte)
+{
+    multiByte = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned int code = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            code = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            code = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        multiByte = true;
+        i += length;
+    }
+    return true;
+}
+
+enum class Declared
+{
+    None,
+    Utf8,
+    SingleByte,
+    Utf16
+};
+
+Declared declaredEncoding(QByteArrayView bytes)
+{
+    // Declarations stand in the first lines: look at the start of the file only.
+    const QByteArray head =
+        bytes.first(std::min<qsizetype>(bytes.size(), 4096)).toByteArray().toUpper();
+    static const QRegularExpression xmlEncoding(
+        QStringLiteral("<\\?XML[^>]*ENCODING\\s*=\\s*[\"']([^\"']+)[\"']"));
+    static const QRegularExpression charset(
+        QStringLiteral("(?:^|[\\r\\n\\s])CHARSET\\s*:\\s*([A-Z0-9_.-]+)"));
+    static const QRegularExpression encoding(
+        QStringLiteral("(?:^|[\\r\\n\\s])ENCODING\\s*:\\s*([A-Z0-9_.-]+)"));
+    const QString headText = QString::fromLatin1(head);
+    auto classify = [](const QString &name) {
+        if (name == QLatin1String("UTF-8") || name == QLatin1String("UTF8"))
+            return Declared::Utf8;
+        if (name.startsWith(QLatin1String("UTF-16")) || name == QLatin1String("UNICODE"))
+            return Declared::Utf16;
+        if (name == QLatin1String("1252") || name == QLatin1String("WINDOWS-1252") ||
+            name == QLatin1String("CP1252") || name == QLatin1String("ISO-8859-1") ||
+            name == QLatin1String("8859-1") || name == QLatin1String("LATIN1") ||
+            name == QLatin1String("LATIN-1") || name == QLatin1String("ISO-8859-15") ||
+            name == QLatin1String("ISO8859-1"))
+            return Declared::SingleByte;
+        return Declared::None;
+    };
+    QRegularExpressionMatch m = xmlEncoding.match(headText);
+    if (m.hasMatch()) {
+        const Declared d = classify(m.captured(1));
+        if (d != Declared::None)
+            return d;
+    }
+    // OFX 1.x: ENCODING:UTF-8 names the encoding; otherwise CHARSET names the code page.
+    m = encoding.match(headText);
+    if (m.hasMatch() && classify(m.captured(1)) == Declared::Utf8)
+        return Declared::Utf8;
+    m = charset.match(headText);
+    if (m.hasMatch())
+        return classify(m.captured(1));
+    return Declared::None;
+}
+
+} // namespace
+
+QString DecodeStatementText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE);
+        return decoder.decode(QByteArrayView(bytes).sliced(2));
+    }
+    bool multiByte = false;
+    const bool utf8 = isValidUtf8(bytes, multiByte);
+    switch (declaredEncoding(bytes)) {
+    case Declared::Utf8:
+        return QString::fromUtf8(bytes);
+    case Declared::SingleByte:
+        return (utf8 && multiByte) ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+    case Declared::Utf16:
+    case Declared::None:
+        break;
+    }
+    return utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+}
+
+QStringList SplitStatementLines(const QString &text)
+{
+    QStringList lines;
+    const qsizetype n = text.size();
+    const QChar *data = text.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = data[i];
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && data[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString ReadStatementText(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    return DecodeStatementText(file.readAll());
+}
+
+QStringList ReadStatementLines(const QString &fileName)
+{
+    return SplitStatementLines(ReadStatementText(fileName));
+}

@@ -1,0 +1,404 @@
+#include "import/ofx_parser.h"
+#include "reader_harness.h"
+#include "shell/date_utils.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTest>
+#include <QTimeZone>
+
+class TestOfxParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void strToDate_data();
+    void strToDate();
+    void sgmlAndXmlAgree();
+    void accountFromStatement();
+    void creditCardShowsRawType();
+    void ampersand();
+    void investmentBuyTakesSettleDate();
+    void twoStatements();
+    void emptyStatementLeavesNoAccount();
+    void unknownTagsOnlyIsDropped();
+    void bodyOnTheDeclarationLine_data();
+    void bodyOnTheDeclarationLine();
+    void noBodyNoAccount();
+    void readingAlwaysEnds_data();
+    void readingAlwaysEnds();
+    void closingTagWithoutStatement();
+    void balanceLandsOnNewest_data();
+    void balanceLandsOnNewest();
+    void unreadableDatesAndAmountsAreFlagged();
+    void characterData();
+    void cancelKeepsCommitted();
+    void throwingReceiverLeavesNothing();
+
+private:
+    static QStringList lines(const char *text)
+    {
+        return QString::fromUtf8(text).split(QLatin1Char('\n'));
+    }
+    static int read(ReaderHarness &h, const QStringList &list)
+    {
+        return TOFXParser::ParseStrings(list, QStringLiteral("/home/u/Downloads/stmt.ofx"),
+                                        h.load(), h.item());
+    }
+    static double local(const QDateTime &utc) { return DateTimeToDouble(utc.toLocalTime()); }
+};
+
+static const char *sgmlBank =
+    "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n<BANKMSGSRSV1>\n"
+    "<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n<BANKID>121000248\n<ACCTID>555\n"
+    "<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n<BANKTRANLIST>\n<STMTTRN>\n<TRNTYPE>DEBIT\n"
+    "<DTPOSTED>20201225\n<TRNAMT>-12.50\n<FITID>REF1\n<NAME>ACME\n<MEMO>lunch\n</STMTTRN>\n"
+    "</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>100.25\n<DTASOF>20201231\n</LEDGERBAL>\n</STMTRS>\n"
+    "</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
+
+static const char *xmlBank =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n"
+    "<OFX>\n<BANKMSGSRSV1>\n<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD</CURDEF>\n<BANKACCTFROM>\n"
+    "<BANKID>121000248</BANKID>\n<ACCTID>555</ACCTID>\n<ACCTTYPE>CHECKING</ACCTTYPE>\n"
+    "</BANKACCTFROM>\n<BANKTRANLIST>\n<STMTTRN>\n<TRNTYPE>DEBIT</TRNTYPE>\n"
+    "<DTPOSTED>20201225</DTPOSTED>\n<TRNAMT>\n-12.50\n</TRNAMT>\n<FITID>REF1</FITID>\n"
+    "<NAME>ACME</NAME>\n<MEMO>lunch</MEMO>\n</STMTTRN>\n</BANKTRANLIST>\n<LEDGERBAL>\n"
+    "<BALAMT>100.25</BALAMT>\n<DTASOF>20201231</DTASOF>\n</LEDGERBAL>\n</STMTRS>\n"
+    "</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
+
+void TestOfxParser::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestOfxParser::cleanup()
+{
+    FreeParsedAccounts();
+}
+
+void TestOfxParser::strToDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("date only, local") << "20201225" << DateToDouble(QDate(2020, 12, 25));
+    QTest::newRow("local time") << "20201225083015"
+                                << DateTimeToDouble(
+                                       QDateTime(QDate(2020, 12, 25), QTime(8, 30, 15)));
+    QTest::newRow("zone EST") << "20201225120000.500[-5:EST]"
+                              << local(QDateTime(QDate(2020, 12, 25), QTime(17, 0, 0, 500),
+                                                 QTimeZone::utc()));
+    QTest::newRow("zone GMT") << "20201225120000[0:GMT]"
+                              << local(QDateTime(QDate(2020, 12, 25), QTime(12, 0),
+                                                 QTimeZone::utc()));
+    QTest::newRow("zone without name")
+        << "20201225120000[+2]"
+        << local(QDateTime(QDate(2020, 12, 25), QTime(10, 0), QTimeZone::utc()));
+    QTest::newRow("two-digit negative offset")
+        << "20190918100000[-03:EST]"
+        << local(QDateTime(QDate(2019, 9, 18), QTime(13, 0), QTimeZone::utc()));
+    QTest::newRow("fraction cut to ms")
+        << "20201225000000.1239"
+        << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0, 0, 123)));
+    QTest::newRow("31 February") << "20120231" << 0.0;
+    QTest::newRow("month 20") << "201120000000" << 0.0;
+    QTest::newRow("minute 82") << "20230101108200" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("garbage") << "yesterday" << 0.0;
+    QTest::newRow("year zero") << "00000000" << 0.0;
+    QTest::newRow("late on the first day of year 1") << "0001010122122[]221220[]5:2" << 0.0;
+    QTest::newRow("zone moves before year 1") << "00010101000000[+5:X]" << 0.0;
+}
+
+void TestOfxParser::strToDate()
+{
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    const double result = TOFXParser::OFXStrToDate(text);
+    QVERIFY2(qAbs(result - expected) < 1e-9, qPrintable(DateTimeToIso(result)));
+}
+
+void TestOfxParser::sgmlAndXmlAgree()
+{
+    ReaderHarness sgml, xml;
+    QCOMPARE(read(sgml, lines(sgmlBank)), 1);
+    QCOMPARE(read(xml, lines(xmlBank)), 1);
+    for (ReaderHarness *h : {&sgml, &xml}) {
+        const TParsedTransaction &t = h->at(0);
+        QCOMPARE(t.FAmountOut, 12.5);
+        QCOMPARE(t.FAmountIn, 0.0);
+        QCOMPARE(t.FReference, QStringLiteral("REF1"));
+        QCOMPARE(t.FPayee, QStringLiteral("ACME"));
+        QCOMPARE(t.FMemo, QStringLiteral("lunch"));
+        QCOMPARE(t.FTransType, QStringLiteral("DEBIT"));
+        QCOMPARE(DateFromDouble(t.FDate), QDate(2020, 12, 25));
+        QCOMPARE(t.FRow, 1);
+        QCOMPARE(t.FBalance, 100.25);
+        QCOMPARE(t.GetAccountID(), QStringLiteral("555"));
+        QCOMPARE(t.GetBankID(), QStringLiteral("121000248"));
+        QCOMPARE(t.GetCurrency(), QStringLiteral("USD"));
+        QCOMPARE(t.GetFileName(), QStringLiteral("stmt.ofx"));
+        QCOMPARE(t.FParseIssues, 0);
+        QCOMPARE(h->loadModes.first(), int(LoadMode::Start));
+        QCOMPARE(h->loadModes.last(), int(LoadMode::End));
+    }
+}
+
+void TestOfxParser::accountFromStatement()
+{
+    ReaderHarness h;
+    read(h, lines(sgmlBank));
+    QCOMPARE(h.at(0).GetAccountName(), QStringLiteral("CHECKING"));
+    QCOMPARE(h.at(0).GetAccountType(), 1);
+    QCOMPARE(h.at(0).GetAccountRawType(), QStringLiteral("Bank"));
+    QCOMPARE(h.at(0).GetAccount()->FRawBalance, QStringLiteral("100.25"));
+}
+
+void TestOfxParser::creditCardShowsRawType()
+{
+    ReaderHarness h;
+    read(h, lines("<OFX><CREDITCARDMSGSRSV1><CCSTMTTRNRS><CCSTMTRS><CURDEF>EUR<CCACCTFROM><ACCTID>"
+                  "9</CCACCTFROM>\n"
+                  "<BANKTRANLIST><STMTTRN><TRNAMT>20<FITID>a</STMTTRN></BANKTRANLIST></CCSTMTRS>"));
+    QCOMPARE(int(h.items.size()), 1);
+    QCOMPARE(h.at(0).GetAccountName(), QStringLiteral("Credit Card"));
+    QCOMPARE(h.at(0).GetAccountType(), 2);
+    QCOMPARE(h.at(0).FAmountIn, 20.0);
+}
+
+void TestOfxParser::ampersand()
+{
+    ReaderHarness h;
+    read(h, lines("<OFX><STMTRS><STMTTRN><TRNAMT>-1<NAME>A &amp; B &AMP; C<MEMO>x &lt; y "
+                  "&amp;amp;</STMTTRN></STMTRS>"));
+    QCOMPARE(h.at(0).FPayee, QStringLiteral("A & B & C"));
+    QCOMPARE(h.at(0).FMemo, QStringLiteral("x &lt; y &amp;"));
+}
+
+void TestOfxParser::investmentBuyTakesSettleDate()
+{
+    ReaderHarness h;
+    read(h, lines("<OFX><INVSTMTMSGSRSV1><INVSTMTTRNRS><INVSTMTRS><CURDEF>USD<INVACCTFROM><ACCTID>"
+                  "77</INVACCTFROM>\n"
+                  "<INVTRANLIST><BUYSTOCK><INVBUY><INVTRAN><FITID>B1<DTTRADE>20200102<DTSETTLE>"
+                  "20200105</INVTRAN>\n"
+                  "<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</"
+                  "SECID><UNITS>100<UNITPRICE>50.00<COMMISSION>9.95\n"
+                  "<FEES>0.05<MARKUP>0.01<TOTAL>-5010.00</INVBUY><BUYTYPE>BUY</BUYSTOCK></"
+                  "INVTRANLIST></INVSTMTRS>\n"
+                  "</INVSTMTTRNRS></"
+                  "INVSTMTMSGSRSV1><SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID>\n"
+                  "<UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>Acme "
+                  "Corp<TICKER>ACME</SECINFO></STOCKINFO>\n"
+                  "</SECLIST></SECLISTMSGSRSV1></OFX>"));
+    QCOMPARE(int(h.items.size()), 1);
+    const TParsedTransaction &t = h.at(0);
+    QCOMPARE(DateFromDouble(t.FDate), QDate(2020, 1, 5));
+    QCOMPARE(t.FAmountOut, 5010.0);
+    QCOMPARE(t.FInvestmentAction, QStringLiteral("BUY"));
+    QCOMPARE(t.FQuantity, 100.0);
+    QCOMPARE(t.FPrice, 50.0);
+    QCOMPARE(t.FCommission, 9.95);
+    QCOMPARE(t.FFees, 0.05);
+    QCOMPARE(t.FMarkup, 0.01);
+    QCOMPARE(t.FSecurityID, QStringLiteral("123456789"));
+    QCOMPARE(t.FSecurityType, QStringLiteral("CUSIP"));
+    // The security list comes after the statement and still names the security.
+    QCOMPARE(t.FSecurityName, QStringLiteral("Acme Corp"));
+    QCOMPARE(t.FTicker, QStringLiteral("ACME"));
+    QCOMPARE(t.GetAccountType(), 4);
+}
+
+void TestOfxParser::twoStatements()
+{
+    ReaderHarness h;
+    QCOMPARE(read(h, lines("<OFX><STMTRS><BANKACCTFROM><ACCTID>1</"
+                           "BANKACCTFROM><STMTTRN><TRNAMT>1<FITID>a</STMTTRN>\n"
+                           "<STMTTRN><TRNAMT>2<FITID>b</STMTTRN></STMTRS>\n"
+                           "<CCSTMTRS><CCACCTFROM><ACCTID>2</"
+                           "CCACCTFROM><STMTTRN><TRNAMT>-3<FITID>c</STMTTRN></CCSTMTRS>")),
+             3);
+    QCOMPARE(int(h.items.size()), 3);
+    QCOMPARE(h.at(0).GetAccountID(), QStringLiteral("1"));
+    QCOMPARE(h.at(1).GetAccountID(), QStringLiteral("1"));
+    QCOMPARE(h.at(2).GetAccountID(), QStringLiteral("2"));
+    QCOMPARE(h.at(2).GetAccountType(), 2);
+    QCOMPARE(ParsedAccounts().size(), 2);
+}
+
+void TestOfxParser::emptyStatementLeavesNoAccount()
+{
+    ReaderHarness h;
+    QCOMPARE(
+        read(h, lines("<OFX><STMTRS><ACCTID>1<BANKTRANLIST></BANKTRANLIST><LEDGERBAL><BALAMT>5</"
+                      "LEDGERBAL>"
+                      "</STMTRS><STMTRS><ACCTID>2<BANKTRANLIST></BANKTRANLIST></STMTRS></OFX>")),
+        0);
+    QVERIFY(h.items.empty());
+    QVERIFY(ParsedAccounts().isEmpty());
+}
+
+void TestOfxParser::unknownTagsOnlyIsDropped()
+{
+    ReaderHarness h;
+    QCOMPARE(read(h, lines("<OFX><STMTRS><STMTTRN>*snipped*<FOO>bar</STMTTRN><STMTTRN><TRNAMT>4</"
+                           "STMTTRN></STMTRS>")),
+             1);
+    QCOMPARE(h.at(0).FRow, 1);
+    QCOMPARE(h.at(0).FAmountIn, 4.0);
+}
+
+void TestOfxParser::bodyOnTheDeclarationLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("xml declaration")
+        << "<?xml version=\"1.0\"?><?OFX OFXHEADER=\"200\"?><OFX><STMTRS><STMTTRN>"
+           "<TRNAMT>-7.25</TRNAMT><FITID>z</FITID></STMTTRN></STMTRS></OFX>";
+    QTest::newRow("header without line breaks")
+        << "OFXHEADER:100 DATA:OFXSGML VERSION:102 <ofx><STMTRS><STMTTRN>"
+           "<TRNAMT>-7.25<FITID>z</STMTTRN></STMTRS></ofx>";
+}
+
+void TestOfxParser::bodyOnTheDeclarationLine()
+{
+    QFETCH(QString, text);
+    ReaderHarness h;
+    QCOMPARE(read(h, QStringList{text}), 1);
+    QCOMPARE(h.at(0).FAmountOut, 7.25);
+    QCOMPARE(h.at(0).FReference, QStringLiteral("z"));
+}
+
+void TestOfxParser::noBodyNoAccount()
+{
+    ReaderHarness h;
+    QCOMPARE(
+        read(h, lines("OFXHEADER:100\n<OFC><STMTRS><STMTTRN><TRNAMT>1</STMTTRN></STMTRS></OFC>")),
+        0);
+    QVERIFY(ParsedAccounts().isEmpty());
+    QCOMPARE(h.loadModes, (QList<int>{LoadMode::Start, LoadMode::End}));
+}
+
+void TestOfxParser::readingAlwaysEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("tag closed on a later line")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT\n>5<FITID>q</STMTTRN></STMTRS>" << 1;
+    QTest::newRow("tag never closed")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5</STMTTRN><STMTTRN><NAME\nrest\nmore" << 1;
+    QTest::newRow("trailing text without tags")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5</STMTTRN></STMTRS>\nfoo\nbar" << 1;
+    QTest::newRow("stray closing brackets")
+        << "<OFX>>>><STMTRS>>><STMTTRN><TRNAMT>5>></STMTTRN>" << 1;
+    QTest::newRow("only an open bracket") << "<OFX><" << 0;
+    QTest::newRow("value at the very end") << "<OFX><STMTRS><STMTTRN><TRNAMT>5<FITID>end" << 0;
+    QTest::newRow("closing tag ends the file")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5\n</STMTTRN>" << 1;
+    QTest::newRow("unclosed character data")
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME><![CDATA[abc\ndef" << 0;
+}
+
+void TestOfxParser::readingAlwaysEnds()
+{
+    QFETCH(QString, text);
+    ReaderHarness h;
+    QTEST(read(h, text.split(QLatin1Char('\n'))), "count");
+    QCOMPARE(h.loadModes.last(), int(LoadMode::End));
+}
+
+void TestOfxParser::closingTagWithoutStatement()
+{
+    ReaderHarness h;
+    QCOMPARE(read(h, lines("<OFX></STMTRS><ACCTID>9<CURDEF>EUR</"
+                           "CCSTMTRS><STMTRS><ACCTID>1<STMTTRN><TRNAMT>2</STMTTRN>"
+                           "</STMTRS></INVSTMTRS><ACCTID>3</OFX>")),
+             1);
+    QCOMPARE(h.at(0).GetAccountID(), QStringLiteral("1"));
+    QVERIFY(h.at(0).GetCurrency().isEmpty());
+    QCOMPARE(ParsedAccounts().size(), 1);
+}
+
+void TestOfxParser::balanceLandsOnNewest_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<double>("firstBalance");
+    QTest::addColumn<double>("secondBalance");
+    // Amounts +10 then -4, closing balance 100.
+    QTest::newRow("oldest first") << "20200101"
+                                  << "20200102" << 104.0 << 100.0;
+    QTest::newRow("newest first") << "20200102"
+                                  << "20200101" << 100.0 << 90.0;
+}
+
+void TestOfxParser::balanceLandsOnNewest()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    ReaderHarness h;
+    read(h, QStringList{
+                QStringLiteral(
+                    "<OFX><STMTRS><STMTTRN><DTPOSTED>%1<TRNAMT>10</STMTTRN><STMTTRN><DTPOSTED>%2"
+                    "<TRNAMT>-4</STMTTRN><LEDGERBAL><BALAMT>100</LEDGERBAL></STMTRS>")
+                    .arg(first, second)});
+    QCOMPARE(int(h.items.size()), 2);
+    QTEST(h.at(0).FBalance, "firstBalance");
+    QTEST(h.at(1).FBalance, "secondBalance");
+}
+
+void TestOfxParser::unreadableDatesAndAmountsAreFlagged()
+{
+    ReaderHarness h;
+    read(h, lines("<OFX><STMTRS><STMTTRN><DTPOSTED>20120231<TRNAMT>12.50-<FITID>1</STMTTRN>"
+                  "<STMTTRN><TRNAMT>$120<FITID>2</STMTTRN><STMTTRN><DTPOSTED>20200101<TRNAMT>1</"
+                  "STMTTRN></STMTRS>"));
+    QCOMPARE(int(h.items.size()), 3);
+    QCOMPARE(h.at(0).FParseIssues, int(ParseIssue::DateUnreadable | ParseIssue::AmountUnreadable));
+    QCOMPARE(h.at(0).FDate, 0.0);
+    QCOMPARE(h.at(1).FParseIssues, int(ParseIssue::DateUnreadable)); // no date at all
+    QCOMPARE(h.at(1).FAmountIn, 120.0);
+    QCOMPARE(h.at(2).FParseIssues, 0);
+}
+
+void TestOfxParser::characterData()
+{
+    ReaderHarness h;
+    read(h, lines("<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME><![CDATA[A <b> & C  ]]></NAME>\n"
+                  "<MEMO><![CDATA[first\nsecond]]></MEMO></STMTTRN></STMTRS>"));
+    QCOMPARE(int(h.items.size()), 1);
+    QCOMPARE(h.at(0).FPayee, QStringLiteral("A <b> & C"));
+    QCOMPARE(h.at(0).FMemo, QStringLiteral("firstsecond"));
+}
+
+void TestOfxParser::cancelKeepsCommitted()
+{
+    QByteArray text = "<OFX><STMTRS>\n";
+    for (int i = 0; i < 50; ++i)
+        text += "<STMTTRN><TRNAMT>1<FITID>" + QByteArray::number(i) + "</STMTTRN>\n";
+    ReaderHarness h;
+    h.stopAfterProgress = 40;
+    const int count = read(h, lines(text.constData()));
+    QVERIFY(count > 0 && count < 50);
+    QCOMPARE(int(h.items.size()), count);
+    QCOMPARE(h.loadModes.last(), int(LoadMode::End));
+}
+
+void TestOfxParser::throwingReceiverLeavesNothing()
+{
+    int ends = 0;
+    const TLoadCallback load = [&](int mode, int) {
+        ends += mode == LoadMode::End;
+        return true;
+    };
+    const TImportItemCallback item = [](std::unique_ptr<TParsedTransaction>) {
+        throw std::runtime_error("full");
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             TOFXParser::ParseStrings(lines(sgmlBank), QString(), load, item));
+    QCOMPARE(ends, 1);
+    QVERIFY(ParsedAccounts().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestOfxParser)
+#include "tst_ofx_parser.moc"
