@@ -152,8 +152,8 @@ enum class TViewEntity
 };
 constexpr int ViewEntityCount = 5;
 
-// Schedule processing callbacks.
-using TScheduleItemCallback = std::function<void(TTransaction &T)>;
+// Schedule processing callbacks. An occurrence handed to the item callback is the callback's.
+using TScheduleItemCallback = std::function<void(std::unique_ptr<TTransaction> T)>;
 using TProcessScheduleProc =
     std::function<int(const TScheduleItemCallback &ViewCallback, int atid)>;
 using TAddTransactionProc = std::function<int(TTransaction &T)>;

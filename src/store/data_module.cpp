@@ -31,6 +31,7 @@ Tdm::Tdm(std::unique_ptr<SettingsStore> settings)
 {
     FBudgetFileStore = std::make_unique<TBudgetFileStore>(*this);
     FBackups = std::make_unique<BackupStore>(FSettings.get());
+    FSchedules = std::make_unique<TScheduleStore>(*this);
 }
 
 Tdm::~Tdm()

@@ -2,6 +2,7 @@
 
 #include "i18n/translator.h"
 #include "recurring/schedule_rules.h"
+#include "recurring/schedule_store.h"
 #include "shell/settings_store.h"
 #include "store/backup.h"
 #include "store/budget_file_store.h"
@@ -94,6 +95,9 @@ public:
     QString GetDBFileName() const { return FBudgetFileStore->GetDBFileName(); }
     void LoadDatabase() { FBudgetFileStore->LoadDatabase(); }
 
+    // --- recurring transactions
+    TScheduleStore &Schedules() { return *FSchedules; }
+
     // --- backups
     BackupStore &Backups() { return *FBackups; }
     // A copy of the open budget file when it changed (or always when mandatory). The
@@ -164,5 +168,6 @@ private:
     QHash<quint16, QString> FTexts;
     std::unique_ptr<TBudgetFileStore> FBudgetFileStore;
     std::unique_ptr<BackupStore> FBackups;
+    std::unique_ptr<TScheduleStore> FSchedules;
     bool FRegistered = false;
 };

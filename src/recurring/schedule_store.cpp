@@ -1,0 +1,472 @@
+#include "recurring/schedule_store.h"
+
+#include "recurring/schedule_rules.h"
+#include "shell/date_utils.h"
+#include "store/data_module.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int notesSize = 200;
+
+QString table()
+{
+    return QStringLiteral("schedule");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TScheduleModel
+
+TScheduleModel::TScheduleModel(const Tdm &dm, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_dm(dm)
+{}
+
+int TScheduleModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TScheduleModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TScheduleModel::rawValue(const TScheduleRow &r, int column) const
+{
+    switch (column) {
+    case colAtid:
+        return r.atid;
+    case colTypeId:
+        return r.typeId;
+    case colName:
+        return r.name;
+    case colStype:
+        return r.stype;
+    case colTnext:
+        return r.tnext;
+    case colTend:
+        return r.tend;
+    case colNotes:
+        return r.notes;
+    case colInflow:
+        return r.inflow;
+    case colOutflow:
+        return r.outflow;
+    case colCatid:
+        return r.catid;
+    case colHold:
+        return r.hold;
+    default:
+        return {};
+    }
+}
+
+QVariant TScheduleModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return {};
+    const TScheduleRow &r = m_rows[size_t(index.row())];
+    if (role == RawRole)
+        return rawValue(r, index.column());
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == colInflow || index.column() == colOutflow
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case colTypeId:
+        return TScheduleTypes::TypeColumnText(r.typeId, m_dm.Text(30037, QStringLiteral("Expense")),
+                                              m_dm.Text(30036, QStringLiteral("Income")));
+    case colStype:
+        return m_dm.ScheduleTypes.ScheduleColumnText(r.atid, r.stype,
+                                                     m_dm.Text(30038, QStringLiteral("Type #")));
+    case colTnext:
+        return TScheduleTypes::NextDateColumnText(r.stype, r.tnext, r.tend);
+    case colTend:
+        return TScheduleTypes::EndDateColumnText(r.tend);
+    case colInflow:
+        return FormatAmount(MoneyToDouble(r.inflow), true);
+    case colOutflow:
+        return FormatAmount(MoneyToDouble(r.outflow), true);
+    case colHold:
+        return TScheduleTypes::HoldColumnText(r.hold);
+    default:
+        return rawValue(r, index.column());
+    }
+}
+
+QVariant TScheduleModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case colTypeId:
+        return m_dm.Text(30011, QStringLiteral("Type"));
+    case colName:
+        return m_dm.Text(30004, QStringLiteral("Category"));
+    case colStype:
+        return m_dm.Text(30042, QStringLiteral("Schedule"));
+    case colTnext:
+        return m_dm.Text(30041, QStringLiteral("Next Date"));
+    case colTend:
+        return m_dm.Text(30040, QStringLiteral("End Date"));
+    case colNotes:
+        return m_dm.Text(30005, QStringLiteral("Notes"));
+    case colInflow:
+        return m_dm.Text(30006, QStringLiteral("In"));
+    case colOutflow:
+        return m_dm.Text(30007, QStringLiteral("Out"));
+    case colHold:
+        return m_dm.Text(30046, QStringLiteral("Hold"));
+    case colAtid:
+        return QStringLiteral("atid");
+    case colCatid:
+        return QStringLiteral("catid");
+    default:
+        return {};
+    }
+}
+
+void TScheduleModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    sortColumn = column;
+    sortOrder = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const int currentAtid =
+        currentRow >= 0 && currentRow < int(m_rows.size()) ? m_rows[size_t(currentRow)].atid : 0;
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> beforeAtids;
+    for (const QModelIndex &i : before)
+        beforeAtids.push_back(m_rows[size_t(i.row())].atid);
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [&](const TScheduleRow &a, const TScheduleRow &b) {
+                         const QVariant x = rawValue(a, column);
+                         const QVariant y = rawValue(b, column);
+                         const auto c = QVariant::compare(x, y);
+                         return order == Qt::AscendingOrder ? c == QPartialOrdering::Less
+                                                            : c == QPartialOrdering::Greater;
+                     });
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(rowOf(beforeAtids[size_t(i)]), before[i].column());
+    changePersistentIndexList(before, after);
+    currentRow = currentAtid ? rowOf(currentAtid) : currentRow;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TScheduleModel::setRows(std::vector<TScheduleRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+    if (sortColumn >= 0)
+        sort(sortColumn, sortOrder);
+}
+
+const TScheduleRow *TScheduleModel::row(int index) const
+{
+    return index >= 0 && index < int(m_rows.size()) ? &m_rows[size_t(index)] : nullptr;
+}
+
+int TScheduleModel::rowOf(int atid) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].atid == atid)
+            return int(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------- TScheduleStore
+
+TScheduleStore::TScheduleStore(Tdm &dm)
+    : m_dm(dm)
+    , m_model(std::make_unique<TScheduleModel>(dm))
+{}
+
+TScheduleStore::~TScheduleStore() = default;
+
+void TScheduleStore::repair(TBaseTransaction &record) const
+{
+    RepairTransactionType(record, categoryKind);
+}
+
+int TScheduleStore::AddScheduleToDB(TSchedule &schedule)
+{
+    auto row = m_dm.GetOneForUpdate(table(), QStringLiteral("atid"), 0);
+    if (!row)
+        return 0;
+    row->Append();
+    FillScheduleDataset(schedule, *row);
+    row->Post();
+    schedule.FId = int(row->FieldByName(QStringLiteral("atid")).AsInteger());
+    m_dm.Dirty = true;
+    return schedule.FId;
+}
+
+void TScheduleStore::UpdateScheduleInDB(const TSchedule &schedule)
+{
+    if (schedule.FId <= 0)
+        return;
+    auto row = m_dm.GetOneForUpdate(table(), QStringLiteral("atid"), schedule.FId);
+    if (!row || row->IsEmpty())
+        return;
+    row->Edit();
+    FillScheduleDataset(schedule, *row);
+    row->Post();
+    m_dm.Dirty = true;
+}
+
+void TScheduleStore::DeleteSchedule(int atid)
+{
+    if (!m_dm.CheckConnection())
+        return;
+    m_dm.Connection().Execute(QStringLiteral("DELETE FROM schedule WHERE atid=:atid"),
+                              {TParam::Integer(QStringLiteral("atid"), atid)});
+    m_dm.Dirty = true;
+}
+
+bool TScheduleStore::FillSchedule(TSchedule &schedule, const TQuery &rows) const
+{
+    if (rows.Eof() || rows.IsEmpty())
+        return false;
+    schedule.FId = int(rows.FieldByName(QStringLiteral("atid")).AsInteger());
+    schedule.FDate = DateOf(rows.FieldByName(QStringLiteral("tnext")).AsDateTime());
+    schedule.FTransactionType = int(rows.FieldByName(QStringLiteral("typeid")).AsInteger());
+    schedule.FAmountOut = rows.FieldByName(QStringLiteral("outflow")).AsCurrency();
+    schedule.FAmountIn = rows.FieldByName(QStringLiteral("inflow")).AsCurrency();
+    schedule.FCategory = int(rows.FieldByName(QStringLiteral("catid")).AsInteger());
+    schedule.FNotes = rows.FieldByName(QStringLiteral("notes")).AsString();
+    repair(schedule);
+    schedule.FScheduleType = int(rows.FieldByName(QStringLiteral("stype")).AsInteger());
+    schedule.FHold = rows.FieldByName(QStringLiteral("hold")).AsInteger() > 0;
+    schedule.FEndDate = DateOf(rows.FieldByName(QStringLiteral("tend")).AsDateTime());
+    return true;
+}
+
+bool TScheduleStore::FillSchedule(TSchedule &schedule, int modelRow) const
+{
+    const TScheduleRow *r = m_model->row(modelRow);
+    if (!r)
+        return false;
+    schedule.FId = r->atid;
+    schedule.FDate = r->tnext;
+    schedule.FTransactionType = r->typeId;
+    schedule.FAmountIn = MoneyToDouble(r->inflow);
+    schedule.FAmountOut = MoneyToDouble(r->outflow);
+    schedule.FCategory = r->catid;
+    schedule.FNotes = r->notes;
+    repair(schedule);
+    schedule.FScheduleType = r->stype;
+    schedule.FHold = r->hold > 0;
+    schedule.FEndDate = r->tend;
+    return true;
+}
+
+bool TScheduleStore::FillScheduleDataset(const TSchedule &schedule, TQuery &rows) const
+{
+    rows.FieldByName(QStringLiteral("tnext")).SetAsDate(DateOf(schedule.FDate));
+    rows.FieldByName(QStringLiteral("inflow")).SetAsCurrency(schedule.FAmountIn);
+    rows.FieldByName(QStringLiteral("outflow")).SetAsCurrency(schedule.FAmountOut);
+    rows.FieldByName(QStringLiteral("catid")).SetAsInteger(schedule.FCategory);
+    rows.FieldByName(QStringLiteral("notes")).SetAsString(schedule.FNotes.left(notesSize));
+    rows.FieldByName(QStringLiteral("typeid")).SetAsInteger(schedule.FTransactionType);
+    rows.FieldByName(QStringLiteral("stype")).SetAsInteger(schedule.FScheduleType);
+    rows.FieldByName(QStringLiteral("hold")).SetAsInteger(schedule.FHold ? 1 : 0);
+    if (schedule.FEndDate != 0)
+        rows.FieldByName(QStringLiteral("tend")).SetAsDate(DateOf(schedule.FEndDate));
+    else
+        rows.FieldByName(QStringLiteral("tend")).SetNull();
+    return true;
+}
+
+void TScheduleStore::FillScheduleFromTransaction(const TTransaction &transaction,
+                                                 TSchedule &schedule)
+{
+    schedule.AssignFromTransaction(transaction);
+}
+
+void TScheduleStore::FillTransactionFromSchedule(const TSchedule &schedule,
+                                                 TTransaction &transaction)
+{
+    transaction.FDate = schedule.FDate;
+    transaction.FAmountIn = schedule.FAmountIn;
+    transaction.FAmountOut = schedule.FAmountOut;
+    transaction.FCategory = schedule.FCategory;
+    transaction.FTransactionType = schedule.FTransactionType;
+    transaction.FNotes = schedule.FNotes;
+    transaction.FAutoId = schedule.FId;
+}
+
+void TScheduleStore::AssignSchedule(TSchedule &schedule, int transactionType, bool hold,
+                                    const QString &notes, double amount, int categoryId,
+                                    int schedulePosition, double endDate, double startDate)
+{
+    schedule.FDate = startDate;
+    schedule.FEndDate = endDate;
+    schedule.FTransactionType = transactionType;
+    schedule.FNotes = notes;
+    schedule.FHold = hold;
+    schedule.FScheduleType = ScheduleRules::GetScheduleIdByIndex(schedulePosition);
+    schedule.FCategory = categoryId;
+    schedule.FAmountIn = 0;
+    schedule.FAmountOut = 0;
+    if (transactionType == ttIncome || transactionType == ttRefund)
+        schedule.FAmountIn = amount;
+    else
+        schedule.FAmountOut = amount;
+}
+
+void TScheduleStore::LoadrecurringToMemoryTable(int atid)
+{
+    if (!m_dm.CheckConnection())
+        return;
+    auto rows = m_dm.GetTable(table());
+    if (!rows)
+        return;
+    int keep = atid;
+    if (keep == 0)
+        if (const TScheduleRow *current = m_model->row(m_model->currentRow))
+            keep = current->atid;
+    std::vector<TScheduleRow> loaded;
+    loaded.reserve(size_t(rows->RecordCount()));
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        TScheduleRow r;
+        r.atid = int(rows->FieldByName(QStringLiteral("atid")).AsInteger());
+        r.stype = int(rows->FieldByName(QStringLiteral("stype")).AsInteger());
+        const double next = rows->FieldByName(QStringLiteral("tnext")).AsDateTime();
+        r.tnext = next > 0 ? DateOf(next) : Today();
+        const double end = rows->FieldByName(QStringLiteral("tend")).AsDateTime();
+        r.tend = end > 0 && r.stype != ScheduleRules::RandomId ? DateOf(end) : 0;
+        r.inflow = rows->FieldByName(QStringLiteral("inflow")).AsMoney();
+        r.outflow = rows->FieldByName(QStringLiteral("outflow")).AsMoney();
+        r.catid = int(rows->FieldByName(QStringLiteral("catid")).AsInteger());
+        r.typeId = int(rows->FieldByName(QStringLiteral("typeid")).AsInteger());
+        r.notes = rows->FieldByName(QStringLiteral("notes")).AsString();
+        r.hold = int(rows->FieldByName(QStringLiteral("hold")).AsInteger());
+        r.name = categoryName ? categoryName(r.catid) : QString();
+        loaded.push_back(std::move(r));
+    }
+    m_model->setRows(std::move(loaded));
+    const int at = m_model->rowOf(keep);
+    m_model->currentRow = at >= 0 ? at : (m_model->rowCount() > 0 ? 0 : -1);
+}
+
+void TScheduleStore::RefreshRecurring(int)
+{
+    if (m_dm.CheckConnection())
+        LoadrecurringToMemoryTable(0);
+}
+
+int TScheduleStore::ProcessScheduleItem(TQuery &rows, int atid,
+                                        const TScheduleItemCallback &callback, bool tryOnly,
+                                        double today)
+{
+    const bool current = !rows.Eof() && !rows.IsEmpty() &&
+                         rows.FieldByName(QStringLiteral("atid")).AsInteger() == atid;
+    if (!current && !rows.Locate(QStringLiteral("atid"), qint64(atid)))
+        return 0;
+    const int stype = int(rows.FieldByName(QStringLiteral("stype")).AsInteger());
+    if (stype == ScheduleRules::RandomId ||
+        rows.FieldByName(QStringLiteral("hold")).AsInteger() > 0)
+        return 0;
+    if (today <= 0)
+        today = Today();
+    today = DateOf(today);
+    double d = DateOf(rows.FieldByName(QStringLiteral("tnext")).AsDateTime());
+    const double z = DateOf(rows.FieldByName(QStringLiteral("tend")).AsDateTime());
+    int count = 0;
+    for (int i = 0; i < MaxOccurrences; ++i) {
+        if (d <= 0 || d > today || (z != 0 && d > z))
+            break;
+        const double n = ScheduleRules::GetNextScheduleDate(stype, d);
+        if (n <= 0)
+            break;
+        if (tryOnly && callback) {
+            auto t = std::make_unique<TTransaction>();
+            t->FAmountIn = rows.FieldByName(QStringLiteral("inflow")).AsCurrency();
+            t->FAmountOut = rows.FieldByName(QStringLiteral("outflow")).AsCurrency();
+            t->FCategory = int(rows.FieldByName(QStringLiteral("catid")).AsInteger());
+            t->FDate = d;
+            t->FTransactionType = int(rows.FieldByName(QStringLiteral("typeid")).AsInteger());
+            t->FNotes = rows.FieldByName(QStringLiteral("notes")).AsString();
+            t->FAutoId = atid;
+            t->FAutoScheduleId = stype;
+            repair(*t);
+            callback(std::move(t));
+        }
+        QCoreApplication::processEvents();
+        ++count;
+        if (n == d)
+            break;
+        d = n;
+    }
+    return count;
+}
+
+int TScheduleStore::TryProcessSchedule(int atid, const TScheduleItemCallback &callback,
+                                       double today)
+{
+    if (!m_dm.CheckConnection())
+        return 0;
+    auto rows = m_dm.GetTable(table());
+    if (!rows)
+        return 0;
+    if (atid > 0) {
+        if (!rows->Locate(QStringLiteral("atid"), qint64(atid)))
+            return 0;
+        return ProcessScheduleItem(*rows, atid, callback, true, today);
+    }
+    int total = 0;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        total +=
+            ProcessScheduleItem(*rows, int(rows->FieldByName(QStringLiteral("atid")).AsInteger()),
+                                callback, true, today);
+    return total;
+}
+
+int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
+                                            const TAddTransactionProc &add)
+{
+    if (!m_dm.CheckConnection() || !add)
+        return 0;
+    const int tid = add(transaction);
+    if (tid <= 0)
+        return tid;
+    const double next =
+        ScheduleRules::GetNextScheduleDate(transaction.FAutoScheduleId, transaction.FDate);
+    if (next > 0) {
+        m_dm.Connection().Execute(
+            QStringLiteral("UPDATE schedule SET tnext=:next WHERE atid=:atid AND tnext<:next"),
+            {TParam::Date(QStringLiteral("next"), next),
+             TParam::Integer(QStringLiteral("atid"), transaction.FAutoId)});
+        m_dm.Dirty = true;
+    }
+    return tid;
+}
+
+int TScheduleStore::getDueScheduleCount(double now) const
+{
+    if (!m_dm.CheckConnection())
+        return 0;
+    if (now <= 0)
+        now = Now();
+    int count = 0;
+    for (const TScheduleRow &r : m_model->rows())
+        if (r.hold > 0 && r.tnext < now && (r.tend == 0 || r.tend >= r.tnext) &&
+            r.stype != ScheduleRules::RandomId)
+            ++count;
+    return count;
+}
+
+int TScheduleStore::getScheduleCount() const
+{
+    return m_model->rowCount();
+}

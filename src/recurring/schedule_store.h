@@ -1,0 +1,141 @@
+#pragma once
+
+#include "ledger/business_model.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TQuery;
+class Tdm;
+
+// One row of the recurring working table.
+struct TScheduleRow
+{
+    int atid = 0;
+    int typeId = 0;
+    QString name; // category name, empty when unknown
+    int stype = 0;
+    double tnext = 0;
+    double tend = 0; // 0: none (and always none for Random)
+    QString notes;
+    qint64 inflow = 0; // ten-thousandths
+    qint64 outflow = 0;
+    int catid = 0;
+    int hold = 0;
+};
+
+// The recurring transactions as the grid shows them: the stored rows with their category names,
+// in the user's sort.
+class TScheduleModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        colAtid,
+        colTypeId,
+        colName,
+        colStype,
+        colTnext,
+        colTend,
+        colNotes,
+        colInflow,
+        colOutflow,
+        colCatid,
+        colHold,
+        ColumnCount
+    };
+    // The raw value of a cell (qint64 money, double dates, ints) for sorting and reading.
+    static constexpr int RawRole = Qt::UserRole;
+
+    explicit TScheduleModel(const Tdm &dm, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    void setRows(std::vector<TScheduleRow> rows);
+    const std::vector<TScheduleRow> &rows() const { return m_rows; }
+    const TScheduleRow *row(int index) const;
+    // The row of a schedule, or -1.
+    int rowOf(int atid) const;
+
+    int currentRow = -1; // the grid's position, kept across reloads
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+
+private:
+    QVariant rawValue(const TScheduleRow &row, int column) const;
+
+    const Tdm &m_dm;
+    std::vector<TScheduleRow> m_rows;
+};
+
+// Recurring transactions: storing them, the working table, and turning due occurrences into
+// transactions.
+class TScheduleStore
+{
+public:
+    explicit TScheduleStore(Tdm &dm);
+    ~TScheduleStore();
+
+    // Category facts the store needs from the categories (kind for the type repair, name for
+    // the grid). Without them no repair by category happens and names stay empty.
+    CategoryKindLookup categoryKind;
+    std::function<QString(int catid)> categoryName;
+
+    // New atid (also put in FId); 0 when not connected.
+    int AddScheduleToDB(TSchedule &schedule);
+    // Rewrites the row of FId; nothing when FId <= 0 or the row is gone.
+    void UpdateScheduleInDB(const TSchedule &schedule);
+    // Transactions made from the schedule keep their atid.
+    void DeleteSchedule(int atid);
+
+    // Reads the current row of `rows` (a query over table schedule); false at the end.
+    bool FillSchedule(TSchedule &schedule, const TQuery &rows) const;
+    // Reads a row of the working table.
+    bool FillSchedule(TSchedule &schedule, int modelRow) const;
+    // Writes the record into the current (edited or appended) row.
+    bool FillScheduleDataset(const TSchedule &schedule, TQuery &rows) const;
+    static void FillScheduleFromTransaction(const TTransaction &transaction, TSchedule &schedule);
+    static void FillTransactionFromSchedule(const TSchedule &schedule, TTransaction &transaction);
+    // Editor input into a record; `categoryId` is the category chosen, `schedulePosition` the
+    // list position of the rule.
+    static void AssignSchedule(TSchedule &schedule, int transactionType, bool hold,
+                               const QString &notes, double amount, int categoryId,
+                               int schedulePosition, double endDate, double startDate);
+
+    TScheduleModel &tmSchedule() { return *m_model; }
+    // Rebuilds the working table; keeps the current row (atid 0) or moves to `atid`.
+    void LoadrecurringToMemoryTable(int atid);
+    void RefreshRecurring(int atid = 0);
+
+    // Hands every due occurrence of schedule `atid` (0: of all) to `callback`, oldest first;
+    // stores nothing. The number handed over.
+    int TryProcessSchedule(int atid, const TScheduleItemCallback &callback, double today = 0);
+    // The occurrences of the schedule in the current row of `rows` due up to `today` (at most
+    // 1000); with tryOnly they go to the callback.
+    int ProcessScheduleItem(TQuery &rows, int atid, const TScheduleItemCallback &callback,
+                            bool tryOnly, double today = 0);
+    // Stores an approved occurrence with `add` and moves the schedule's next date past it
+    // (never backwards). The new tid, or 0 or less when nothing was added.
+    int AddScheduledTransaction(TTransaction &transaction, const TAddTransactionProc &add);
+    // Held schedules that are due (for the page caption).
+    int getDueScheduleCount(double now = 0) const;
+    int getScheduleCount() const;
+
+    static constexpr int MaxOccurrences = 1000;
+
+private:
+    void repair(TBaseTransaction &record) const;
+
+    Tdm &m_dm;
+    std::unique_ptr<TScheduleModel> m_model;
+};
