@@ -1,5 +1,7 @@
 #include "cli/cli_command.h"
 
+#include "store/data_module.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -57,6 +59,24 @@ QString readPasswordFromStdin()
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return QString::fromStdString(line);
+}
+
+bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QTextStream &err)
+{
+    const QString password = passwordFromStdin ? readPasswordFromStdin() : QString();
+    dm.SetConnectionParameters(fileName, password);
+    try {
+        dm.DBConnectionOpen();
+        dm.CheckDatabase();
+    } catch (const TDatabaseError &e) {
+        err << "penricot-cli: " << e.message() << '\n';
+        if (dm.IsPasswordFailed() && !passwordFromStdin)
+            err << "penricot-cli: the file is protected by a password; give it with "
+                   "--password-stdin\n";
+        err.flush();
+        return false;
+    }
+    return true;
 }
 
 void printJson(QTextStream &out, const QJsonValue &value)

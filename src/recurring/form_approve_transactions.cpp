@@ -1,0 +1,233 @@
+#include "recurring/form_approve_transactions.h"
+
+#include "shell/date_utils.h"
+#include "store/data_module.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum TextId : int
+{
+    idCaption = 11001,
+    idProceed,
+    idCancel,
+    idSelectAll,
+    idFirstColumn,
+};
+
+const char *const englishTexts[] = {"Approve Scheduled Transactions",
+                                    "Proceed",
+                                    "Cancel",
+                                    "Select All",
+                                    "Schedule",
+                                    "Date",
+                                    "Category",
+                                    "In",
+                                    "Out",
+                                    "Notes"};
+
+enum Column
+{
+    colSchedule,
+    colDate,
+    colCategory,
+    colIn,
+    colOut,
+    colNotes,
+    ColumnCount
+};
+
+constexpr int OccurrenceRole = Qt::UserRole;
+
+// Sorted by the first column's text; rows of equal text keep the order they were collected in.
+class OccurrenceItem : public QTreeWidgetItem
+{
+public:
+    explicit OccurrenceItem(int order)
+        : m_order(order)
+    {}
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const int c = text(column).localeAwareCompare(other.text(column));
+        if (c != 0)
+            return c < 0;
+        return m_order < static_cast<const OccurrenceItem &>(other).m_order;
+    }
+
+private:
+    int m_order;
+};
+
+} // namespace
+
+TfmApproveTransactions::TfmApproveTransactions(Tdm &dm, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("fmApproveTransactions"));
+    lvApprove = new QTreeWidget(this);
+    lvApprove->setColumnCount(ColumnCount);
+    lvApprove->setRootIsDecorated(false);
+    lvApprove->setAlternatingRowColors(true);
+    QPalette palette = lvApprove->palette();
+    palette.setColor(QPalette::AlternateBase, QColor(0xCC, 0xFF, 0xCC));
+    lvApprove->setPalette(palette);
+    lvApprove->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvApprove->setSortingEnabled(true);
+    lvApprove->sortByColumn(colSchedule, Qt::AscendingOrder);
+    lvApprove->header()->setStretchLastSection(true);
+    ckSelectAll = new QCheckBox(this);
+    btProceed = new QPushButton(this);
+    btProceed->setDefault(true);
+    btCancel = new QPushButton(this);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(ckSelectAll);
+    bottom->addStretch();
+    bottom->addWidget(btProceed);
+    bottom->addWidget(btCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lvApprove, 1);
+    layout->addLayout(bottom);
+    resize(720, 360);
+
+    for (int id = idCaption; id < idFirstColumn + int(ColumnCount); ++id)
+        Translate(quint16(id), QString::fromUtf8(englishTexts[id - idCaption]));
+    Translator().Translate(this);
+
+    connect(ckSelectAll, &QCheckBox::toggled, this, [this](bool checked) {
+        for (int i = 0; i < lvApprove->topLevelItemCount(); ++i)
+            lvApprove->topLevelItem(i)->setCheckState(colSchedule,
+                                                      checked ? Qt::Checked : Qt::Unchecked);
+    });
+    connect(lvApprove, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { lvApproveDblClick(item); });
+    connect(btProceed, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfmApproveTransactions::~TfmApproveTransactions()
+{
+    Translator().RemoveForm(this);
+}
+
+QString TfmApproveTransactions::GetTranslateSectionName() const
+{
+    return QStringLiteral("TfmApproveTransactions");
+}
+
+void TfmApproveTransactions::Translate(quint16 id, const QString &value)
+{
+    switch (id) {
+    case idCaption:
+        setWindowTitle(value);
+        break;
+    case idProceed:
+        btProceed->setText(value);
+        break;
+    case idCancel:
+        btCancel->setText(value);
+        break;
+    case idSelectAll:
+        ckSelectAll->setText(value);
+        break;
+    default:
+        if (id >= idFirstColumn && id < idFirstColumn + int(ColumnCount)) {
+            QTreeWidgetItem *header = lvApprove->headerItem();
+            header->setText(id - idFirstColumn, value);
+            if (id - idFirstColumn == colIn || id - idFirstColumn == colOut)
+                header->setTextAlignment(id - idFirstColumn, Qt::AlignRight | Qt::AlignVCenter);
+        }
+        break;
+    }
+}
+
+TTransaction *TfmApproveTransactions::occurrence(const QTreeWidgetItem *item) const
+{
+    if (!item)
+        return nullptr;
+    const int index = item->data(colSchedule, OccurrenceRole).toInt();
+    return index >= 0 && index < int(m_occurrences.size()) ? m_occurrences[size_t(index)].get()
+                                                           : nullptr;
+}
+
+void TfmApproveTransactions::showRow(QTreeWidgetItem *item, const TTransaction &t)
+{
+    item->setText(colSchedule, m_dm.ScheduleTypes.GetScheduleNameById(t.FAutoScheduleId));
+    item->setText(colDate, QLocale().toString(DateFromDouble(t.FDate), QLocale::ShortFormat));
+    const auto &name = m_dm.Schedules().categoryName;
+    item->setText(colCategory, name ? name(t.FCategory) : QString());
+    item->setText(colIn, FormatAmount(t.FAmountIn, true));
+    item->setText(colOut, FormatAmount(t.FAmountOut, true));
+    item->setText(colNotes, t.FNotes);
+    item->setTextAlignment(colIn, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(colOut, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TfmApproveTransactions::TryScheduleCallback(std::unique_ptr<TTransaction> t)
+{
+    const int index = int(m_occurrences.size());
+    auto *item = new OccurrenceItem(index);
+    item->setData(colSchedule, OccurrenceRole, index);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(colSchedule, Qt::Checked);
+    showRow(item, *t);
+    m_occurrences.push_back(std::move(t));
+    lvApprove->addTopLevelItem(item);
+}
+
+int TfmApproveTransactions::Fill(int atid, const TProcessScheduleProc &collect)
+{
+    lvApprove->clear();
+    m_occurrences.clear();
+    if (collect)
+        collect([this](std::unique_ptr<TTransaction> t) { TryScheduleCallback(std::move(t)); },
+                atid);
+    lvApprove->sortByColumn(lvApprove->sortColumn() < 0 ? 0 : lvApprove->sortColumn(),
+                            lvApprove->header()->sortIndicatorOrder());
+    ckSelectAll->setChecked(false);
+    ckSelectAll->setChecked(true);
+    return lvApprove->topLevelItemCount();
+}
+
+int TfmApproveTransactions::Proceed(const TAddTransactionProc &add)
+{
+    int last = 0;
+    for (int i = 0; i < lvApprove->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = lvApprove->topLevelItem(i);
+        if (item->checkState(colSchedule) != Qt::Checked)
+            continue;
+        if (TTransaction *t = occurrence(item)) {
+            const int tid = add ? add(*t) : 0;
+            if (tid > 0)
+                last = tid;
+        }
+    }
+    return last;
+}
+
+void TfmApproveTransactions::lvApproveDblClick(QTreeWidgetItem *item)
+{
+    TTransaction *t = occurrence(item);
+    if (t && EditTransaction && EditTransaction(*t))
+        showRow(item, *t);
+}
+
+int TfmApproveTransactions::ShowForApprove(Tdm &dm, int atid, const TAddTransactionProc &add,
+                                           const TProcessScheduleProc &collect, QWidget *parent)
+{
+    TfmApproveTransactions dialog(dm, parent);
+    if (dialog.Fill(atid, collect) == 0)
+        return 0;
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    return dialog.Proceed(add);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "i18n/translator.h"
+#include "ledger/business_model.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Tdm;
+
+// "Approve Scheduled Transactions": the due occurrences of recurring transactions, each with a
+// check box; the checked ones are stored on "Proceed".
+class TfmApproveTransactions : public QDialog, public ITranslatable
+{
+    Q_OBJECT
+
+public:
+    explicit TfmApproveTransactions(Tdm &dm, QWidget *parent = nullptr);
+    ~TfmApproveTransactions() override;
+
+    // Collects the occurrences due for schedule `atid` (0: all) and, when there are any, lets
+    // the user approve them. The tid of the last transaction added, or 0.
+    static int ShowForApprove(Tdm &dm, int atid, const TAddTransactionProc &add,
+                              const TProcessScheduleProc &collect, QWidget *parent = nullptr);
+
+    // Fills the list from the collect procedure; the number of rows.
+    int Fill(int atid, const TProcessScheduleProc &collect);
+    // Adds the checked rows in list order; the last tid added, or 0.
+    int Proceed(const TAddTransactionProc &add);
+    // Opens an occurrence for editing; true when it was changed. Without it a double-click
+    // does nothing.
+    std::function<bool(TTransaction &)> EditTransaction;
+
+    // The occurrence shown in a row.
+    TTransaction *occurrence(const QTreeWidgetItem *item) const;
+
+    void Translate(quint16 id, const QString &value) override;
+    QString GetTranslateSectionName() const override;
+
+    QTreeWidget *lvApprove = nullptr;
+    QCheckBox *ckSelectAll = nullptr;
+    QPushButton *btProceed = nullptr;
+    QPushButton *btCancel = nullptr;
+
+private:
+    void TryScheduleCallback(std::unique_ptr<TTransaction> t);
+    void showRow(QTreeWidgetItem *item, const TTransaction &t);
+    void lvApproveDblClick(QTreeWidgetItem *item);
+
+    Tdm &m_dm;
+    std::vector<std::unique_ptr<TTransaction>> m_occurrences;
+};

@@ -1,0 +1,179 @@
+#include "recurring/form_approve_transactions.h"
+#include "shell/date_utils.h"
+#include "store/data_module.h"
+#include "test_support.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+double day(int y, int m, int d)
+{
+    return DateToDouble(QDate(y, m, d));
+}
+} // namespace
+
+class TestApproveTransactions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void offersCheckedRowsSortedByRule();
+    void uncheckedRowIsNotAdded();
+    void nothingDueShowsNothing();
+    void editedOccurrenceIsWhatGetsAdded();
+
+private:
+    int addSchedule(double next, int stype, const QString &notes);
+    TProcessScheduleProc collect(double today);
+    TAddTransactionProc add();
+    int transactionCount();
+
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<Tdm> dm;
+};
+
+void TestApproveTransactions::init()
+{
+    home = std::make_unique<TestHome>();
+    dm = std::make_unique<Tdm>();
+    dm->SetConnectionParameters(home->file(QStringLiteral("budget.pnrc")), QString());
+    dm->DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
+    dm->CheckDatabase();
+    dm->LoadScheduleTypes();
+}
+
+void TestApproveTransactions::cleanup()
+{
+    dm.reset();
+    home.reset();
+}
+
+int TestApproveTransactions::addSchedule(double next, int stype, const QString &notes)
+{
+    TSchedule s;
+    s.FDate = next;
+    s.FScheduleType = stype;
+    s.FTransactionType = ttExpense;
+    s.FAmountOut = 9.99;
+    s.FNotes = notes;
+    return dm->Schedules().AddScheduleToDB(s);
+}
+
+TProcessScheduleProc TestApproveTransactions::collect(double today)
+{
+    return [this, today](const TScheduleItemCallback &callback, int atid) {
+        return dm->Schedules().TryProcessSchedule(atid, callback, today);
+    };
+}
+
+TAddTransactionProc TestApproveTransactions::add()
+{
+    return [this](TTransaction &t) {
+        return dm->Schedules().AddScheduledTransaction(t, [this](TTransaction &x) {
+            dm->Connection().Execute(
+                QStringLiteral("INSERT INTO transactions (tdate, outflow, typeid, atid, notes) "
+                               "VALUES (:d, :o, :t, :a, :n)"),
+                {TParam::Date(QStringLiteral("d"), x.FDate),
+                 TParam::Money(QStringLiteral("o"), x.FAmountOut),
+                 TParam::Integer(QStringLiteral("t"), x.FTransactionType),
+                 TParam::Integer(QStringLiteral("a"), x.FAutoId),
+                 TParam::Text(QStringLiteral("n"), x.FNotes)});
+            return int(dm->Connection().LastInsertId());
+        });
+    };
+}
+
+int TestApproveTransactions::transactionCount()
+{
+    return dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt();
+}
+
+void TestApproveTransactions::offersCheckedRowsSortedByRule()
+{
+    addSchedule(day(2024, 3, 11), 1, QStringLiteral("paper")); // Weekly: 11, 18, 25 March
+    addSchedule(day(2024, 1, 10), 4, QStringLiteral("rent"));  // Monthly: 10 Jan, Feb, Mar
+    TfmApproveTransactions dialog(*dm);
+    QCOMPARE(dialog.Fill(0, collect(day(2024, 3, 25))), 6);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Approve Scheduled Transactions"));
+    QVERIFY(dialog.ckSelectAll->isChecked());
+    QVERIFY(dialog.lvApprove->alternatingRowColors());
+    QCOMPARE(dialog.lvApprove->palette().color(QPalette::AlternateBase), QColor(0xCC, 0xFF, 0xCC));
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        const QTreeWidgetItem *item = dialog.lvApprove->topLevelItem(i);
+        QCOMPARE(item->checkState(0), Qt::Checked);
+        order << item->text(0) + QLatin1Char(' ') + item->text(5);
+    }
+    QCOMPARE(order, (QStringList{QStringLiteral("Monthly rent"), QStringLiteral("Monthly rent"),
+                                 QStringLiteral("Monthly rent"), QStringLiteral("Weekly paper"),
+                                 QStringLiteral("Weekly paper"), QStringLiteral("Weekly paper")}));
+    QCOMPARE(dialog.lvApprove->topLevelItem(0)->text(4), QStringLiteral("9.99"));
+    QCOMPARE(dialog.lvApprove->topLevelItem(0)->text(3), QString()); // zero shown blank
+    // Within one rule the occurrences stay oldest first.
+    QCOMPARE(dialog.occurrence(dialog.lvApprove->topLevelItem(0))->FDate, day(2024, 1, 10));
+    QCOMPARE(dialog.occurrence(dialog.lvApprove->topLevelItem(2))->FDate, day(2024, 3, 10));
+
+    dialog.ckSelectAll->click();
+    QCOMPARE(dialog.lvApprove->topLevelItem(3)->checkState(0), Qt::Unchecked);
+    QCOMPARE(dialog.Proceed(add()), 0);
+    QCOMPARE(transactionCount(), 0);
+}
+
+void TestApproveTransactions::uncheckedRowIsNotAdded()
+{
+    const int atid = addSchedule(day(2024, 1, 10), 4, QStringLiteral("rent"));
+    TfmApproveTransactions dialog(*dm);
+    QCOMPARE(dialog.Fill(0, collect(day(2024, 3, 25))), 3);
+    dialog.lvApprove->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // 10 February
+    const int last = dialog.Proceed(add());
+    QVERIFY(last > 0);
+    QCOMPARE(transactionCount(), 2);
+    QCOMPARE(dm->GetOne(QStringLiteral("SELECT tdate FROM transactions WHERE tid=:t"), QString(),
+                        {TParam::Integer(QStringLiteral("t"), last)})
+                 .toString(),
+             QStringLiteral("2024-03-10"));
+    QCOMPARE(dm->GetOneDateField(QStringLiteral("schedule"), QStringLiteral("atid"),
+                                 QStringLiteral("tnext"), atid),
+             day(2024, 4, 10));
+    TfmApproveTransactions again(*dm);
+    QCOMPARE(again.Fill(0, collect(day(2024, 3, 25))), 0);
+}
+
+void TestApproveTransactions::nothingDueShowsNothing()
+{
+    addSchedule(day(2024, 3, 26), 4, QStringLiteral("later"));
+    // Returns at once: with nothing due the dialog is never shown.
+    QCOMPARE(TfmApproveTransactions::ShowForApprove(*dm, 0, add(), collect(day(2024, 3, 25))), 0);
+    dm->DBConnectionClose();
+    QCOMPARE(TfmApproveTransactions::ShowForApprove(*dm, 0, add(), collect(day(2024, 3, 30))), 0);
+}
+
+void TestApproveTransactions::editedOccurrenceIsWhatGetsAdded()
+{
+    addSchedule(day(2024, 3, 10), 4, QStringLiteral("rent"));
+    TfmApproveTransactions dialog(*dm);
+    dialog.EditTransaction = [](TTransaction &t) {
+        t.FAmountOut = 1200;
+        t.FNotes = QStringLiteral("rent, raised");
+        return true;
+    };
+    QCOMPARE(dialog.Fill(0, collect(day(2024, 3, 25))), 1);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTreeWidgetItem *item = dialog.lvApprove->topLevelItem(0);
+    const QRect rect = dialog.lvApprove->visualItemRect(item);
+    QTest::mouseClick(dialog.lvApprove->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(dialog.lvApprove->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(item->text(5), QStringLiteral("rent, raised"));
+    QVERIFY(dialog.Proceed(add()) > 0);
+    QCOMPARE(dm->GetOneMoney(QStringLiteral("SELECT outflow FROM transactions")), qint64(12000000));
+}
+
+QTEST_MAIN(TestApproveTransactions)
+#include "tst_approve_transactions.moc"
