@@ -228,6 +228,16 @@ void TestBudgetFileStore::compactionKeepsDataAndIds()
     dm.Connection().Execute(
         QStringLiteral("INSERT INTO transactions (tdate, notes) VALUES ('2024-03-02', 'new')"));
     QVERIFY(dm.Connection().LastInsertId() > 200); // ids are never reused
+
+    // A compacted copy of another file, opened with the current password.
+    const QString copy = home.file(QStringLiteral("compacted.pnrc"));
+    QVERIFY(store.BackupCompactDatabase(path, copy));
+    QVERIFY(!store.BackupCompactDatabase(path, copy)); // never over an existing file
+    QCOMPARE(prompts.shown.size(), 1);
+    Tdm other;
+    other.SetConnectionParameters(copy, QString());
+    other.DBConnectionOpen();
+    QCOMPARE(noteCount(other), qint64(11));
 }
 
 void TestBudgetFileStore::compactionFailingOnDiskLeavesFileAsItWas()
