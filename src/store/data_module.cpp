@@ -244,3 +244,75 @@ QString Tdm::GetDateField(const TBaseTransaction &transaction)
     return dynamic_cast<const TSchedule *>(&transaction) ? QStringLiteral("tnext")
                                                          : QStringLiteral("tdate");
 }
+
+// --- ledger
+
+#include "ledger/category_store.h"
+#include "ledger/ledger_texts.h"
+#include "ledger/period_totals.h"
+#include "ledger/query_model.h"
+#include "ledger/transaction_store.h"
+#include "ledger/transactions_model.h"
+
+void Tdm::UpdateMonth(double date)
+{
+    if (!CheckConnection())
+        return;
+    const QDate day = DateFromDouble(DateOf(date));
+    if (!day.isValid())
+        return;
+    const QDate first(day.year(), day.month(), 1);
+    FromDate = DateToDouble(first);
+    ToDate = DateToDouble(first.addMonths(1));
+}
+
+void Tdm::UpdateDays(double endDate, double startDate)
+{
+    if (!CheckConnection())
+        return;
+    FromDate = startDate;
+    ToDate = (endDate != 0 ? endDate : startDate) + 1;
+}
+
+void Tdm::createLedger()
+{
+    if (FLedgerTexts)
+        return;
+    FLedgerTexts = std::make_unique<TLedgerTexts>();
+    FCategories = std::make_unique<TCategoryStore>(*this, *FLedgerTexts);
+    FTransactions = std::make_unique<TTransactionStore>(*this, *FCategories, *FLedgerTexts);
+    FTotals = std::make_unique<TPeriodTotals>(*this, *FCategories, *FLedgerTexts);
+    FTotals->CategoryFilter = [this] {
+        return FTransactions->Filters[size_t(TViewEntity::veCategories)];
+    };
+    FTransactions->SetViewTable(TViewEntity::veCategories, &FTotals->quCategories());
+}
+
+TCategoryStore &Tdm::Categories()
+{
+    createLedger();
+    return *FCategories;
+}
+
+TTransactionStore &Tdm::Transactions()
+{
+    createLedger();
+    return *FTransactions;
+}
+
+TPeriodTotals &Tdm::Totals()
+{
+    createLedger();
+    return *FTotals;
+}
+
+bool Tdm::TranslateLedgerText(quint16 id, const QString &value)
+{
+    createLedger();
+    if (!FLedgerTexts->TranslateText(id, value))
+        return false;
+    FCategories->ApplyTexts();
+    FTransactions->tmTransactions().RetranslateHeaders();
+    FTotals->RetranslateHeaders();
+    return true;
+}
