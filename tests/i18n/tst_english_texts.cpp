@@ -31,6 +31,7 @@ const ExpectedSection ExpectedIds[] = {
     {"TfmInitialSetup", {{10101, 10143}, {10206, 10206}}},
     {"TfmApproveTransactions", {{11001, 11010}}},
     {"TfmBackupSetup", {{12001, 12006}}},
+    {"TfmBulkDelete", {{14001, 14006}}},
     {"TfmCategory", {{15011, 15015}}},
     {"TfmCSVConfig", {{16001, 16012}}},
     {"TfmDBPassword", {{17001, 17004}}},
