@@ -2,6 +2,7 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
+#include "ledger/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/view_filter.h"
 #include "recurring/schedule_rules.h"
@@ -32,8 +33,7 @@ const QString Sums =
                    "coalesce(t.outflow, 0) AS outflow, coalesce(t.inflowYTD, 0) AS inflowYTD, "
                    "coalesce(t.outflowYTD, 0) AS outflowYTD, ");
 
-const QString CategoriesSql =
-    YearTotalsCte +
+const QString CategoriesBody =
     QStringLiteral("SELECT c.catid, c.typeid AS ctypeid, coalesce(c.groupname, '') AS groupname, "
                    "c.name, c.backcolor, ") +
     Sums +
@@ -43,6 +43,20 @@ const QString CategoriesSql =
                    "SELECT t.catid, NULL, '', NULL, NULL, t.tcount, t.inflow, t.outflow, "
                    "t.inflowYTD, t.outflowYTD, t.outflowYTD-t.inflowYTD ") +
     OrphanRows + QStringLiteral("ORDER BY 1");
+
+const QString CategoriesSql = YearTotalsCte + CategoriesBody;
+
+// The same totals from the month cache: the parameters are month keys ("2024-03").
+const QString CachedCategoriesSql =
+    QStringLiteral("WITH t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
+                   "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
+                   "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
+                   "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
+                   "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
+                   "FROM ledger_month_totals m WHERE m.ym >= :from_date AND m.ym < :to_date "
+                   "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
+        .arg(TMonthTotalsCache::NullCategory) +
+    CategoriesBody;
 
 const QString CategoriesColorSql =
     YearTotalsCte + QStringLiteral("SELECT c.catid, c.typeid AS ctypeid, c.name, c.backcolor, ") +
@@ -108,6 +122,7 @@ TPeriodTotals::TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerT
     : m_dm(dm)
     , m_categories(categories)
     , m_texts(texts)
+    , m_cache(std::make_unique<TMonthTotalsCache>(dm.Connection()))
 {
     TSqlConnection &connection = dm.Connection();
     m_quCategories = std::make_unique<TQueryTableModel>(summaryQuery(connection, CategoriesSql));
@@ -172,10 +187,18 @@ void TPeriodTotals::RetranslateHeaders()
 
 void TPeriodTotals::bindSummary(TQuery &query, double yearStart, const TPeriodBounds &b)
 {
-    m_dm.RefreshParameter(query, QStringLiteral("from_date"), yearStart, TParamType::ptDate);
+    const bool monthKeys = query.SQL() == CachedCategoriesSql;
+    const auto bind = [&](const QString &name, double date) {
+        if (monthKeys)
+            m_dm.RefreshParameter(query, name, TMonthTotalsCache::MonthKey(date),
+                                  TParamType::ptText);
+        else
+            m_dm.RefreshParameter(query, name, date, TParamType::ptDate);
+    };
+    bind(QStringLiteral("from_date"), yearStart);
     for (const char *name : {"from_date1", "from_date2", "from_date3"})
-        m_dm.RefreshParameter(query, QString::fromLatin1(name), b.M, TParamType::ptDate);
-    m_dm.RefreshParameter(query, QStringLiteral("to_date"), b.E, TParamType::ptDate);
+        bind(QString::fromLatin1(name), b.M);
+    bind(QStringLiteral("to_date"), b.E);
 }
 
 void TPeriodTotals::RefreshCategories(int catid)
@@ -183,12 +206,20 @@ void TPeriodTotals::RefreshCategories(int catid)
     if (!m_dm.CheckConnection())
         return;
     const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
-    bindSummary(m_quCategories->Query(), b.Y, b);
+    TQueryTableModel &view = *m_quCategories;
+    // The month cache stands in for the transactions unless the file has dates it cannot key.
+    const QString &sql = m_cache->Ensure() ? CachedCategoriesSql : CategoriesSql;
+    if (view.Query().SQL() != sql) {
+        if (view.Active() && catid < 0)
+            catid = view.FieldValue(QStringLiteral("catid")).toInt();
+        view.Close();
+        view.Query().SetSQL(sql);
+    }
+    bindSummary(view.Query(), b.Y, b);
     bindSummary(*m_quCategoriesColor, b.Y, b);
     bindSummary(*m_quMonthlyReport, b.Y, b);
     bindSummary(*m_quLast12MonthsReport, b.T, b);
 
-    TQueryTableModel &view = *m_quCategories;
     const bool filtered = view.Filtered();
     if (view.Active() && catid < 0)
         catid = view.FieldValue(QStringLiteral("catid")).toInt();
@@ -280,10 +311,16 @@ void TPeriodTotals::RefreshActualTotals()
     TotalIn = MoneyToDouble(totalIn);
     TotalOut = MoneyToDouble(totalOut);
     NetIncome = MoneyToDouble(totalIn - totalOut);
-    RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
-        QStringLiteral("SELECT sum(inflow-outflow) AS amount FROM transactions WHERE tdate < "
-                       ":to_date"),
-        QString(), {TParam::Date(QStringLiteral("to_date"), b.E)}));
+    if (m_cache->Ensure())
+        RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
+            QStringLiteral("SELECT sum(net) FROM ledger_month_totals WHERE ym < :to_month"),
+            QString(),
+            {TParam::Text(QStringLiteral("to_month"), TMonthTotalsCache::MonthKey(b.E))}));
+    else
+        RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
+            QStringLiteral("SELECT sum(inflow-outflow) AS amount FROM transactions WHERE tdate < "
+                           ":to_date"),
+            QString(), {TParam::Date(QStringLiteral("to_date"), b.E)}));
 }
 
 void TPeriodTotals::RefreshExpectedTotals()

@@ -10,6 +10,7 @@
 class Tdm;
 class TCategoryStore;
 class TLedgerTexts;
+class TMonthTotalsCache;
 class TQuery;
 class TQueryTableModel;
 
@@ -91,6 +92,7 @@ private:
     Tdm &m_dm;
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;
+    std::unique_ptr<TMonthTotalsCache> m_cache;
     std::unique_ptr<TQueryTableModel> m_quCategories;
     std::unique_ptr<TQueryTableModel> m_quTransCat;
     std::unique_ptr<TQuery> m_quCategoriesColor;

@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QSignalBlocker>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 constexpr int NotesSize = 200;
@@ -49,6 +52,54 @@ RowReader readerOf(const TQuery &rows)
             return f.AsDateTime();
         return f.AsVariant();
     };
+}
+
+// A stored day: "YYYY-MM-DD" read directly, other forms through the general reader.
+double dayOf(const QVariant &stored)
+{
+    const QString text = stored.toString();
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        bool y = false, m = false, d = false;
+        const QDate date(text.left(4).toInt(&y), text.mid(5, 2).toInt(&m),
+                         text.mid(8, 2).toInt(&d));
+        if (y && m && d && date.isValid())
+            return DateToDouble(date);
+    }
+    double date = 0;
+    return DateFromIso(text, date) ? DateOf(date) : 0;
+}
+
+// A money column holds ten-thousandths; a real number there is rounded, not scaled.
+qint64 wholeTenThousandths(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    if (value >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return std::llround(value);
+}
+
+// The stored money value as TField::AsMoney reads it.
+qint64 moneyOf(const QVariant &stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::LongLong:
+        return stored.toLongLong();
+    case QMetaType::Double:
+        return wholeTenThousandths(stored.toDouble());
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 i = stored.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return i;
+        const double d = stored.toString().trimmed().toDouble(&ok);
+        return ok ? wholeTenThousandths(d) : 0;
+    }
+    default:
+        return 0;
+    }
 }
 
 RowReader readerOf(const TCursorModel &rows)
@@ -322,23 +373,24 @@ void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
     }
     std::vector<TTransactionRow> rows;
     try {
-        m_quTransactions->Open();
-        TQuery &q = *m_quTransactions;
-        rows.reserve(size_t(q.RecordCount()));
-        for (q.First(); !q.Eof(); q.Next()) {
+        // Read straight from the engine: the working table is rebuilt on every refresh and a
+        // month of a large file has thousands of rows.
+        TSqlStatement q(m_dm.Connection(), m_quTransactions->SQL());
+        for (const TQuery::TParameter &p : m_quTransactions->Params())
+            q.bind(TParam{p.Name, p.DataType, p.Value});
+        while (q.step()) {
             TTransactionRow r;
-            r.tid = int(q.Field(0).AsInteger());
-            r.tdate = DateOf(q.Field(1).AsDateTime());
-            r.name = q.Field(2).AsString();
-            r.notes = q.Field(3).AsString();
-            r.inflow = q.Field(4).AsMoney();
-            r.outflow = q.Field(5).AsMoney();
-            r.atid = int(q.Field(6).AsInteger());
-            r.catid = int(q.Field(7).AsInteger());
-            r.typeId = int(q.Field(8).AsInteger());
+            r.tid = int(q.columnInt64(0));
+            r.tdate = dayOf(q.columnValue(1));
+            r.name = q.columnText(2);
+            r.notes = q.columnText(3);
+            r.inflow = moneyOf(q.columnValue(4));
+            r.outflow = moneyOf(q.columnValue(5));
+            r.atid = int(q.columnInt64(6));
+            r.catid = int(q.columnInt64(7));
+            r.typeId = int(q.columnInt64(8));
             rows.push_back(std::move(r));
         }
-        m_quTransactions->Close();
     } catch (...) {
         // The working table stays open (empty) whatever the engine said.
         table.SetRows({});

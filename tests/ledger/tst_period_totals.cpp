@@ -77,8 +77,14 @@ private slots:
     void expenseBreakdown();
     void emptyBudgetFile();
     void closedConnectionKeepsOldValues();
+    void monthCacheFollowsEveryWrite();
+    void oddDatesAreReadDirectly();
+    void workingTableReadsStoredForms();
 
 private:
+    // The category totals and running total as the cache gives them equal those read straight
+    // from the transactions.
+    void compareWithDirect();
     std::unique_ptr<BudgetFixture> f;
     std::unique_ptr<QAbstractItemModelTester> categoriesTester, transCatTester;
 };
@@ -546,6 +552,134 @@ void TestPeriodTotals::closedConnectionKeepsOldValues()
     QCOMPARE(t.ExpectedIn, 3.0);
     QCOMPARE(t.GetInitialRunningTotal(day(2025, 1, 1)), 0.0);
     QCOMPARE(t.ExpensesPieChart(false, day(2024, 3, 1), day(2024, 4, 1)), nullptr);
+}
+
+void TestPeriodTotals::compareWithDirect()
+{
+    TPeriodTotals &t = f->dm->Totals();
+    t.RefreshCategories(-1);
+    t.RefreshActualTotals();
+    TQuery &direct = t.quCategoriesColor(); // same rows, read from the transactions
+    direct.Open();
+    const auto expected = rowsOf(direct);
+    const auto got = rowsOf(t.quCategories().Query());
+    QCOMPARE(got.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const SummaryRow &e = it.value();
+        const SummaryRow &g = got[it.key()];
+        const QByteArray where = "catid " + QByteArray::number(it.key());
+        QVERIFY2(g.tcount == e.tcount && g.inflow == e.inflow && g.outflow == e.outflow &&
+                     g.inflowYTD == e.inflowYTD && g.outflowYTD == e.outflowYTD &&
+                     g.YTDNet == e.YTDNet && g.name == e.name,
+                 where.constData());
+    }
+    const TPeriodBounds b = PeriodBoundsOf(f->dm->FromDate, f->dm->ToDate);
+    const qint64 running = f->dm->GetOneMoney(
+        QStringLiteral("SELECT sum(inflow-outflow) FROM transactions WHERE tdate < :e"), QString(),
+        {TParam::Date(QStringLiteral("e"), b.E)});
+    QCOMPARE(MoneyFromDouble(t.RunningTotal), running);
+}
+
+void TestPeriodTotals::monthCacheFollowsEveryWrite()
+{
+    const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
+    const int rent = f->addCategory(QStringLiteral("Rent"), ctExpenseCategory);
+    const int wages = f->addCategory(QStringLiteral("Wages"), ctIncomeCategory);
+    f->addTransaction(day(2024, 1, 3), ttExpense, 10, food);
+    const int moving = f->addTransaction(day(2024, 3, 3), ttExpense, 20, food);
+    f->addTransaction(day(2024, 3, 4), ttIncome, 300, wages);
+    f->addTransaction(day(2023, 11, 4), ttIncome, 7, wages);
+    f->dm->UpdateMonth(day(2024, 3, 1));
+    compareWithDirect(); // builds the cache
+
+    TTransactionStore &s = f->dm->Transactions();
+    f->addTransaction(day(2024, 3, 9), ttRefund, 2.5, food);
+    compareWithDirect();
+    TTransaction t;
+    QVERIFY(s.GetTransactionData(moving, t));
+    t.FDate = day(2024, 2, 10);
+    t.FCategory = rent;
+    s.UpdateTransactionInDB(t);
+    compareWithDirect();
+    s.UpdateTransactionCategoryInDB(moving, 0);
+    compareWithDirect();
+    QVERIFY(f->dm->Categories().ReplaceCategory(food, rent));
+    compareWithDirect();
+    f->dm->Connection().Execute(QStringLiteral("UPDATE transactions SET catid=NULL WHERE tid=:t"),
+                                {TParam::Integer(QStringLiteral("t"), moving)});
+    f->insertRaw(QStringLiteral("2024-03-20"), ttExpense, 0, 4, 99); // no such category
+    compareWithDirect();
+    {
+        // A write that is rolled back leaves the cache as the file.
+        TSqlTransaction rolledBack(f->dm->Connection());
+        f->addTransaction(day(2024, 3, 21), ttExpense, 1000, rent);
+        s.DeleteTransaction(moving);
+    }
+    compareWithDirect();
+    s.DeleleTransactionsInDateRange(day(2024, 3, 1), day(2024, 3, 9));
+    compareWithDirect();
+
+    // Another connection writes to the file.
+    {
+        Tdm other;
+        other.SetConnectionParameters(f->dm->Connection().fileName(), QString());
+        other.DBConnectionOpen();
+        other.Connection().Execute(QStringLiteral(
+            "INSERT INTO transactions (tdate, inflow, outflow, catid, typeid) VALUES "
+            "('2024-03-15', 0, 123400, 2, 1)"));
+    }
+    compareWithDirect();
+    QCOMPARE(f->dm->Totals().quCategories().RecordCount(), 5);
+
+    // Reopened: the temporary cache is gone and made again.
+    f->dm->DBConnectionClose();
+    f->dm->DBConnectionOpen();
+    f->addTransaction(day(2024, 3, 30), ttExpense, 1, rent);
+    compareWithDirect();
+}
+
+void TestPeriodTotals::oddDatesAreReadDirectly()
+{
+    const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
+    f->addTransaction(day(2024, 3, 5), ttExpense, 10, food);
+    f->dm->UpdateMonth(day(2024, 3, 1));
+    compareWithDirect();
+    TPeriodTotals &t = f->dm->Totals();
+    const auto cached = [&] {
+        return t.quCategories().Query().SQL().contains(QLatin1String("ledger_month_totals"));
+    };
+    QVERIFY(cached());
+    // Sorts before 1 March: the year's, not the month's.
+    f->insertRaw(QStringLiteral("2024-03-00"), ttExpense, 0, 5, food);
+    compareWithDirect();
+    QVERIFY(!cached());
+    QVERIFY(t.quCategories().Locate(QStringLiteral("catid"), qint64(food)));
+    QCOMPARE(t.quCategories().FieldValue(QStringLiteral("outflow")).toDouble(), 10.0);
+    QCOMPARE(t.quCategories().FieldValue(QStringLiteral("outflowYTD")).toDouble(), 15.0);
+    QCOMPARE(t.RunningTotal, -15.0);
+    // Gone again: the cache serves.
+    f->dm->Connection().Execute(
+        QStringLiteral("DELETE FROM transactions WHERE tdate='2024-03-00'"));
+    compareWithDirect();
+    QVERIFY(cached());
+    QCOMPARE(t.RunningTotal, -10.0);
+}
+
+void TestPeriodTotals::workingTableReadsStoredForms()
+{
+    // Amounts written as real numbers and dates with a time of day by other programs.
+    f->dm->Connection().Execute(QStringLiteral(
+        "INSERT INTO transactions (tdate, inflow, outflow, catid, typeid) VALUES "
+        "('2024-03-05 14:30:00', 125000.0, 0, 0, 2), ('2024-03-06', 0, '70000', 0, 1)"));
+    f->dm->UpdateMonth(day(2024, 3, 1));
+    f->dm->Transactions().RefreshTransactions(0);
+    const TTransactionsModel &m = f->dm->Transactions().tmTransactions();
+    QCOMPARE(m.RecordCount(), 2);
+    QCOMPARE(m.Row(0).tdate, day(2024, 3, 5));
+    QCOMPARE(m.Row(0).inflow, qint64(125000));
+    QCOMPARE(m.Row(1).outflow, qint64(70000));
+    compareWithDirect();
+    QCOMPARE(f->dm->Totals().TotalIn, 12.5);
 }
 
 QTEST_GUILESS_MAIN(TestPeriodTotals)
