@@ -41,6 +41,16 @@ QString budgetFile(int transactions)
     return file;
 }
 
+void fullRefresh(Tdm &dm)
+{
+    dm.Transactions().RefreshTransactions(0);
+    dm.Totals().RefreshCategories(-1);
+    dm.Totals().RefreshActualTotals();
+    dm.Totals().RefreshExpectedTotals();
+}
+
+// The budget file open on December 2014, refreshed once: the month totals cache is built on the
+// first refresh after opening (measured on its own below).
 std::unique_ptr<Tdm> openBudget(benchmark::State &state)
 {
     auto dm = std::make_unique<Tdm>();
@@ -49,6 +59,7 @@ std::unique_ptr<Tdm> openBudget(benchmark::State &state)
     dm->CheckDatabase();
     dm->Categories().LoadCategories();
     dm->UpdateMonth(DateToDouble(QDate(2014, 12, 1)));
+    fullRefresh(*dm);
     return dm;
 }
 
@@ -73,14 +84,40 @@ void BM_FullRefresh(benchmark::State &state)
         state.SkipWithError("the month is not read through the tdate index");
         return;
     }
-    for (auto _ : state) {
-        dm->Transactions().RefreshTransactions(0);
-        dm->Totals().RefreshCategories(-1);
-        dm->Totals().RefreshActualTotals();
-        dm->Totals().RefreshExpectedTotals();
-    }
+    for (auto _ : state)
+        fullRefresh(*dm);
     state.counters["rows"] = double(dm->Transactions().tmTransactions().RecordCount());
     state.counters["TotalOut"] = dm->Totals().TotalOut;
+}
+
+// Opening the file and its first refresh, which builds the month totals cache with one pass
+// over the transactions.
+void BM_OpenAndFirstRefresh(benchmark::State &state)
+{
+    const QString file = budgetFile(int(state.range(0)));
+    for (auto _ : state) {
+        Tdm dm;
+        dm.SetConnectionParameters(file, QString());
+        dm.DBConnectionOpen();
+        dm.Categories().LoadCategories();
+        dm.UpdateMonth(DateToDouble(QDate(2014, 12, 1)));
+        fullRefresh(dm);
+    }
+}
+
+// A refresh right after adding a transaction: the cache follows the write.
+void BM_AddThenRefresh(benchmark::State &state)
+{
+    const auto dm = openBudget(state);
+    for (auto _ : state) {
+        TTransaction t;
+        t.FDate = DateToDouble(QDate(2014, 12, 15));
+        t.FTransactionType = ttExpense;
+        t.FAmountOut = 12.5;
+        t.FCategory = 20;
+        dm->Transactions().AddTransactionToDB(t);
+        fullRefresh(*dm);
+    }
 }
 
 // The same steps one by one, to see where the time goes.
@@ -123,6 +160,8 @@ void BM_RefreshExpectedTotals(benchmark::State &state)
         ->ReportAggregatesOnly(true)
 
 PENRICOT_REFRESH_BENCH(BM_FullRefresh);
+PENRICOT_REFRESH_BENCH(BM_OpenAndFirstRefresh);
+PENRICOT_REFRESH_BENCH(BM_AddThenRefresh);
 PENRICOT_REFRESH_BENCH(BM_RefreshTransactions);
 PENRICOT_REFRESH_BENCH(BM_RefreshCategories);
 PENRICOT_REFRESH_BENCH(BM_RefreshActualTotals);

@@ -141,10 +141,12 @@ TPeriodTotals::TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerT
     m_quCategories->SetDisplayText(QStringLiteral("tcount"), [](const QVariant &v) {
         return v.toLongLong() == 0 ? QString() : QString::number(v.toLongLong());
     });
+    // "+catid": a month of one category is read through the tdate index; the catid index would
+    // walk every year of the category.
     m_quTransCat = std::make_unique<TQueryTableModel>(std::make_unique<TQuery>(
         connection,
         QStringLiteral("SELECT tid, tdate, notes, inflow, outflow, atid, catid, typeid, reference "
-                       "FROM transactions WHERE catid= :catid AND tdate >= :from_date AND "
+                       "FROM transactions WHERE +catid= :catid AND tdate >= :from_date AND "
                        "tdate < :to_date\r\nORDER BY tdate")));
     m_quCategoriesColor = summaryQuery(connection, CategoriesColorSql);
     m_quMonthlyReport = summaryQuery(connection, ReportSql);

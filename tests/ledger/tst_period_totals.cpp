@@ -440,6 +440,17 @@ void TestPeriodTotals::refreshKeepsTheCategoryRowAndItsDetail()
     QCOMPARE(t.quCategories().FieldValue(QStringLiteral("catid")).toInt(), rent);
     t.LocateCategory(food);
     t.RefreshTransCat(0);
+
+    // The detail reads the month, not the category's whole history.
+    const auto plan =
+        f->dm->CreateQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + t.quTransCat().Query().SQL());
+    for (const auto &p : t.quTransCat().Query().Params())
+        plan->SetParam(p.Name, p.Value, p.DataType);
+    plan->Open();
+    QVERIFY2(plan->FieldByName(QStringLiteral("detail"))
+                 .AsString()
+                 .contains(QLatin1String("INDEX tdate")),
+             qPrintable(plan->FieldByName(QStringLiteral("detail")).AsString()));
     QCOMPARE(t.quTransCat().FieldValue(QStringLiteral("notes")).toString(), QStringLiteral("f1"));
 }
 
