@@ -148,6 +148,19 @@ TPeriodTotals::TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerT
         QStringLiteral("SELECT tid, tdate, notes, inflow, outflow, atid, catid, typeid, reference "
                        "FROM transactions WHERE +catid= :catid AND tdate >= :from_date AND "
                        "tdate < :to_date\r\nORDER BY tdate")));
+    // The detail follows the totals row the user moves to (RefreshCategories does it once
+    // itself). A failure here leaves the detail empty; the next command reports the engine's
+    // message.
+    QObject::connect(m_quCategories.get(), &TCursorModel::currentRowChanged, m_quCategories.get(),
+                     [this] {
+                         if (m_refreshing || !m_dm.CheckConnection())
+                             return;
+                         try {
+                             RefreshTransCat(0);
+                         } catch (const TDatabaseError &) {
+                             m_quTransCat->Close();
+                         }
+                     });
     m_quCategoriesColor = summaryQuery(connection, CategoriesColorSql);
     m_quMonthlyReport = summaryQuery(connection, ReportSql);
     m_quLast12MonthsReport = summaryQuery(connection, ReportSql);
@@ -209,6 +222,13 @@ void TPeriodTotals::RefreshCategories(int catid)
         return;
     const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
     TQueryTableModel &view = *m_quCategories;
+    struct Refreshing
+    {
+        bool &flag;
+        bool before;
+        ~Refreshing() { flag = before; }
+    } refreshing{m_refreshing, m_refreshing};
+    m_refreshing = true;
     // The month cache stands in for the transactions unless the file has dates it cannot key.
     const QString &sql = m_cache->Ensure() ? CachedCategoriesSql : CategoriesSql;
     if (view.Query().SQL() != sql) {
@@ -231,6 +251,7 @@ void TPeriodTotals::RefreshCategories(int catid)
     if (filtered)
         view.SetFiltered(true);
     LocateCategory(catid);
+    m_refreshing = refreshing.before;
     RefreshTransCat(0);
 }
 

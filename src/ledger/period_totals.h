@@ -93,6 +93,7 @@ private:
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;
     std::unique_ptr<TMonthTotalsCache> m_cache;
+    bool m_refreshing = false;
     std::unique_ptr<TQueryTableModel> m_quCategories;
     std::unique_ptr<TQueryTableModel> m_quTransCat;
     std::unique_ptr<TQuery> m_quCategoriesColor;

@@ -439,6 +439,12 @@ void TestPeriodTotals::refreshKeepsTheCategoryRowAndItsDetail()
     t.LocateCategory(-5); // ignored
     QCOMPARE(t.quCategories().FieldValue(QStringLiteral("catid")).toInt(), rent);
     t.LocateCategory(food);
+    // The detail follows the row.
+    QCOMPARE(t.quTransCat().RecordCount(), 1);
+    t.quCategories().Last();
+    QCOMPARE(t.quCategories().FieldValue(QStringLiteral("catid")).toInt(), rent);
+    QCOMPARE(t.quTransCat().RecordCount(), 3);
+    t.LocateCategory(food);
     t.RefreshTransCat(0);
 
     // The detail reads the month, not the category's whole history.
