@@ -86,7 +86,7 @@ private:
     // from the transactions.
     void compareWithDirect();
     std::unique_ptr<BudgetFixture> f;
-    std::unique_ptr<QAbstractItemModelTester> categoriesTester, transCatTester;
+    std::unique_ptr<QAbstractItemModelTester> categoriesTester, transCatTester, workingTester;
 };
 
 void TestPeriodTotals::init()
@@ -96,12 +96,16 @@ void TestPeriodTotals::init()
         &f->dm->Totals().quCategories(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     transCatTester = std::make_unique<QAbstractItemModelTester>(
         &f->dm->Totals().quTransCat(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    workingTester = std::make_unique<QAbstractItemModelTester>(
+        &f->dm->Transactions().tmTransactions(),
+        QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TestPeriodTotals::cleanup()
 {
     categoriesTester.reset();
     transCatTester.reset();
+    workingTester.reset();
     f.reset();
 }
 
