@@ -206,7 +206,7 @@ void TestPeriodTotals::incomeExpenseRefundExample()
     QCOMPARE(t.DailyTotals.GetTotalIncome(25), 0.0);
     QCOMPARE(t.DailyTotals.GetTotalExpense(1), 0.0);
 
-    // The design's own example alone: 105 / 30 / 75.
+    // Income 100, expense 30, refund 5 alone: 105 / 30 / 75.
     f->dm->Connection().Execute(QStringLiteral(
         "DELETE FROM transactions WHERE tdate>='2024-03-20' AND tdate<'2024-04-01'"));
     t.RefreshActualTotals();
