@@ -21,14 +21,25 @@ QString table()
 
 // ---------------------------------------------------------------- TScheduleModel
 
+int TScheduleModel::ColumnOf(const QString &field)
+{
+    static const char *const names[ColumnCount] = {"atid",    "typeid", "name",  "stype",
+                                                   "tnext",   "tend",   "notes", "inflow",
+                                                   "outflow", "catid",  "hold"};
+    for (int c = 0; c < ColumnCount; ++c)
+        if (field.compare(QLatin1String(names[c]), Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
 TScheduleModel::TScheduleModel(const Tdm &dm, QObject *parent)
-    : QAbstractTableModel(parent)
+    : TCursorModel(parent)
     , m_dm(dm)
 {}
 
 int TScheduleModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : RecordCount();
 }
 
 int TScheduleModel::columnCount(const QModelIndex &parent) const
@@ -66,13 +77,24 @@ QVariant TScheduleModel::rawValue(const TScheduleRow &r, int column) const
     }
 }
 
+QVariant TScheduleModel::FieldValueAt(int index, const QString &field) const
+{
+    const TScheduleRow *r = row(index);
+    const int column = ColumnOf(field);
+    if (!r || column < 0)
+        return {};
+    if (column == colInflow || column == colOutflow)
+        return MoneyToDouble(rawValue(*r, column).toLongLong());
+    return rawValue(*r, column);
+}
+
 QVariant TScheduleModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_rows.size()))
+    const TScheduleRow *r = index.isValid() ? row(index.row()) : nullptr;
+    if (!r)
         return {};
-    const TScheduleRow &r = m_rows[size_t(index.row())];
     if (role == RawRole)
-        return rawValue(r, index.column());
+        return rawValue(*r, index.column());
     if (role == Qt::TextAlignmentRole)
         return index.column() == colInflow || index.column() == colOutflow
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -81,30 +103,31 @@ QVariant TScheduleModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     case colTypeId:
-        return TScheduleTypes::TypeColumnText(r.typeId, m_dm.Text(30037, QStringLiteral("Expense")),
+        return TScheduleTypes::TypeColumnText(r->typeId,
+                                              m_dm.Text(30037, QStringLiteral("Expense")),
                                               m_dm.Text(30036, QStringLiteral("Income")));
     case colStype:
-        return m_dm.ScheduleTypes.ScheduleColumnText(r.atid, r.stype,
+        return m_dm.ScheduleTypes.ScheduleColumnText(r->atid, r->stype,
                                                      m_dm.Text(30038, QStringLiteral("Type #")));
     case colTnext:
-        return TScheduleTypes::NextDateColumnText(r.stype, r.tnext, r.tend);
+        return TScheduleTypes::NextDateColumnText(r->stype, r->tnext, r->tend);
     case colTend:
-        return TScheduleTypes::EndDateColumnText(r.tend);
+        return TScheduleTypes::EndDateColumnText(r->tend);
     case colInflow:
-        return FormatAmount(MoneyToDouble(r.inflow), true);
+        return FormatAmount(MoneyToDouble(r->inflow), true);
     case colOutflow:
-        return FormatAmount(MoneyToDouble(r.outflow), true);
+        return FormatAmount(MoneyToDouble(r->outflow), true);
     case colHold:
-        return TScheduleTypes::HoldColumnText(r.hold);
+        return TScheduleTypes::HoldColumnText(r->hold);
     default:
-        return rawValue(r, index.column());
+        return rawValue(*r, index.column());
     }
 }
 
 QVariant TScheduleModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
+        return TCursorModel::headerData(section, orientation, role);
     switch (section) {
     case colTypeId:
         return m_dm.Text(30011, QStringLiteral("Type"));
@@ -139,47 +162,60 @@ void TScheduleModel::sort(int column, Qt::SortOrder order)
         return;
     sortColumn = column;
     sortOrder = order;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const int currentAtid =
-        currentRow >= 0 && currentRow < int(m_rows.size()) ? m_rows[size_t(currentRow)].atid : 0;
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> beforeAtids;
-    for (const QModelIndex &i : before)
-        beforeAtids.push_back(m_rows[size_t(i.row())].atid);
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [&](const TScheduleRow &a, const TScheduleRow &b) {
-                         const QVariant x = rawValue(a, column);
-                         const QVariant y = rawValue(b, column);
-                         const auto c = QVariant::compare(x, y);
-                         return order == Qt::AscendingOrder ? c == QPartialOrdering::Less
-                                                            : c == QPartialOrdering::Greater;
-                     });
-    QModelIndexList after;
-    for (qsizetype i = 0; i < before.size(); ++i)
-        after << index(rowOf(beforeAtids[size_t(i)]), before[i].column());
-    changePersistentIndexList(before, after);
-    currentRow = currentAtid ? rowOf(currentAtid) : currentRow;
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    const TScheduleRow *current = CurrentRow();
+    rebuild(current ? current->atid : 0);
 }
 
-void TScheduleModel::setRows(std::vector<TScheduleRow> rows)
+void TScheduleModel::SetFiltered(bool on)
+{
+    const TScheduleRow *current = CurrentRow();
+    m_filtered = on;
+    rebuild(current ? current->atid : 0);
+}
+
+void TScheduleModel::SetFilterFunction(std::function<bool(const TScheduleRow &)> accepts)
+{
+    m_accepts = std::move(accepts);
+}
+
+void TScheduleModel::setRows(std::vector<TScheduleRow> rows, int atid)
+{
+    m_rows = std::move(rows);
+    rebuild(atid);
+}
+
+void TScheduleModel::rebuild(int keepAtid)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    if (sortColumn >= 0) {
+        const int column = sortColumn;
+        const bool ascending = sortOrder == Qt::AscendingOrder;
+        std::stable_sort(
+            m_rows.begin(), m_rows.end(), [&](const TScheduleRow &a, const TScheduleRow &b) {
+                const auto c = QVariant::compare(rawValue(a, column), rawValue(b, column));
+                return ascending ? c == QPartialOrdering::Less : c == QPartialOrdering::Greater;
+            });
+    }
+    m_visible.clear();
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (!m_filtered || !m_accepts || m_accepts(m_rows[i]))
+            m_visible.push_back(int(i));
     endResetModel();
-    if (sortColumn >= 0)
-        sort(sortColumn, sortOrder);
+    m_recNo = -1; // make the move below report the position
+    const int at = keepAtid ? rowOf(keepAtid) : -1;
+    SetRecNo(at >= 0 ? at : 0);
 }
 
 const TScheduleRow *TScheduleModel::row(int index) const
 {
-    return index >= 0 && index < int(m_rows.size()) ? &m_rows[size_t(index)] : nullptr;
+    return index >= 0 && index < int(m_visible.size()) ? &m_rows[size_t(m_visible[size_t(index)])]
+                                                       : nullptr;
 }
 
 int TScheduleModel::rowOf(int atid) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].atid == atid)
+    for (size_t i = 0; i < m_visible.size(); ++i)
+        if (m_rows[size_t(m_visible[i])].atid == atid)
             return int(i);
     return -1;
 }
@@ -333,7 +369,7 @@ void TScheduleStore::LoadrecurringToMemoryTable(int atid)
         return;
     int keep = atid;
     if (keep == 0)
-        if (const TScheduleRow *current = m_model->row(m_model->currentRow))
+        if (const TScheduleRow *current = m_model->CurrentRow())
             keep = current->atid;
     std::vector<TScheduleRow> loaded;
     loaded.reserve(size_t(rows->RecordCount()));
@@ -354,9 +390,17 @@ void TScheduleStore::LoadrecurringToMemoryTable(int atid)
         r.name = categoryName ? categoryName(r.catid) : QString();
         loaded.push_back(std::move(r));
     }
-    m_model->setRows(std::move(loaded));
-    const int at = m_model->rowOf(keep);
-    m_model->currentRow = at >= 0 ? at : (m_model->rowCount() > 0 ? 0 : -1);
+    m_model->setRows(std::move(loaded), keep);
+}
+
+void TScheduleStore::SortMemoryDatasetRecurring(const QString &field, bool descending)
+{
+    const int column = TScheduleModel::ColumnOf(field);
+    if (column < 0)
+        return;
+    SortMemoryDatasetRecurringBy = field;
+    SortMemoryDatasetRecurringOrder = descending;
+    m_model->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TScheduleStore::RefreshRecurring(int)
@@ -459,7 +503,7 @@ int TScheduleStore::getDueScheduleCount(double now) const
     if (now <= 0)
         now = Now();
     int count = 0;
-    for (const TScheduleRow &r : m_model->rows())
+    for (const TScheduleRow &r : m_model->allRows())
         if (r.hold > 0 && r.tnext < now && (r.tend == 0 || r.tend >= r.tnext) &&
             r.stype != ScheduleRules::RandomId)
             ++count;
@@ -468,5 +512,5 @@ int TScheduleStore::getDueScheduleCount(double now) const
 
 int TScheduleStore::getScheduleCount() const
 {
-    return m_model->rowCount();
+    return m_model->RecordCount();
 }

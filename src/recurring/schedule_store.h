@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ledger/business_model.h"
+#include "ledger/cursor_model.h"
 
-#include <QAbstractTableModel>
 #include <QString>
 
 #include <functional>
@@ -28,8 +28,8 @@ struct TScheduleRow
 };
 
 // The recurring transactions as the grid shows them: the stored rows with their category names,
-// in the user's sort.
-class TScheduleModel : public QAbstractTableModel
+// in the user's sort, through the view's search filter. The position (RecNo) is the grid's.
+class TScheduleModel : public TCursorModel
 {
     Q_OBJECT
 
@@ -51,6 +51,8 @@ public:
     };
     // The raw value of a cell (qint64 money, double dates, ints) for sorting and reading.
     static constexpr int RawRole = Qt::UserRole;
+    // The field names, in column order.
+    static int ColumnOf(const QString &field);
 
     explicit TScheduleModel(const Tdm &dm, QObject *parent = nullptr);
 
@@ -61,21 +63,36 @@ public:
                         int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    void setRows(std::vector<TScheduleRow> rows);
-    const std::vector<TScheduleRow> &rows() const { return m_rows; }
+    int RecordCount() const override { return int(m_visible.size()); }
+    QVariant FieldValueAt(int row, const QString &field) const override;
+    bool Filtered() const override { return m_filtered; }
+    // Switching on or off runs the filter anew; the position stays on the same schedule when it
+    // is still shown.
+    void SetFiltered(bool on) override;
+    void SetFilterFunction(std::function<bool(const TScheduleRow &)> accepts);
+
+    // Replaces every row (filter and sort applied); the position goes to `atid`, else the first.
+    void setRows(std::vector<TScheduleRow> rows, int atid);
+    // A shown row; nullptr outside the rows.
     const TScheduleRow *row(int index) const;
-    // The row of a schedule, or -1.
+    const TScheduleRow *CurrentRow() const { return row(RecNo()); }
+    // Every stored row, shown or not.
+    const std::vector<TScheduleRow> &allRows() const { return m_rows; }
+    // The shown row of a schedule, or -1.
     int rowOf(int atid) const;
 
-    int currentRow = -1; // the grid's position, kept across reloads
     int sortColumn = -1;
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
 
 private:
+    void rebuild(int keepAtid);
     QVariant rawValue(const TScheduleRow &row, int column) const;
 
     const Tdm &m_dm;
     std::vector<TScheduleRow> m_rows;
+    std::vector<int> m_visible;
+    std::function<bool(const TScheduleRow &)> m_accepts;
+    bool m_filtered = false;
 };
 
 // Recurring transactions: storing them, the working table, and turning due occurrences into
@@ -130,6 +147,11 @@ public:
     // Held schedules that are due (for the page caption).
     int getDueScheduleCount(double now = 0) const;
     int getScheduleCount() const;
+
+    // Sort of the working table by field name (kept across reloads); empty: stored order.
+    QString SortMemoryDatasetRecurringBy;
+    bool SortMemoryDatasetRecurringOrder = false; // descending
+    void SortMemoryDatasetRecurring(const QString &field, bool descending);
 
     static constexpr int MaxOccurrences = 1000;
 

@@ -19,6 +19,11 @@ public:
     }
     bool AskPassword(const QString &, const QString &, QString &) override { return false; }
     bool BrowseForFolder(const QString &, QString &) override { return false; }
+    bool GetInitialCategories(const std::function<bool(const QString &)> &,
+                              const std::function<int(TCategory &)> &) override
+    {
+        return false;
+    }
 };
 
 QuietPrompts quiet;

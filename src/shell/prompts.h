@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class TCategory;
+
 // Message box flags and results, kept to the classic numeric values so that a flags word
 // combines an icon and a button set.
 namespace Mb {
@@ -43,6 +47,10 @@ public:
     virtual bool AskPassword(const QString &fileName, const QString &alias, QString &password) = 0;
     // Offers a folder-browse dialog; false when the user cancels.
     virtual bool BrowseForFolder(const QString &title, QString &folder) = 0;
+    // Offers the default category set of a budget file. `exists` tells whether a name is taken,
+    // `add` stores one category and returns its id. True when anything was added.
+    virtual bool GetInitialCategories(const std::function<bool(const QString &)> &exists,
+                                      const std::function<int(TCategory &)> &add) = 0;
 };
 
 IPrompts *Prompts();

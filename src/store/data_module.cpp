@@ -2,6 +2,12 @@
 
 #include "i18n/language_menu.h"
 #include "ledger/business_model.h"
+#include "ledger/category_store.h"
+#include "ledger/ledger_texts.h"
+#include "ledger/period_totals.h"
+#include "ledger/query_model.h"
+#include "ledger/transaction_store.h"
+#include "ledger/transactions_model.h"
 #include "shell/date_utils.h"
 #include "shell/ini_constants.h"
 #include "shell/settings_store.h"
@@ -32,6 +38,37 @@ Tdm::Tdm(std::unique_ptr<SettingsStore> settings)
     FBudgetFileStore = std::make_unique<TBudgetFileStore>(*this);
     FBackups = std::make_unique<BackupStore>(FSettings.get());
     FSchedules = std::make_unique<TScheduleStore>(*this);
+    connectStores();
+}
+
+void Tdm::connectStores()
+{
+    createLedger();
+    FSchedules->categoryName = [this](int catid) {
+        return FCategories->GetCategoryNameById(0, catid);
+    };
+    FSchedules->categoryKind = [this](int catid) -> std::optional<int> {
+        if (const TCategory *c = FCategories->GetCategoryById(0, catid))
+            return c->FCategoryType;
+        return std::nullopt;
+    };
+    TScheduleModel &schedules = FSchedules->tmSchedule();
+    schedules.SetFilterFunction([this](const TScheduleRow &r) {
+        return TTransactionStore::TestFilter(
+            FTransactions->Filters[size_t(TViewEntity::veSchedule)], r.name,
+            MoneyToDouble(r.outflow), MoneyToDouble(r.inflow), r.notes);
+    });
+    FTransactions->SetViewTable(TViewEntity::veSchedule, &schedules);
+    FTransactions->BudgetFileAlias = [this] {
+        const TBudgetFile *current = CurrentBudgetFile();
+        return current ? current->FAlias : QString();
+    };
+    // The transaction that was current is remembered before its file is left or copied.
+    FBudgetFileStore->OnLeavingBudgetFile = [this] { FTransactions->SaveCurrentTransactionId(); };
+    OnDataLoaded.push_back([this] {
+        if (CheckConnection())
+            FCategories->LoadCategories();
+    });
 }
 
 Tdm::~Tdm()
@@ -261,6 +298,7 @@ QString Tdm::GetDateField(const TBaseTransaction &transaction)
 void Tdm::Translate(quint16 iKey, const QString &value)
 {
     FTexts.insert(iKey, value);
+    TranslateLedgerText(iKey, value);
 }
 
 QString Tdm::Text(quint16 id, const QString &english) const
@@ -321,4 +359,69 @@ bool Tdm::RestoreDatabase(const QString &backup, const QString &target, QString 
 {
     return BackupStore::RestoreDatabase(
         backup, target, [this] { DBConnectionClose(); }, error);
+}
+
+// --- ledger
+
+void Tdm::UpdateMonth(double date)
+{
+    if (!CheckConnection())
+        return;
+    const QDate day = DateFromDouble(DateOf(date));
+    if (!day.isValid())
+        return;
+    const QDate first(day.year(), day.month(), 1);
+    FromDate = DateToDouble(first);
+    ToDate = DateToDouble(first.addMonths(1));
+}
+
+void Tdm::UpdateDays(double endDate, double startDate)
+{
+    if (!CheckConnection())
+        return;
+    FromDate = startDate;
+    ToDate = (endDate != 0 ? endDate : startDate) + 1;
+}
+
+void Tdm::createLedger()
+{
+    if (FLedgerTexts)
+        return;
+    FLedgerTexts = std::make_unique<TLedgerTexts>();
+    FCategories = std::make_unique<TCategoryStore>(*this, *FLedgerTexts);
+    FTransactions = std::make_unique<TTransactionStore>(*this, *FCategories, *FLedgerTexts);
+    FTotals = std::make_unique<TPeriodTotals>(*this, *FCategories, *FLedgerTexts);
+    FTotals->CategoryFilter = [this] {
+        return FTransactions->Filters[size_t(TViewEntity::veCategories)];
+    };
+    FTransactions->SetViewTable(TViewEntity::veCategories, &FTotals->quCategories());
+}
+
+TCategoryStore &Tdm::Categories()
+{
+    createLedger();
+    return *FCategories;
+}
+
+TTransactionStore &Tdm::Transactions()
+{
+    createLedger();
+    return *FTransactions;
+}
+
+TPeriodTotals &Tdm::Totals()
+{
+    createLedger();
+    return *FTotals;
+}
+
+bool Tdm::TranslateLedgerText(quint16 id, const QString &value)
+{
+    createLedger();
+    if (!FLedgerTexts->TranslateText(id, value))
+        return false;
+    FCategories->ApplyTexts();
+    FTransactions->tmTransactions().RetranslateHeaders();
+    FTotals->RetranslateHeaders();
+    return true;
 }

@@ -21,6 +21,10 @@
 #include <vector>
 
 class TBaseTransaction;
+class TCategoryStore;
+class TLedgerTexts;
+class TPeriodTotals;
+class TTransactionStore;
 
 // Where the budget file is and its password. The password opens the file and is never logged,
 // shown or written anywhere.
@@ -170,4 +174,29 @@ private:
     std::unique_ptr<BackupStore> FBackups;
     std::unique_ptr<TScheduleStore> FSchedules;
     bool FRegistered = false;
+
+    // --- ledger
+public:
+    // The period: first day and the day after the last day (exclusive).
+    double FromDate = 0;
+    double ToDate = 0;
+    // Period = the month of the date. Not changed while no budget file is open.
+    void UpdateMonth(double date);
+    // Period = start day to end day (0: the start day alone).
+    void UpdateDays(double endDate, double startDate);
+
+    TCategoryStore &Categories();
+    TTransactionStore &Transactions();
+    TPeriodTotals &Totals();
+    // A text of the TDM section for the ledger (English until called); false for other ids.
+    bool TranslateLedgerText(quint16 id, const QString &value);
+
+private:
+    void createLedger();
+    // Lets the stores use each other (category names and kinds, filters, the file's alias).
+    void connectStores();
+    std::unique_ptr<TLedgerTexts> FLedgerTexts;
+    std::unique_ptr<TCategoryStore> FCategories;
+    std::unique_ptr<TTransactionStore> FTransactions;
+    std::unique_ptr<TPeriodTotals> FTotals;
 };

@@ -67,3 +67,10 @@ bool GuiPrompts::BrowseForFolder(const QString &title, QString &folder)
     folder = picked;
     return true;
 }
+
+bool GuiPrompts::GetInitialCategories(const std::function<bool(const QString &)> &,
+                                      const std::function<int(TCategory &)> &)
+{
+    // The initial setup dialog comes with the category dialogs; until then nothing is offered.
+    return false;
+}

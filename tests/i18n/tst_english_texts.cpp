@@ -32,6 +32,7 @@ const ExpectedSection ExpectedIds[] = {
     {"TfmApproveTransactions", {{11001, 11010}}},
     {"TfmBackupSetup", {{12001, 12006}}},
     {"TfmBudgetFileManager", {{13001, 13012}}},
+    {"TfmBulkDelete", {{14001, 14006}}},
     {"TfmCategory", {{15011, 15015}}},
     {"TfmCSVConfig", {{16001, 16012}}},
     {"TfmDBPassword", {{17001, 17004}}},

@@ -1,5 +1,6 @@
 #include "recurring/schedule_store.h"
 #include "shell/date_utils.h"
+#include "ledger/transaction_store.h"
 #include "store/data_module.h"
 #include "test_support.h"
 
@@ -266,7 +267,7 @@ void TestScheduleStore::workingTable()
     QAbstractItemModelTester tester(&model);
     dm->Schedules().LoadrecurringToMemoryTable(b);
     QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.row(model.currentRow)->atid, b);
+    QCOMPARE(model.CurrentRow()->atid, b);
     QCOMPARE(model.data(model.index(0, TScheduleModel::colName)).toString(),
              QStringLiteral("Sport"));
     QCOMPARE(model.data(model.index(0, TScheduleModel::colHold)).toString(), QStringLiteral("Ц"));
@@ -281,12 +282,30 @@ void TestScheduleStore::workingTable()
 
     model.sort(TScheduleModel::colTnext, Qt::DescendingOrder);
     QCOMPARE(model.row(0)->atid, c);
-    QCOMPARE(model.row(model.currentRow)->atid, b); // the current row follows the sort
-    dm->Schedules().LoadrecurringToMemoryTable(0);  // reload keeps sort and current row
+    QCOMPARE(model.CurrentRow()->atid, b);         // the current row follows the sort
+    dm->Schedules().LoadrecurringToMemoryTable(0); // reload keeps sort and current row
     QCOMPARE(model.row(0)->atid, c);
     QCOMPARE(model.row(2)->atid, b);
-    QCOMPARE(model.row(model.currentRow)->atid, b);
+    QCOMPARE(model.CurrentRow()->atid, b);
     Q_UNUSED(a);
+
+    // The search box of the recurring page filters the working table, keeping the position.
+    TSchedule other;
+    other.FDate = day(2024, 5, 1);
+    other.FScheduleType = 4;
+    other.FTransactionType = ttIncome;
+    other.FAmountIn = 1500;
+    other.FNotes = QStringLiteral("salary");
+    dm->Schedules().AddScheduleToDB(other);
+    dm->Schedules().LoadrecurringToMemoryTable(0);
+    QCOMPARE(model.RecordCount(), 4);
+    dm->Transactions().SetViewFilter(TViewEntity::veSchedule, QStringLiteral("SAL"));
+    QCOMPARE(model.RecordCount(), 1);
+    QCOMPARE(model.CurrentRow()->notes, QStringLiteral("salary"));
+    dm->Transactions().SetViewFilter(TViewEntity::veSchedule, QStringLiteral("12.5"));
+    QCOMPARE(model.RecordCount(), 3);
+    dm->Transactions().SetViewFilter(TViewEntity::veSchedule, QString());
+    QCOMPARE(model.RecordCount(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestScheduleStore)

@@ -86,6 +86,13 @@ bool ScriptedPrompts::BrowseForFolder(const QString &, QString &folder)
     return true;
 }
 
+bool ScriptedPrompts::GetInitialCategories(const std::function<bool(const QString &)> &exists,
+                                           const std::function<int(TCategory &)> &add)
+{
+    ++initialSetupOffers;
+    return initialSetup ? initialSetup(exists, add) : false;
+}
+
 FileSizeLimit::FileSizeLimit(qint64 bytes)
 {
     std::signal(SIGXFSZ, SIG_IGN);

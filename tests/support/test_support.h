@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 // Points HOME, the configuration folder and the temporary folder of this process at a fresh
@@ -72,8 +73,15 @@ public:
     std::deque<QString> folders;   // empty entry: cancel
     QList<Shown> shown;
     int passwordPrompts = 0;
+    // What the user does in the initial category setup; unset: closes it without adding.
+    std::function<bool(const std::function<bool(const QString &)> &exists,
+                       const std::function<int(TCategory &)> &add)>
+        initialSetup;
+    int initialSetupOffers = 0;
 
     int ShowMessageBox(const QString &text, int flags, const QString &caption) override;
     bool AskPassword(const QString &fileName, const QString &alias, QString &password) override;
     bool BrowseForFolder(const QString &title, QString &folder) override;
+    bool GetInitialCategories(const std::function<bool(const QString &)> &exists,
+                              const std::function<int(TCategory &)> &add) override;
 };

@@ -1,0 +1,170 @@
+// The data work of one full refresh of the main window for a month: the working table, the
+// category totals with their detail, the actual totals and the expected totals. December is
+// measured, the month with the longest year-to-date range.
+
+#include "budget_generator.h"
+
+#include "ledger/category_store.h"
+#include "ledger/period_totals.h"
+#include "ledger/query_model.h"
+#include "ledger/transaction_store.h"
+#include "ledger/transactions_model.h"
+#include "shell/date_utils.h"
+#include "store/data_module.h"
+#include "store/query.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString budgetFile(int transactions)
+{
+    static std::map<int, QString> made;
+    auto found = made.find(transactions);
+    if (found != made.end())
+        return found->second;
+    const QString file = folder().filePath(QStringLiteral("refresh-%1.pnrc").arg(transactions));
+    GenerateBudgetFile(file, transactions);
+    made[transactions] = file;
+    return file;
+}
+
+void fullRefresh(Tdm &dm)
+{
+    dm.Transactions().RefreshTransactions(0);
+    dm.Totals().RefreshCategories(-1);
+    dm.Totals().RefreshActualTotals();
+    dm.Totals().RefreshExpectedTotals();
+}
+
+// The budget file open on December 2014, refreshed once: the month totals cache is built on the
+// first refresh after opening (measured on its own below).
+std::unique_ptr<Tdm> openBudget(benchmark::State &state)
+{
+    auto dm = std::make_unique<Tdm>();
+    dm->SetConnectionParameters(budgetFile(int(state.range(0))), QString());
+    dm->DBConnectionOpen();
+    dm->CheckDatabase();
+    dm->Categories().LoadCategories();
+    dm->UpdateMonth(DateToDouble(QDate(2014, 12, 1)));
+    fullRefresh(*dm);
+    return dm;
+}
+
+// The working table of a month must be read through the tdate index, never by a scan of the
+// whole table.
+bool monthReadThroughIndex(Tdm &dm)
+{
+    const auto plan = dm.CreateQuery(QStringLiteral(
+        "EXPLAIN QUERY PLAN SELECT t.tid FROM transactions t LEFT JOIN categories c ON "
+        "c.catid=t.catid WHERE t.tdate >= :from_date AND t.tdate < :to_date ORDER BY t.tdate"));
+    dm.PrepareDataSet(*plan, dm.FromDate, dm.ToDate);
+    plan->Open();
+    return plan->FieldByName(QStringLiteral("detail"))
+        .AsString()
+        .contains(QLatin1String("USING INDEX tdate (tdate>? AND tdate<?)"));
+}
+
+void BM_FullRefresh(benchmark::State &state)
+{
+    const auto dm = openBudget(state);
+    if (!monthReadThroughIndex(*dm)) {
+        state.SkipWithError("the month is not read through the tdate index");
+        return;
+    }
+    for (auto _ : state)
+        fullRefresh(*dm);
+    state.counters["rows"] = double(dm->Transactions().tmTransactions().RecordCount());
+    state.counters["TotalOut"] = dm->Totals().TotalOut;
+}
+
+// Opening the file and its first refresh, which builds the month totals cache with one pass
+// over the transactions.
+void BM_OpenAndFirstRefresh(benchmark::State &state)
+{
+    const QString file = budgetFile(int(state.range(0)));
+    for (auto _ : state) {
+        Tdm dm;
+        dm.SetConnectionParameters(file, QString());
+        dm.DBConnectionOpen();
+        dm.Categories().LoadCategories();
+        dm.UpdateMonth(DateToDouble(QDate(2014, 12, 1)));
+        fullRefresh(dm);
+    }
+}
+
+// A refresh right after adding a transaction: the cache follows the write.
+void BM_AddThenRefresh(benchmark::State &state)
+{
+    const auto dm = openBudget(state);
+    for (auto _ : state) {
+        TTransaction t;
+        t.FDate = DateToDouble(QDate(2014, 12, 15));
+        t.FTransactionType = ttExpense;
+        t.FAmountOut = 12.5;
+        t.FCategory = 20;
+        dm->Transactions().AddTransactionToDB(t);
+        fullRefresh(*dm);
+    }
+}
+
+// The same steps one by one, to see where the time goes.
+void BM_RefreshTransactions(benchmark::State &state)
+{
+    const auto dm = openBudget(state);
+    for (auto _ : state)
+        dm->Transactions().RefreshTransactions(0);
+}
+
+void BM_RefreshCategories(benchmark::State &state)
+{
+    const auto dm = openBudget(state);
+    for (auto _ : state)
+        dm->Totals().RefreshCategories(-1);
+}
+
+void BM_RefreshActualTotals(benchmark::State &state)
+{
+    const auto dm = openBudget(state);
+    for (auto _ : state)
+        dm->Totals().RefreshActualTotals();
+}
+
+void BM_RefreshExpectedTotals(benchmark::State &state)
+{
+    const auto dm = openBudget(state);
+    for (auto _ : state)
+        dm->Totals().RefreshExpectedTotals();
+}
+
+} // namespace
+
+#define PENRICOT_REFRESH_BENCH(name)                                                               \
+    BENCHMARK(name)                                                                                \
+        ->Arg(100'000)                                                                             \
+        ->Arg(1'000'000)                                                                           \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Repetitions(5)                                                                           \
+        ->ReportAggregatesOnly(true)
+
+PENRICOT_REFRESH_BENCH(BM_FullRefresh);
+PENRICOT_REFRESH_BENCH(BM_OpenAndFirstRefresh);
+PENRICOT_REFRESH_BENCH(BM_AddThenRefresh);
+PENRICOT_REFRESH_BENCH(BM_RefreshTransactions);
+PENRICOT_REFRESH_BENCH(BM_RefreshCategories);
+PENRICOT_REFRESH_BENCH(BM_RefreshActualTotals);
+PENRICOT_REFRESH_BENCH(BM_RefreshExpectedTotals);
+
+BENCHMARK_MAIN();

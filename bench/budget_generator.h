@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Writes a checked budget file with `transactions` transactions spread evenly over the 20 years
+// 2005-2024 (entered in date order), 60 categories (15 income, 45 expense, in 8 groups) and 30
+// recurring transactions due around 2014. Amounts and categories come from a fixed seed, so the
+// same arguments give the same file.
+void GenerateBudgetFile(const QString &fileName, int transactions);
+
+// The generated period: first and last year.
+constexpr int GeneratedFirstYear = 2005;
+constexpr int GeneratedLastYear = 2024;

@@ -1,0 +1,120 @@
+// penricot-cli add FILE --date YYYY-MM-DD --type expense|income|refund --amount N.NN
+// [--category NAME] [--notes TEXT] [--password-stdin]: adds one transaction and prints it as
+// JSON.
+
+#include "cli/cli_command.h"
+#include "store/data_module.h"
+#include "ledger/category_store.h"
+#include "ledger/transaction_store.h"
+#include "ledger/view_filter.h"
+#include "shell/date_utils.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+const char Usage[] =
+    "usage: penricot-cli add FILE --date YYYY-MM-DD --type expense|income|refund --amount N.NN "
+    "[--category NAME] [--notes TEXT] [--password-stdin]\n";
+
+int typeOf(const QString &text)
+{
+    const QString t = text.toLower();
+    if (t == QLatin1String("expense") || t == QLatin1String("1"))
+        return ttExpense;
+    if (t == QLatin1String("income") || t == QLatin1String("2"))
+        return ttIncome;
+    if (t == QLatin1String("refund") || t == QLatin1String("3"))
+        return ttRefund;
+    return 0;
+}
+
+// Plain decimal amounts only ("12", "12.5", "0.0001"): no signs, exponents or separators.
+bool amountOf(const QString &text, double &amount)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\d{1,12}(\\.\\d{1,4})?$"));
+    if (!plain.match(text).hasMatch())
+        return false;
+    amount = text.toDouble();
+    return std::isfinite(amount);
+}
+
+int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QStringList args = arguments;
+    bool ok = true;
+    const bool passwordFromStdin = Cli::takeFlag(args, QStringLiteral("--password-stdin"));
+    const QString dateText = Cli::takeOption(args, QStringLiteral("--date"), ok);
+    const QString typeText = Cli::takeOption(args, QStringLiteral("--type"), ok);
+    const QString amountText = Cli::takeOption(args, QStringLiteral("--amount"), ok);
+    const QString categoryName = Cli::takeOption(args, QStringLiteral("--category"), ok);
+    const QString notes = Cli::takeOption(args, QStringLiteral("--notes"), ok);
+    const QDate date = QDate::fromString(dateText, Qt::ISODate);
+    const int type = typeOf(typeText);
+    double amount = 0;
+    if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
+        !date.isValid() || type == 0 || !amountOf(amountText, amount)) {
+        err << Usage;
+        err.flush();
+        return 2;
+    }
+
+    Tdm dm;
+    if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err))
+        return 1;
+    try {
+        TCategoryStore &categories = dm.Categories();
+        categories.LoadCategories();
+        int catid = 0;
+        if (!categoryName.isNull()) {
+            // The list of the type: refunds go to expense categories. Names compare as the
+            // category editor compares them (trimmed, ASCII letters without case).
+            const QString wanted = ViewFilter::UpperAscii(ViewFilter::TrimSpaces(categoryName));
+            for (const TCategory *c : *categories.GetCategoryList(type))
+                if (c->FId > 0 &&
+                    ViewFilter::UpperAscii(ViewFilter::TrimSpaces(c->FName)) == wanted)
+                    catid = c->FId;
+            if (catid == 0) {
+                err << "penricot-cli: no " << (type == ttIncome ? "income" : "expense")
+                    << " category named \"" << categoryName << "\"\n";
+                err.flush();
+                return 1;
+            }
+        }
+        TTransaction t;
+        t.FDate = DateToDouble(date);
+        t.FTransactionType = type;
+        (type == ttExpense ? t.FAmountOut : t.FAmountIn) = amount;
+        t.FCategory = catid;
+        t.FNotes = notes;
+        const int tid = dm.Transactions().AddTransactionToDB(t);
+        Cli::printJson(out,
+                       QJsonObject{
+                           {QStringLiteral("tid"), tid},
+                           {QStringLiteral("date"), DateToIso(t.FDate)},
+                           {QStringLiteral("typeid"), type},
+                           {QStringLiteral("amount"), Cli::amountText(amount)},
+                           {QStringLiteral("catid"), catid},
+                           {QStringLiteral("category"), categories.GetCategoryNameById(0, catid)},
+                           {QStringLiteral("notes"), t.FNotes.left(200)},
+                       });
+    } catch (const TDatabaseError &e) {
+        err << "penricot-cli: " << e.message() << '\n';
+        err.flush();
+        return 1;
+    }
+    return 0;
+}
+
+const CliCommandRegistrar registrar(CliCommand{
+    QStringLiteral("add"),
+    QStringLiteral("add FILE --date YYYY-MM-DD --type expense|income|refund --amount N.NN "
+                   "[--category NAME] [--notes TEXT] [--password-stdin]"),
+    runAdd,
+});
+
+} // namespace

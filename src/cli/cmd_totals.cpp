@@ -1,0 +1,129 @@
+// penricot-cli totals FILE --month YYYY-MM [--day YYYY-MM-DD] [--password-stdin]: the period's
+// category totals, actual totals, expected totals and the earliest date, as JSON. Amounts are
+// texts with exactly two decimals.
+
+#include "cli/cli_command.h"
+#include "store/data_module.h"
+#include "ledger/category_store.h"
+#include "ledger/period_totals.h"
+#include "ledger/query_model.h"
+#include "shell/date_utils.h"
+#include "store/query.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+const char Usage[] = "usage: penricot-cli totals FILE --month YYYY-MM [--day YYYY-MM-DD] "
+                     "[--password-stdin]\n";
+
+QJsonValue nullable(const TField &f, const QJsonValue &value)
+{
+    return f.IsNull() ? QJsonValue() : value;
+}
+
+QJsonArray categoryRows(Tdm &dm)
+{
+    TQuery &q = dm.Totals().quCategories().Query();
+    QJsonArray rows;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const TField kind = q.FieldByName(QStringLiteral("ctypeid"));
+        QJsonObject row{
+            {QStringLiteral("catid"), nullable(q.FieldByName(QStringLiteral("catid")),
+                                               q.FieldByName(QStringLiteral("catid")).AsInteger())},
+            {QStringLiteral("ctypeid"), nullable(kind, kind.AsInteger())},
+            {QStringLiteral("type"), dm.Categories().GetCTypeIdName(int(kind.AsInteger()))},
+            {QStringLiteral("groupname"), q.FieldByName(QStringLiteral("groupname")).AsString()},
+            {QStringLiteral("name"), nullable(q.FieldByName(QStringLiteral("name")),
+                                              q.FieldByName(QStringLiteral("name")).AsString())},
+            {QStringLiteral("tcount"), q.FieldByName(QStringLiteral("tcount")).AsInteger()},
+        };
+        for (const char *money : {"inflow", "outflow", "inflowYTD", "outflowYTD", "YTDNet"})
+            row.insert(QLatin1String(money),
+                       Cli::amountText(q.FieldByName(QLatin1String(money)).AsCurrency()));
+        rows.append(row);
+    }
+    return rows;
+}
+
+int runTotals(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QStringList args = arguments;
+    bool ok = true;
+    const bool passwordFromStdin = Cli::takeFlag(args, QStringLiteral("--password-stdin"));
+    const QString monthText = Cli::takeOption(args, QStringLiteral("--month"), ok);
+    const QString dayText = Cli::takeOption(args, QStringLiteral("--day"), ok);
+    const QDate month = QDate::fromString(monthText + QStringLiteral("-01"), Qt::ISODate);
+    const QDate singleDay = QDate::fromString(dayText, Qt::ISODate);
+    if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
+        !month.isValid() || (!dayText.isNull() && !singleDay.isValid())) {
+        err << Usage;
+        err.flush();
+        return 2;
+    }
+    if (singleDay.isValid() &&
+        (singleDay.year() != month.year() || singleDay.month() != month.month())) {
+        err << "penricot-cli: --day must lie in --month\n";
+        err.flush();
+        return 2;
+    }
+
+    Tdm dm;
+    if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err))
+        return 1;
+    try {
+        dm.Categories().LoadCategories();
+        if (singleDay.isValid())
+            dm.UpdateDays(0, DateToDouble(singleDay));
+        else
+            dm.UpdateMonth(DateToDouble(month));
+        TPeriodTotals &totals = dm.Totals();
+        totals.RefreshCategories(-1);
+        totals.RefreshActualTotals();
+        totals.RefreshExpectedTotals();
+        const double earliest = totals.GetEarliestDate();
+
+        QJsonArray daily;
+        for (int i = 0; i < totals.DailyTotals.Count(); ++i) {
+            const TDailyTotal &d = totals.DailyTotals[i];
+            daily.append(QJsonObject{{QStringLiteral("day"), d.FDay},
+                                     {QStringLiteral("income"), Cli::amountText(d.FIncome)},
+                                     {QStringLiteral("expense"), Cli::amountText(d.FExpense)},
+                                     {QStringLiteral("refund"), Cli::amountText(d.FRefund)}});
+        }
+        Cli::printJson(
+            out,
+            QJsonObject{
+                {QStringLiteral("file"), args.first()},
+                {QStringLiteral("from"), DateToIso(dm.FromDate)},
+                {QStringLiteral("to"), DateToIso(dm.ToDate)},
+                {QStringLiteral("categories"), categoryRows(dm)},
+                {QStringLiteral("actual"),
+                 QJsonObject{{QStringLiteral("TotalIn"), Cli::amountText(totals.TotalIn)},
+                             {QStringLiteral("TotalOut"), Cli::amountText(totals.TotalOut)},
+                             {QStringLiteral("NetIncome"), Cli::amountText(totals.NetIncome)},
+                             {QStringLiteral("RunningTotal"), Cli::amountText(totals.RunningTotal)},
+                             {QStringLiteral("DailyTotals"), daily}}},
+                {QStringLiteral("expected"),
+                 QJsonObject{{QStringLiteral("ExpectedIn"), Cli::amountText(totals.ExpectedIn)},
+                             {QStringLiteral("ExpectedOut"), Cli::amountText(totals.ExpectedOut)}}},
+                {QStringLiteral("earliestDate"),
+                 earliest < 1 ? QJsonValue() : QJsonValue(DateToIso(earliest))},
+            });
+    } catch (const TDatabaseError &e) {
+        err << "penricot-cli: " << e.message() << '\n';
+        err.flush();
+        return 1;
+    }
+    return 0;
+}
+
+const CliCommandRegistrar registrar(CliCommand{
+    QStringLiteral("totals"),
+    QStringLiteral("totals FILE --month YYYY-MM [--day YYYY-MM-DD] [--password-stdin]"),
+    runTotals,
+});
+
+} // namespace

@@ -1,0 +1,451 @@
+#include "ledger/period_totals.h"
+
+#include "ledger/category_store.h"
+#include "ledger/ledger_texts.h"
+#include "ledger/month_totals_cache.h"
+#include "ledger/query_model.h"
+#include "ledger/view_filter.h"
+#include "recurring/schedule_rules.h"
+#include "shell/date_utils.h"
+#include "store/data_module.h"
+
+#include <algorithm>
+
+namespace {
+
+// Totals per category of the year (from_date) with the month (from_date1..3) in its own
+// columns, over transactions read through the tdate index.
+const QString YearTotalsCte = QStringLiteral(
+    "WITH t AS (SELECT catid, "
+    "sum(CASE WHEN tdate >= :from_date1 THEN 1 ELSE 0 END) AS tcount, "
+    "sum(CASE WHEN tdate >= :from_date2 THEN inflow ELSE 0 END) AS inflow, "
+    "sum(CASE WHEN tdate >= :from_date3 THEN outflow ELSE 0 END) AS outflow, "
+    "sum(inflow) AS inflowYTD, sum(outflow) AS outflowYTD "
+    "FROM transactions WHERE tdate >= :from_date AND tdate < :to_date GROUP BY catid)\r\n");
+
+// Every category once; transactions without a category, or of a category that no longer
+// exists, as rows of their own catid without a name.
+const QString OrphanRows = QStringLiteral(
+    "FROM t WHERE NOT EXISTS (SELECT 1 FROM categories c WHERE c.catid=t.catid)\r\n");
+
+const QString Sums =
+    QStringLiteral("coalesce(t.tcount, 0) AS tcount, coalesce(t.inflow, 0) AS inflow, "
+                   "coalesce(t.outflow, 0) AS outflow, coalesce(t.inflowYTD, 0) AS inflowYTD, "
+                   "coalesce(t.outflowYTD, 0) AS outflowYTD, ");
+
+const QString CategoriesBody =
+    QStringLiteral("SELECT c.catid, c.typeid AS ctypeid, coalesce(c.groupname, '') AS groupname, "
+                   "c.name, c.backcolor, ") +
+    Sums +
+    QStringLiteral("(CASE WHEN c.typeid=2 THEN 1 ELSE -1 END)*(coalesce(t.inflowYTD, 0)-"
+                   "coalesce(t.outflowYTD, 0)) AS YTDNet "
+                   "FROM categories c LEFT JOIN t ON t.catid=c.catid\r\nUNION ALL\r\n"
+                   "SELECT t.catid, NULL, '', NULL, NULL, t.tcount, t.inflow, t.outflow, "
+                   "t.inflowYTD, t.outflowYTD, t.outflowYTD-t.inflowYTD ") +
+    OrphanRows + QStringLiteral("ORDER BY 1");
+
+const QString CategoriesSql = YearTotalsCte + CategoriesBody;
+
+// The same totals from the month cache: the parameters are month keys ("2024-03").
+const QString CachedCategoriesSql =
+    QStringLiteral("WITH t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
+                   "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
+                   "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
+                   "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
+                   "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
+                   "FROM ledger_month_totals m WHERE m.ym >= :from_date AND m.ym < :to_date "
+                   "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
+        .arg(TMonthTotalsCache::NullCategory) +
+    CategoriesBody;
+
+const QString CategoriesColorSql =
+    YearTotalsCte + QStringLiteral("SELECT c.catid, c.typeid AS ctypeid, c.name, c.backcolor, ") +
+    Sums +
+    QStringLiteral("(CASE WHEN c.typeid=2 THEN 1 ELSE -1 END)*(coalesce(t.inflowYTD, 0)-"
+                   "coalesce(t.outflowYTD, 0)) AS YTDNet "
+                   "FROM categories c LEFT JOIN t ON t.catid=c.catid\r\nUNION ALL\r\n"
+                   "SELECT t.catid, NULL, NULL, NULL, t.tcount, t.inflow, t.outflow, "
+                   "t.inflowYTD, t.outflowYTD, t.outflowYTD-t.inflowYTD ") +
+    OrphanRows + QStringLiteral("ORDER BY 4, 1");
+
+// The report form: kinds coded 10 income / 20 expense (2 for rows without a category) and the
+// net signed the other way round.
+const QString ReportSql =
+    YearTotalsCte +
+    QStringLiteral("SELECT c.catid, CASE WHEN c.typeid=2 THEN 10 ELSE 20 END AS ctypeid, "
+                   "c.groupname, c.name, c.backcolor, ") +
+    Sums +
+    QStringLiteral("(CASE WHEN c.typeid=2 THEN -1 ELSE 1 END)*(coalesce(t.inflowYTD, 0)-"
+                   "coalesce(t.outflowYTD, 0)) AS YTDNet "
+                   "FROM categories c LEFT JOIN t ON t.catid=c.catid\r\nUNION ALL\r\n"
+                   "SELECT t.catid, 2, NULL, NULL, NULL, t.tcount, t.inflow, t.outflow, "
+                   "t.inflowYTD, t.outflowYTD, t.inflowYTD-t.outflowYTD ") +
+    OrphanRows + QStringLiteral("ORDER BY 1");
+
+const QString YearMonth = QStringLiteral(
+    "CAST(substr(tdate, 1, 4) AS INTEGER)*12+CAST(substr(tdate, 6, 2) AS INTEGER)-1");
+
+const QStringList SummaryMoney{QStringLiteral("inflow"), QStringLiteral("outflow"),
+                               QStringLiteral("inflowYTD"), QStringLiteral("outflowYTD"),
+                               QStringLiteral("YTDNet")};
+
+std::unique_ptr<TQuery> summaryQuery(TSqlConnection &connection, const QString &sql)
+{
+    auto query = std::make_unique<TQuery>(connection, sql);
+    query->SetMoneyFields(SummaryMoney);
+    return query;
+}
+
+double firstOfMonth(const QDate &d)
+{
+    return DateToDouble(QDate(d.year(), d.month(), 1));
+}
+
+} // namespace
+
+TPeriodBounds PeriodBoundsOf(double fromDate, double toDate)
+{
+    TPeriodBounds b;
+    const QDate from = DateFromDouble(DateOf(fromDate));
+    const QDate lastDay = DateFromDouble(DateOf(toDate) - 1);
+    if (!from.isValid() || !lastDay.isValid())
+        return b;
+    b.M = firstOfMonth(from);
+    b.E = firstOfMonth(lastDay.addMonths(1));
+    b.Y = DateToDouble(QDate(from.year(), 1, 1));
+    const QDate yearBefore = DateFromDouble(b.M - 365);
+    b.T = DateToDouble(QDate(yearBefore.year(), yearBefore.month(), yearBefore.daysInMonth())) + 1;
+    return b;
+}
+
+TPeriodTotals::TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts)
+    : m_dm(dm)
+    , m_categories(categories)
+    , m_texts(texts)
+    , m_cache(std::make_unique<TMonthTotalsCache>(dm.Connection()))
+{
+    TSqlConnection &connection = dm.Connection();
+    m_quCategories = std::make_unique<TQueryTableModel>(summaryQuery(connection, CategoriesSql));
+    m_quCategories->SetRowFilter([this](const TQueryTableModel &model, int row) {
+        const QString filter = CategoryFilter ? CategoryFilter() : QString();
+        const QVariant in = model.SourceValue(row, QStringLiteral("inflow"));
+        const QVariant out = model.SourceValue(row, QStringLiteral("outflow"));
+        return ViewFilter::TestCategoryFilter(
+            filter, model.SourceValue(row, QStringLiteral("name")).toString(),
+            in.isNull() ? std::nullopt : std::optional<double>(in.toDouble()),
+            out.isNull() ? std::nullopt : std::optional<double>(out.toDouble()));
+    });
+    m_quCategories->SetDisplayText(QStringLiteral("ctypeid"), [this](const QVariant &v) {
+        return v.isNull() ? QString() : m_categories.GetCTypeIdName(v.toInt());
+    });
+    m_quCategories->SetDisplayText(QStringLiteral("tcount"), [](const QVariant &v) {
+        return v.toLongLong() == 0 ? QString() : QString::number(v.toLongLong());
+    });
+    // "+catid": a month of one category is read through the tdate index; the catid index would
+    // walk every year of the category.
+    m_quTransCat = std::make_unique<TQueryTableModel>(std::make_unique<TQuery>(
+        connection,
+        QStringLiteral("SELECT tid, tdate, notes, inflow, outflow, atid, catid, typeid, reference "
+                       "FROM transactions WHERE +catid= :catid AND tdate >= :from_date AND "
+                       "tdate < :to_date\r\nORDER BY tdate")));
+    // The detail follows the totals row the user moves to (RefreshCategories does it once
+    // itself). A failure here leaves the detail empty; the next command reports the engine's
+    // message.
+    QObject::connect(m_quCategories.get(), &TCursorModel::currentRowChanged, m_quCategories.get(),
+                     [this] {
+                         if (m_refreshing || !m_dm.CheckConnection())
+                             return;
+                         try {
+                             RefreshTransCat(0);
+                         } catch (const TDatabaseError &) {
+                             m_quTransCat->Close();
+                         }
+                     });
+    m_quCategoriesColor = summaryQuery(connection, CategoriesColorSql);
+    m_quMonthlyReport = summaryQuery(connection, ReportSql);
+    m_quLast12MonthsReport = summaryQuery(connection, ReportSql);
+    m_quCategoriesReport = std::make_unique<TQuery>(
+        connection, QStringLiteral("SELECT ") + YearMonth +
+                        QStringLiteral(" AS ym, sum(inflow-outflow) AS amount FROM transactions "
+                                       "WHERE catid= :catid AND tdate >= :from_date AND tdate < "
+                                       ":to_date GROUP BY ym ORDER BY ym\r\n"));
+    m_quCategoriesReport->SetMoneyFields({QStringLiteral("amount")});
+    m_quRunTotalReport = std::make_unique<TQuery>(
+        connection, QStringLiteral("SELECT ") + YearMonth +
+                        QStringLiteral(" AS ym, sum(inflow) AS inflow, sum(outflow) AS outflow "
+                                       "FROM transactions WHERE tdate >= :from_date AND tdate < "
+                                       ":to_date GROUP BY ym ORDER BY ym\r\n"));
+    m_quRunTotalReport->SetMoneyFields({QStringLiteral("inflow"), QStringLiteral("outflow")});
+    m_quInitialRunning = std::make_unique<TQuery>(
+        connection, QStringLiteral("SELECT sum(inflow-outflow) AS amount FROM transactions "
+                                   "WHERE tdate < :from_date"));
+    m_quInitialRunning->SetMoneyFields({QStringLiteral("amount")});
+    RetranslateHeaders();
+}
+
+TPeriodTotals::~TPeriodTotals() = default;
+
+void TPeriodTotals::RetranslateHeaders()
+{
+    using T = TLedgerTexts;
+    const std::pair<const char *, quint16> categories[] = {
+        {"ctypeid", T::idType},    {"groupname", T::idGroup},   {"name", T::idCategory},
+        {"tcount", T::idCount},    {"inflow", T::idIn},         {"outflow", T::idOut},
+        {"inflowYTD", T::idYtdIn}, {"outflowYTD", T::idYtdOut}, {"YTDNet", T::idYtdNet}};
+    for (const auto &[field, id] : categories)
+        m_quCategories->SetHeaderText(QString::fromLatin1(field), m_texts.Text(id));
+    const std::pair<const char *, quint16> transCat[] = {
+        {"tdate", T::idDate}, {"notes", T::idNotes}, {"inflow", T::idIn}, {"outflow", T::idOut}};
+    for (const auto &[field, id] : transCat)
+        m_quTransCat->SetHeaderText(QString::fromLatin1(field), m_texts.Text(id));
+}
+
+void TPeriodTotals::bindSummary(TQuery &query, double yearStart, const TPeriodBounds &b)
+{
+    const bool monthKeys = query.SQL() == CachedCategoriesSql;
+    const auto bind = [&](const QString &name, double date) {
+        if (monthKeys)
+            m_dm.RefreshParameter(query, name, TMonthTotalsCache::MonthKey(date),
+                                  TParamType::ptText);
+        else
+            m_dm.RefreshParameter(query, name, date, TParamType::ptDate);
+    };
+    bind(QStringLiteral("from_date"), yearStart);
+    for (const char *name : {"from_date1", "from_date2", "from_date3"})
+        bind(QString::fromLatin1(name), b.M);
+    bind(QStringLiteral("to_date"), b.E);
+}
+
+void TPeriodTotals::RefreshCategories(int catid)
+{
+    if (!m_dm.CheckConnection())
+        return;
+    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+    TQueryTableModel &view = *m_quCategories;
+    struct Refreshing
+    {
+        bool &flag;
+        bool before;
+        ~Refreshing() { flag = before; }
+    } refreshing{m_refreshing, m_refreshing};
+    m_refreshing = true;
+    // The month cache stands in for the transactions unless the file has dates it cannot key.
+    const QString &sql = m_cache->Ensure() ? CachedCategoriesSql : CategoriesSql;
+    if (view.Query().SQL() != sql) {
+        if (view.Active() && catid < 0)
+            catid = view.FieldValue(QStringLiteral("catid")).toInt();
+        view.Close();
+        view.Query().SetSQL(sql);
+    }
+    bindSummary(view.Query(), b.Y, b);
+    bindSummary(*m_quCategoriesColor, b.Y, b);
+    bindSummary(*m_quMonthlyReport, b.Y, b);
+    bindSummary(*m_quLast12MonthsReport, b.T, b);
+
+    const bool filtered = view.Filtered();
+    if (view.Active() && catid < 0)
+        catid = view.FieldValue(QStringLiteral("catid")).toInt();
+    // The filter is off while the rows are read and on again afterwards, so it runs once.
+    view.SetFiltered(false);
+    view.Open();
+    if (filtered)
+        view.SetFiltered(true);
+    LocateCategory(catid);
+    m_refreshing = refreshing.before;
+    RefreshTransCat(0);
+}
+
+void TPeriodTotals::LocateCategory(int catid)
+{
+    if (catid < 0)
+        return;
+    try {
+        m_quCategories->Locate(QStringLiteral("catid"), qint64(catid));
+    } catch (const std::exception &) {
+        // A view that cannot be positioned stays where it is.
+    }
+}
+
+void TPeriodTotals::RefreshTransCat(int tid)
+{
+    if (!m_dm.CheckConnection())
+        return;
+    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+    TQuery &query = m_quTransCat->Query();
+    m_dm.RefreshParameter(query, QStringLiteral("catid"),
+                          m_quCategories->FieldValue(QStringLiteral("catid")).toLongLong(),
+                          TParamType::ptInteger);
+    m_dm.RefreshParameter(query, QStringLiteral("from_date"), b.M, TParamType::ptDate);
+    m_dm.RefreshParameter(query, QStringLiteral("to_date"), b.E, TParamType::ptDate);
+    m_quTransCat->Open();
+    if (tid > 0)
+        m_quTransCat->Locate(QStringLiteral("tid"), qint64(tid));
+}
+
+void TPeriodTotals::RefreshActualTotals()
+{
+    if (!m_dm.CheckConnection())
+        return;
+    TotalIn = TotalOut = NetIncome = RunningTotal = 0;
+    DailyTotals.Clear();
+    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+
+    TSqlStatement days(m_dm.Connection(),
+                       QStringLiteral("SELECT tdate, catid, sum(inflow) AS inflow, sum(outflow) "
+                                      "AS outflow FROM transactions WHERE tdate >= :from_date "
+                                      "AND tdate < :to_date GROUP BY tdate, catid"));
+    days.bind(TParam::Date(QStringLiteral("from_date"), b.M));
+    days.bind(TParam::Date(QStringLiteral("to_date"), b.E));
+    qint64 totalIn = 0;
+    qint64 totalOut = 0;
+    // Per day of month, exact: income, expense, refund.
+    struct DaySums
+    {
+        qint64 income = 0, expense = 0, refund = 0;
+    };
+    std::vector<std::pair<int, DaySums>> perDay;
+    while (days.step()) {
+        const QString date = days.columnText(0);
+        const int day = date.mid(8, 2).toInt();
+        const int catid = int(days.columnInt64(1));
+        const qint64 in = days.columnInt64(2);
+        const qint64 out = days.columnInt64(3);
+        auto it = std::find_if(perDay.begin(), perDay.end(),
+                               [day](const auto &p) { return p.first == day; });
+        if (it == perDay.end()) {
+            perDay.push_back({day, DaySums{}});
+            it = perDay.end() - 1;
+        }
+        if (m_categories.GetCategoryTypeById(0, catid) == ctIncomeCategory) {
+            it->second.income += in;
+        } else {
+            it->second.expense += out;
+            it->second.refund += in;
+        }
+        totalIn += in;
+        totalOut += out;
+    }
+    for (const auto &[day, sums] : perDay) {
+        TDailyTotal &d = DailyTotals.Add(day);
+        d.FIncome = MoneyToDouble(sums.income);
+        d.FExpense = MoneyToDouble(sums.expense);
+        d.FRefund = MoneyToDouble(sums.refund);
+    }
+    TotalIn = MoneyToDouble(totalIn);
+    TotalOut = MoneyToDouble(totalOut);
+    NetIncome = MoneyToDouble(totalIn - totalOut);
+    if (m_cache->Ensure())
+        RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
+            QStringLiteral("SELECT sum(net) FROM ledger_month_totals WHERE ym < :to_month"),
+            QString(),
+            {TParam::Text(QStringLiteral("to_month"), TMonthTotalsCache::MonthKey(b.E))}));
+    else
+        RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
+            QStringLiteral("SELECT sum(inflow-outflow) AS amount FROM transactions WHERE tdate < "
+                           ":to_date"),
+            QString(), {TParam::Date(QStringLiteral("to_date"), b.E)}));
+}
+
+void TPeriodTotals::RefreshExpectedTotals()
+{
+    GetExpectedTotals(ExpectedIn, ExpectedOut, m_dm.FromDate);
+}
+
+bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, double date)
+{
+    if (!m_dm.CheckConnection())
+        return true;
+    expectedIn = expectedOut = 0;
+    const QDate day = DateFromDouble(DateOf(date));
+    if (!day.isValid())
+        return true;
+    const double first = firstOfMonth(day);
+    const double last = DateToDouble(QDate(day.year(), day.month(), day.daysInMonth()));
+    qint64 in = 0;
+    qint64 out = 0;
+    const auto schedule = m_dm.GetTable(QStringLiteral("schedule"));
+    for (schedule->First(); !schedule->Eof(); schedule->Next()) {
+        const int type = int(schedule->FieldByName(QStringLiteral("stype")).AsInteger());
+        if (type == ScheduleRules::RandomId)
+            continue;
+        double d = DateOf(schedule->FieldByName(QStringLiteral("tnext")).AsDateTime());
+        const double end = DateOf(schedule->FieldByName(QStringLiteral("tend")).AsDateTime());
+        const qint64 rowIn = schedule->FieldByName(QStringLiteral("inflow")).AsMoney();
+        const qint64 rowOut = schedule->FieldByName(QStringLiteral("outflow")).AsMoney();
+        while (d <= last) {
+            if (end != 0 && d > end)
+                break;
+            if (d >= first) {
+                in += rowIn;
+                out += rowOut;
+            }
+            const double next = ScheduleRules::GetNextScheduleDate(type, d);
+            if (next <= d || (end != 0 && d >= end))
+                break;
+            d = next;
+        }
+    }
+    expectedIn = MoneyToDouble(in);
+    expectedOut = MoneyToDouble(out);
+    return true;
+}
+
+double TPeriodTotals::GetInitialRunningTotal(double date)
+{
+    if (!m_dm.CheckConnection())
+        return 0;
+    TQuery &query = *m_quInitialRunning;
+    m_dm.RefreshParameter(query, QStringLiteral("from_date"), DateOf(date), TParamType::ptDate);
+    query.Open();
+    const double amount = query.IsEmpty() ? 0 : query.Field(0).AsCurrency();
+    query.Close();
+    return amount;
+}
+
+double TPeriodTotals::GetEarliestDate()
+{
+    try {
+        return m_dm.GetOneDate(QStringLiteral("SELECT MIN(tdate) FROM transactions"));
+    } catch (const std::exception &) {
+        return Today();
+    }
+}
+
+std::unique_ptr<TQuery> TPeriodTotals::ExpensesPieChart(bool byGroup, double fromDate,
+                                                        double toDate)
+{
+    const QString sql =
+        byGroup ? QStringLiteral("SELECT c.groupname, sum(t.inflow-t.outflow) AS expense FROM "
+                                 "transactions t LEFT JOIN categories c ON c.catid=t.catid WHERE "
+                                 "t.typeid<>2 AND t.tdate >= :from_date AND t.tdate < :to_date "
+                                 "GROUP BY c.groupname")
+                : QStringLiteral("SELECT t.catid, sum(t.inflow-t.outflow) AS expense FROM "
+                                 "transactions t WHERE t.typeid<>2 AND t.tdate >= :from_date AND "
+                                 "t.tdate < :to_date GROUP BY t.catid");
+    auto query = m_dm.CreateQuery(sql);
+    if (!query)
+        return nullptr;
+    query->SetMoneyFields({QStringLiteral("expense")});
+    m_dm.PrepareDataSet(*query, fromDate, toDate);
+    query->Open();
+    return query;
+}
+
+void TPeriodTotals::GetIncomeAndExpense(double fromDate, double toDate, qint64 &income,
+                                        qint64 &expense)
+{
+    income = expense = 0;
+    auto query = m_dm.CreateQuery(QStringLiteral(
+        "SELECT sum(CASE WHEN typeid=2 THEN inflow-outflow ELSE 0 END) AS income, "
+        "sum(CASE WHEN typeid=2 THEN 0 ELSE inflow-outflow END) AS expense FROM transactions t "
+        "WHERE tdate >= :from_date AND tdate < :to_date"));
+    if (!query)
+        return;
+    query->SetMoneyFields({QStringLiteral("income"), QStringLiteral("expense")});
+    m_dm.PrepareDataSet(*query, fromDate, toDate);
+    query->Open();
+    if (query->IsEmpty())
+        return;
+    income = query->FieldByName(QStringLiteral("income")).AsMoney();
+    expense = query->FieldByName(QStringLiteral("expense")).AsMoney();
+}

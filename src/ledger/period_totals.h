@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ledger/business_model.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Tdm;
+class TCategoryStore;
+class TLedgerTexts;
+class TMonthTotalsCache;
+class TQuery;
+class TQueryTableModel;
+
+// The whole-day bounds every total derives from the period FromDate..ToDate.
+struct TPeriodBounds
+{
+    double M = 0; // first day of the month of FromDate
+    double E = 0; // first day of the month after the one holding the period's last day
+    double Y = 0; // 1 January of FromDate's year
+    double T = 0; // first day of the twelve-month range ending at E
+};
+TPeriodBounds PeriodBoundsOf(double fromDate, double toDate);
+
+// The period's totals: the category totals view quCategories with its detail quTransCat, the
+// report forms of the same totals, the actual, expected and running totals and the expense
+// breakdown. Every total covers whole months (M to E), also when the period is one day.
+//
+// Without an open budget file nothing is recomputed and the old values stay. Engine errors are
+// thrown as TDatabaseError, except where noted.
+class TPeriodTotals
+{
+public:
+    TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts);
+    ~TPeriodTotals();
+    TPeriodTotals(const TPeriodTotals &) = delete;
+    TPeriodTotals &operator=(const TPeriodTotals &) = delete;
+
+    double TotalIn = 0;
+    double TotalOut = 0;
+    double NetIncome = 0;
+    double RunningTotal = 0;
+    double ExpectedIn = 0;
+    double ExpectedOut = 0;
+    TDailyTotals DailyTotals;
+
+    // Rebinds the summary queries to the period, reopens quCategories on catid (-1: the
+    // current row) and reopens quTransCat.
+    void RefreshCategories(int catid);
+    // Moves quCategories to the category's row; negative ids and failures are ignored.
+    void LocateCategory(int catid);
+    // Reopens quTransCat for the current row of quCategories and the period's months; moves to
+    // tid when it is above 0.
+    void RefreshTransCat(int tid);
+    void RefreshActualTotals();
+    void RefreshExpectedTotals();
+    // Sums of the recurring occurrences due in the month of the date (held ones included, the
+    // "Random" rule excluded). Always true.
+    bool GetExpectedTotals(double &expectedIn, double &expectedOut, double date);
+    // The balance of every transaction before the date; 0 when there is none.
+    double GetInitialRunningTotal(double date);
+    // The earliest transaction date; today on any error, below 1 when there are no transactions.
+    double GetEarliestDate();
+
+    // The search filter of the category totals view (Filters[veCategories]).
+    std::function<QString()> CategoryFilter;
+
+    TQueryTableModel &quCategories() { return *m_quCategories; }
+    TQueryTableModel &quTransCat() { return *m_quTransCat; }
+    TQuery &quCategoriesColor() { return *m_quCategoriesColor; }
+    TQuery &quMonthlyReport() { return *m_quMonthlyReport; }
+    TQuery &quLast12MonthsReport() { return *m_quLast12MonthsReport; }
+    TQuery &quCategoriesReport() { return *m_quCategoriesReport; }
+    TQuery &quRunTotalReport() { return *m_quRunTotalReport; }
+    TQuery &quInitialRunning() { return *m_quInitialRunning; }
+
+    // The expense breakdown of the chart, from_date and to_date bound to the dates and open:
+    // per category ("catid", "expense") or per group ("groupname", "expense"). Expenses are
+    // negative, refunds reduce them. nullptr when not connected.
+    std::unique_ptr<TQuery> ExpensesPieChart(bool byGroup, double fromDate, double toDate);
+    // Income and expense of the range in ten-thousandths ("income", "expense" of one row).
+    void GetIncomeAndExpense(double fromDate, double toDate, qint64 &income, qint64 &expense);
+
+    // Column captions after a change of language.
+    void RetranslateHeaders();
+
+private:
+    void bindSummary(TQuery &query, double yearStart, const TPeriodBounds &b);
+
+    Tdm &m_dm;
+    TCategoryStore &m_categories;
+    const TLedgerTexts &m_texts;
+    std::unique_ptr<TMonthTotalsCache> m_cache;
+    bool m_refreshing = false;
+    std::unique_ptr<TQueryTableModel> m_quCategories;
+    std::unique_ptr<TQueryTableModel> m_quTransCat;
+    std::unique_ptr<TQuery> m_quCategoriesColor;
+    std::unique_ptr<TQuery> m_quMonthlyReport;
+    std::unique_ptr<TQuery> m_quLast12MonthsReport;
+    std::unique_ptr<TQuery> m_quCategoriesReport;
+    std::unique_ptr<TQuery> m_quRunTotalReport;
+    std::unique_ptr<TQuery> m_quInitialRunning;
+};

@@ -1,0 +1,187 @@
+#include "ledger/query_model.h"
+
+#include "shell/date_utils.h"
+#include "store/query.h"
+
+#include <QLocale>
+
+namespace {
+
+bool isDateColumn(const TField &field)
+{
+    const QString name = field.Name().toLower();
+    return name == QLatin1String("tdate") || name == QLatin1String("tnext") ||
+           name == QLatin1String("tend") || name == QLatin1String("stamp");
+}
+
+} // namespace
+
+TQueryTableModel::TQueryTableModel(std::unique_ptr<TQuery> query, QObject *parent)
+    : TCursorModel(parent)
+    , m_query(std::move(query))
+{}
+
+TQueryTableModel::~TQueryTableModel() = default;
+
+bool TQueryTableModel::Active() const
+{
+    return m_query->Active();
+}
+
+void TQueryTableModel::Open()
+{
+    beginResetModel();
+    m_visible.clear();
+    m_recNo = 0;
+    try {
+        m_query->Open();
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+    rebuild();
+}
+
+void TQueryTableModel::Requery()
+{
+    Open();
+}
+
+void TQueryTableModel::Close()
+{
+    beginResetModel();
+    m_query->Close();
+    m_visible.clear();
+    m_recNo = 0;
+    endResetModel();
+}
+
+void TQueryTableModel::SetFiltered(bool on)
+{
+    m_filtered = on;
+    rebuild();
+}
+
+void TQueryTableModel::rebuild()
+{
+    beginResetModel();
+    m_visible.clear();
+    const int count = m_query->Active() ? m_query->RecordCount() : 0;
+    m_visible.reserve(size_t(count));
+    for (int row = 0; row < count; ++row)
+        if (!m_filtered || !m_filter || m_filter(*this, row))
+            m_visible.push_back(row);
+    m_recNo = 0;
+    endResetModel();
+    emit currentRowChanged(m_recNo);
+}
+
+QVariant TQueryTableModel::SourceValue(int sourceRow, const QString &field) const
+{
+    const int column = m_query->FieldIndex(field);
+    if (column < 0 || sourceRow < 0 || sourceRow >= m_query->RecordCount())
+        return {};
+    // TField reads the query's current row: move there and back.
+    auto *query = const_cast<TQuery *>(m_query.get());
+    const int before = query->RecNo();
+    query->SetRecNo(sourceRow);
+    const TField f = query->Field(column);
+    QVariant value;
+    if (f.IsNull())
+        value = QVariant();
+    else if (f.IsMoney())
+        value = f.AsCurrency();
+    else if (isDateColumn(f))
+        value = f.AsDateTime();
+    else
+        value = f.AsVariant();
+    query->SetRecNo(before);
+    return value;
+}
+
+QVariant TQueryTableModel::FieldValueAt(int row, const QString &field) const
+{
+    if (row < 0 || row >= RecordCount())
+        return {};
+    return SourceValue(m_visible[size_t(row)], field);
+}
+
+QString TQueryTableModel::fieldName(int column) const
+{
+    return m_query->Active() ? m_query->Field(column).Name() : QString();
+}
+
+void TQueryTableModel::SetHeaderText(const QString &field, const QString &text)
+{
+    m_headers.insert(field.toLower(), text);
+    if (columnCount() > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+bool TQueryTableModel::IsShown(int column) const
+{
+    return m_headers.contains(fieldName(column).toLower());
+}
+
+void TQueryTableModel::SetDisplayText(const QString &field,
+                                      std::function<QString(const QVariant &)> text)
+{
+    m_displayTexts.insert(field.toLower(), std::move(text));
+}
+
+int TQueryTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : RecordCount();
+}
+
+int TQueryTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_query->Active() ? 0 : m_query->FieldCount();
+}
+
+QVariant TQueryTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= RecordCount() || index.column() >= columnCount())
+        return {};
+    const QString name = fieldName(index.column());
+    const int sourceRow = m_visible[size_t(index.row())];
+    auto *query = const_cast<TQuery *>(m_query.get());
+    const int before = query->RecNo();
+    query->SetRecNo(sourceRow);
+    const TField f = query->Field(index.column());
+    QVariant result;
+    if (role == RawRole) {
+        if (f.IsNull())
+            result = QVariant();
+        else if (f.IsMoney())
+            result = f.AsMoney();
+        else if (isDateColumn(f))
+            result = DateFromDouble(f.AsDateTime());
+        else
+            result = f.AsVariant();
+    } else if (role == Qt::DisplayRole) {
+        const auto custom = m_displayTexts.constFind(name.toLower());
+        if (custom != m_displayTexts.constEnd())
+            result = (*custom)(f.IsNull() ? QVariant() : f.AsVariant());
+        else if (f.IsMoney())
+            result = FormatAmount(f.AsCurrency(), true);
+        else if (isDateColumn(f))
+            result = f.IsNull()
+                         ? QString()
+                         : QLocale().toString(DateFromDouble(f.AsDateTime()), QLocale::ShortFormat);
+        else
+            result = f.AsVariant();
+    }
+    query->SetRecNo(before);
+    return result;
+}
+
+QVariant TQueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const QString name = fieldName(section);
+    return m_headers.value(name.toLower(), name);
+}

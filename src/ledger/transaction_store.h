@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ledger/business_model.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class Tdm;
+class TCategoryStore;
+class TCursorModel;
+class TLedgerTexts;
+class TQuery;
+class TQueryTableModel;
+class TTransactionsModel;
+
+// The transactions of the open budget file and the working table tmTransactions with the
+// transactions of the period (Tdm::FromDate up to Tdm::ToDate, exclusive).
+//
+// Add, update and delete throw TDatabaseError with the engine's message and set Tdm::Dirty.
+// Without an open budget file they write nothing and return 0 / false.
+class TTransactionStore
+{
+public:
+    TTransactionStore(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts);
+    ~TTransactionStore();
+    TTransactionStore(const TTransactionStore &) = delete;
+    TTransactionStore &operator=(const TTransactionStore &) = delete;
+
+    // The new tid, also stored into t.FId; 0 when not connected.
+    int AddTransactionToDB(TTransaction &t);
+    // Rewrites the row whose tid is t.FId; a missing row changes nothing.
+    void UpdateTransactionInDB(TTransaction &t);
+    void DeleteTransaction(int tid);
+    // Both days included.
+    void DeleleTransactionsInDateRange(double firstDay, double lastDay);
+    int GetTransactionCount(double firstDay, double lastDay);
+    // False (and t unchanged) when there is no such row.
+    bool GetTransactionData(int tid, TTransaction &t);
+    // The transactions from start up to end (exclusive) of one category (0: uncategorised,
+    // below 0: all), open and on tid when it is above 0. nullptr when not connected.
+    std::unique_ptr<TQueryTableModel> GetTransactionView(int categoryId, int tid, double endDate,
+                                                         double startDate);
+
+    // Fills a record from what the user entered; the category is the entry at the position of
+    // the category list of the type.
+    void AssignTransaction(TTransaction &t, int transactionType, const QString &notes,
+                           double amount, int categoryPosition, double date);
+    // Reads the current row (of the working table when no rows are given); false past the end.
+    bool FillBaseTransaction(TBaseTransaction &t, const TCursorModel &rows);
+    bool FillTransaction(TTransaction &t);
+    bool FillTransaction(TTransaction &t, const TCursorModel &rows);
+    bool FillTransaction(TTransaction &t, const TQuery &rows);
+    // Writes the record into the current row of an updatable query in Edit or Append state;
+    // with refreshCategoryName a "name" field gets the category's name.
+    bool FillBaseTransactionDataset(const TBaseTransaction &t, TQuery &rows,
+                                    bool refreshCategoryName);
+    bool FillTransactionDataset(const TTransaction &t, TQuery &rows, bool refreshCategoryName);
+    void FixTransactionType(TBaseTransaction &t) const;
+
+    // Re-files the current row of the working table (in memory and in the budget file).
+    void UpdateTransactionCategory(int catid);
+    void UpdateTransactionCategoryInDB(int tid, int catid);
+    // Asks "Delete this record?" and deletes the current row of the working table on Yes.
+    bool DeleteCurrentRecord();
+
+    // Reloads the working table for the period; stays on tid (the current row when 0).
+    void RefreshTransactions(int tid);
+    void LoadTransactionsToMemoryTable(int tid);
+    // Moves the working table to the first row of that day; false (position unchanged) when
+    // there is none.
+    bool LocateDate(double date);
+
+    // The tid of the working table's current row, remembered per budget file.
+    void SaveCurrentTransactionId();
+    // Returns to the remembered transaction, else today's, else the newest of the file (the
+    // callback then switches the period to its date and reloads the working table).
+    void RestoreLastTransactionId(const std::function<void(double)> &dateChange);
+
+    // Search filters, one per view (trimmed, ASCII lower-cased).
+    std::array<QString, ViewEntityCount> Filters;
+    // The rows each view filters; tmSchedule is registered by the recurring transactions.
+    void SetViewTable(TViewEntity entity, TCursorModel *rows);
+    void SetViewFilter(TViewEntity entity, const QString &text);
+    static void UpdateViewFilter(TCursorModel *rows, const QString &text);
+    static bool TestFilter(const QString &filter, const QString &categoryName, double outflow,
+                           double inflow, const QString &notes);
+
+    QString SortMemoryDatasetBy;
+    bool SortMemoryDatasetOrder = false; // descending
+    void SortMemoryDataset(const QString &field, bool descending);
+    void SortMemoryDatasetLast();
+
+    TTransactionsModel &tmTransactions() { return *m_tmTransactions; }
+
+    // The alias under which the last transaction is remembered; unset: the file's base name.
+    std::function<QString()> BudgetFileAlias;
+
+private:
+    QString lastTransactionKey() const;
+
+    Tdm &m_dm;
+    TCategoryStore &m_categories;
+    const TLedgerTexts &m_texts;
+    std::unique_ptr<TTransactionsModel> m_tmTransactions;
+    std::unique_ptr<TQuery> m_quTransactions;
+    std::array<TCursorModel *, ViewEntityCount> m_viewTables{};
+};

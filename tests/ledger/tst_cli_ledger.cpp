@@ -1,0 +1,217 @@
+// penricot-cli add and totals, run as a script runs them: a separate process on a real file.
+
+#include "ledger_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QJsonObject json;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(PENRICOT_CLI), args);
+    if (!p.waitForStarted())
+        return {};
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QJsonDocument::fromJson(p.readAllStandardOutput()).object(), p.readAllStandardError()};
+}
+
+} // namespace
+
+class TestCliLedger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void addThenTotals();
+    void singleDay();
+    void addRefusesBadInput_data();
+    void addRefusesBadInput();
+    void totalsRefusesBadInput_data();
+    void totalsRefusesBadInput();
+
+private:
+    QStringList add(const QString &date, const QString &type, const QString &amount,
+                    const QString &category = QString());
+    std::unique_ptr<BudgetFixture> f;
+    QString file;
+};
+
+void TestCliLedger::init()
+{
+    f = std::make_unique<BudgetFixture>();
+    f->addCategory(QStringLiteral("Wages"), ctIncomeCategory);
+    f->addCategory(QStringLiteral("Food"), ctExpenseCategory, QStringLiteral("Home"));
+    f->addSchedule(day(2024, 3, 3), 0, 1, 0, 10, 2); // weekly
+    file = f->dm->Connection().fileName();
+    f->dm->DBConnectionClose();
+}
+
+void TestCliLedger::cleanup()
+{
+    f.reset();
+}
+
+QStringList TestCliLedger::add(const QString &date, const QString &type, const QString &amount,
+                               const QString &category)
+{
+    QStringList args{QStringLiteral("add"),    file, QStringLiteral("--date"),   date,
+                     QStringLiteral("--type"), type, QStringLiteral("--amount"), amount};
+    if (!category.isNull())
+        args << QStringLiteral("--category") << category;
+    return args;
+}
+
+void TestCliLedger::addThenTotals()
+{
+    Run r = runCli(add(QStringLiteral("2024-03-12"), QStringLiteral("income"),
+                       QStringLiteral("100"), QStringLiteral(" wages ")));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.json.value(QStringLiteral("category")).toString(), QStringLiteral("Wages"));
+    QCOMPARE(r.json.value(QStringLiteral("amount")).toString(), QStringLiteral("100.00"));
+    QVERIFY(r.json.value(QStringLiteral("tid")).toInt() > 0);
+    QCOMPARE(runCli(add(QStringLiteral("2024-03-12"), QStringLiteral("expense"),
+                        QStringLiteral("30"), QStringLiteral("Food")))
+                 .exitCode,
+             0);
+    QStringList refund = add(QStringLiteral("2024-03-12"), QStringLiteral("refund"),
+                             QStringLiteral("5"), QStringLiteral("FOOD"));
+    refund << QStringLiteral("--notes") << QStringLiteral("returned; DROP TABLE transactions");
+    r = runCli(refund);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.json.value(QStringLiteral("notes")).toString(),
+             QStringLiteral("returned; DROP TABLE transactions"));
+    QCOMPARE(runCli(add(QStringLiteral("2024-02-01"), QStringLiteral("expense"),
+                        QStringLiteral("0.125")))
+                 .exitCode,
+             0);
+
+    r = runCli(
+        {QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2024-03")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.json.value(QStringLiteral("from")).toString(), QStringLiteral("2024-03-01"));
+    QCOMPARE(r.json.value(QStringLiteral("to")).toString(), QStringLiteral("2024-04-01"));
+    const QJsonObject actual = r.json.value(QStringLiteral("actual")).toObject();
+    QCOMPARE(actual.value(QStringLiteral("TotalIn")).toString(), QStringLiteral("105.00"));
+    QCOMPARE(actual.value(QStringLiteral("TotalOut")).toString(), QStringLiteral("30.00"));
+    QCOMPARE(actual.value(QStringLiteral("NetIncome")).toString(), QStringLiteral("75.00"));
+    QCOMPARE(actual.value(QStringLiteral("RunningTotal")).toString(), QStringLiteral("74.88"));
+    const QJsonArray daily = actual.value(QStringLiteral("DailyTotals")).toArray();
+    QCOMPARE(daily.size(), 1);
+    QCOMPARE(
+        daily[0].toObject(),
+        (QJsonObject{{"day", 12}, {"income", "100.00"}, {"expense", "30.00"}, {"refund", "5.00"}}));
+    const QJsonObject expected = r.json.value(QStringLiteral("expected")).toObject();
+    QCOMPARE(expected.value(QStringLiteral("ExpectedOut")).toString(), QStringLiteral("50.00"));
+    QCOMPARE(expected.value(QStringLiteral("ExpectedIn")).toString(), QStringLiteral("0.00"));
+    QCOMPARE(r.json.value(QStringLiteral("earliestDate")).toString(), QStringLiteral("2024-02-01"));
+
+    const QJsonArray rows = r.json.value(QStringLiteral("categories")).toArray();
+    QCOMPARE(rows.size(), 3); // uncategorised, Wages, Food
+    QJsonObject food;
+    for (const QJsonValue &v : rows)
+        if (v.toObject().value(QStringLiteral("name")).toString() == QLatin1String("Food"))
+            food = v.toObject();
+    QCOMPARE(food.value(QStringLiteral("groupname")).toString(), QStringLiteral("Home"));
+    QCOMPARE(food.value(QStringLiteral("type")).toString(), QStringLiteral("Expense"));
+    QCOMPARE(food.value(QStringLiteral("tcount")).toInt(), 2);
+    QCOMPARE(food.value(QStringLiteral("YTDNet")).toString(), QStringLiteral("25.00"));
+    QCOMPARE(rows[0].toObject().value(QStringLiteral("catid")).toInt(), 0);
+    QVERIFY(rows[0].toObject().value(QStringLiteral("name")).isNull());
+    QCOMPARE(rows[0].toObject().value(QStringLiteral("outflowYTD")).toString(),
+             QStringLiteral("0.13"));
+}
+
+void TestCliLedger::singleDay()
+{
+    QCOMPARE(runCli(add(QStringLiteral("2024-03-01"), QStringLiteral("2"), QStringLiteral("7.5")))
+                 .exitCode,
+             0);
+    const Run r =
+        runCli({QStringLiteral("totals"), file, QStringLiteral("--month"),
+                QStringLiteral("2024-03"), QStringLiteral("--day"), QStringLiteral("2024-03-15")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.json.value(QStringLiteral("from")).toString(), QStringLiteral("2024-03-15"));
+    QCOMPARE(r.json.value(QStringLiteral("to")).toString(), QStringLiteral("2024-03-16"));
+    QCOMPARE(r.json.value(QStringLiteral("actual")).toObject().value(QStringLiteral("TotalIn")),
+             QJsonValue(QStringLiteral("7.50")));
+}
+
+void TestCliLedger::addRefusesBadInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    const QString d = QStringLiteral("2024-03-01");
+    file = QString(); // rows name the file FILE; the test puts in the fresh one
+    QTest::newRow("bad date") << add(QStringLiteral("2024-02-30"), "expense", "1") << 2;
+    QTest::newRow("bad type") << add(d, "transfer", "1") << 2;
+    QTest::newRow("negative amount") << add(d, "expense", "-5") << 2;
+    QTest::newRow("exponent") << add(d, "expense", "1e3") << 2;
+    QTest::newRow("comma") << add(d, "expense", "12,50") << 2;
+    QTest::newRow("not a number") << add(d, "expense", "nan") << 2;
+    QTest::newRow("unknown category") << add(d, "expense", "1", "Travel") << 1;
+    QTest::newRow("income category for an expense") << add(d, "expense", "1", "Wages") << 1;
+    QTest::newRow("special entry name") << add(d, "income", "1", "Unknown") << 1;
+    QTest::newRow("missing file") << QStringList{"add",      "/nonexistent/x.pnrc",
+                                                 "--date",   d,
+                                                 "--type",   "expense",
+                                                 "--amount", "1"}
+                                  << 1;
+    QTest::newRow("missing option value") << QStringList{"add", "f.pnrc", "--date"} << 2;
+}
+
+void TestCliLedger::addRefusesBadInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QVERIFY(args.size() > 1 && args[1] != file);
+    if (args[1] == QLatin1String("FILE"))
+        args[1] = file;
+    const Run r = runCli(args);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY(!r.err.isEmpty());
+    if (exitCode == 1 && args[1] == file)
+        QVERIFY2(r.err.contains("category"), r.err.constData());
+    QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/x.pnrc")));
+    f->dm->DBConnectionOpen();
+    QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 0);
+    f->dm->DBConnectionClose();
+}
+
+void TestCliLedger::totalsRefusesBadInput_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no month") << QStringList{} << 2;
+    QTest::newRow("bad month") << QStringList{"--month", "2024-13"} << 2;
+    QTest::newRow("day outside the month")
+        << QStringList{"--month", "2024-03", "--day", "2024-04-01"} << 2;
+    QTest::newRow("bad day") << QStringList{"--month", "2024-03", "--day", "yesterday"} << 2;
+}
+
+void TestCliLedger::totalsRefusesBadInput()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    const Run r = runCli(QStringList{QStringLiteral("totals"), file} + options);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY(r.err.startsWith("usage") || r.err.contains("--day"));
+}
+
+QTEST_GUILESS_MAIN(TestCliLedger)
+#include "tst_cli_ledger.moc"
