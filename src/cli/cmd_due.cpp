@@ -1,54 +1,135 @@
 // penricot-cli due FILE [--today YYYY-MM-DD] [--password-stdin]: the occurrences of recurring
 // transactions that would be offered for approval, as JSON.
+// penricot-cli approve FILE --all [--today YYYY-MM-DD] [--password-stdin]: stores all of them as
+// "Proceed" does with every row checked.
 
 #include "cli/cli_command.h"
+#include "ledger/category_store.h"
+#include "ledger/transaction_store.h"
 #include "shell/date_utils.h"
 #include "store/data_module.h"
+
+#include <algorithm>
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
 
-int runDue(const QStringList &arguments, QTextStream &out, QTextStream &err)
+struct Options
+{
+    QString file;
+    double today = 0;
+    bool passwordFromStdin = false;
+};
+
+// Reads FILE, --today and --password-stdin (and --all when `all` is given); false on bad usage.
+bool parse(const QStringList &arguments, Options &options, bool *all)
 {
     QStringList args = arguments;
     bool ok = true;
-    const bool passwordFromStdin = Cli::takeFlag(args, QStringLiteral("--password-stdin"));
+    options.passwordFromStdin = Cli::takeFlag(args, QStringLiteral("--password-stdin"));
+    if (all)
+        *all = Cli::takeFlag(args, QStringLiteral("--all"));
     const QString todayText = Cli::takeOption(args, QStringLiteral("--today"), ok);
-    double today = Today();
+    options.today = Today();
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
-        (!todayText.isNull() && !DateFromIso(todayText, today))) {
+        (!todayText.isNull() && !DateFromIso(todayText, options.today)))
+        return false;
+    options.file = args.first();
+    return true;
+}
+
+bool open(Tdm &dm, const Options &options, QTextStream &err)
+{
+    if (!Cli::openBudgetFile(dm, options.file, options.passwordFromStdin, err))
+        return false;
+    dm.LoadScheduleTypes();
+    dm.Categories().LoadCategories();
+    return true;
+}
+
+// The occurrences in the order the approval list shows them: by rule name, then as collected.
+std::vector<std::unique_ptr<TTransaction>> collect(Tdm &dm, double today)
+{
+    std::vector<std::unique_ptr<TTransaction>> due;
+    dm.Schedules().TryProcessSchedule(
+        0, [&](std::unique_ptr<TTransaction> t) { due.push_back(std::move(t)); }, today);
+    std::stable_sort(due.begin(), due.end(), [&](const auto &a, const auto &b) {
+        return dm.ScheduleTypes.GetScheduleNameById(a->FAutoScheduleId)
+                   .localeAwareCompare(dm.ScheduleTypes.GetScheduleNameById(b->FAutoScheduleId)) <
+               0;
+    });
+    return due;
+}
+
+QJsonObject describe(Tdm &dm, const TTransaction &t)
+{
+    return QJsonObject{
+        {QStringLiteral("atid"), t.FAutoId},
+        {QStringLiteral("schedule"), dm.ScheduleTypes.GetScheduleNameById(t.FAutoScheduleId)},
+        {QStringLiteral("stype"), t.FAutoScheduleId},
+        {QStringLiteral("date"), DateToIso(t.FDate)},
+        {QStringLiteral("type"), t.FTransactionType},
+        {QStringLiteral("catid"), t.FCategory},
+        {QStringLiteral("category"), dm.Categories().GetCategoryNameById(0, t.FCategory)},
+        {QStringLiteral("in"), Cli::amountText(t.FAmountIn)},
+        {QStringLiteral("out"), Cli::amountText(t.FAmountOut)},
+        {QStringLiteral("notes"), t.FNotes},
+    };
+}
+
+int runDue(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    Options options;
+    if (!parse(arguments, options, nullptr)) {
         err << "usage: penricot-cli due FILE [--today YYYY-MM-DD] [--password-stdin]\n";
         err.flush();
         return 2;
     }
     Tdm dm;
-    if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err))
+    if (!open(dm, options, err))
         return 1;
-    dm.LoadScheduleTypes();
     QJsonArray due;
-    dm.Schedules().TryProcessSchedule(
-        0,
-        [&](std::unique_ptr<TTransaction> t) {
-            due.append(QJsonObject{
-                {QStringLiteral("atid"), t->FAutoId},
-                {QStringLiteral("schedule"),
-                 dm.ScheduleTypes.GetScheduleNameById(t->FAutoScheduleId)},
-                {QStringLiteral("stype"), t->FAutoScheduleId},
-                {QStringLiteral("date"), DateToIso(t->FDate)},
-                {QStringLiteral("type"), t->FTransactionType},
-                {QStringLiteral("catid"), t->FCategory},
-                {QStringLiteral("in"), Cli::amountText(t->FAmountIn)},
-                {QStringLiteral("out"), Cli::amountText(t->FAmountOut)},
-                {QStringLiteral("notes"), t->FNotes},
-            });
-        },
-        today);
-    Cli::printJson(out, QJsonObject{{QStringLiteral("today"), DateToIso(today)},
+    for (const auto &t : collect(dm, options.today))
+        due.append(describe(dm, *t));
+    Cli::printJson(out, QJsonObject{{QStringLiteral("today"), DateToIso(options.today)},
                                     {QStringLiteral("due"), due}});
     return 0;
 }
+
+int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    Options options;
+    bool all = false;
+    if (!parse(arguments, options, &all) || !all) {
+        err << "usage: penricot-cli approve FILE --all [--today YYYY-MM-DD] [--password-stdin]\n";
+        err.flush();
+        return 2;
+    }
+    Tdm dm;
+    if (!open(dm, options, err))
+        return 1;
+    QJsonArray added;
+    for (const auto &t : collect(dm, options.today)) {
+        const int tid = dm.Schedules().AddScheduledTransaction(
+            *t, [&dm](TTransaction &x) { return dm.Transactions().AddTransactionToDB(x); });
+        if (tid <= 0)
+            continue;
+        QJsonObject row = describe(dm, *t);
+        row.insert(QStringLiteral("tid"), tid);
+        added.append(row);
+    }
+    Cli::printJson(out, QJsonObject{{QStringLiteral("today"), DateToIso(options.today)},
+                                    {QStringLiteral("added"), added}});
+    return 0;
+}
+
+const CliCommandRegistrar approveCommand(CliCommand{
+    QStringLiteral("approve"),
+    QStringLiteral("approve FILE --all [--today YYYY-MM-DD] [--password-stdin]"),
+    runApprove,
+});
 
 const CliCommandRegistrar registrar(CliCommand{
     QStringLiteral("due"),
