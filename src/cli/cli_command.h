@@ -36,10 +36,11 @@ QString takeOption(QStringList &args, const QString &name, bool &ok);
 bool takeFlag(QStringList &args, const QString &name);
 // Reads one line from standard input (a password; never taken from the command line).
 QString readPasswordFromStdin();
-// Opens an existing budget file for a command and brings its layout up to date; the password
-// comes from standard input when asked for. False (with the reason on `err`) when it cannot be
-// opened.
-bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QTextStream &err);
+// Opens an existing budget file (or creates one) for a command and brings its layout up to date;
+// the password comes from standard input when asked for. `executed` receives the statements the
+// upgrade ran. False (with the reason on `err`) when it cannot be opened.
+bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QTextStream &err,
+                    bool createIfMissing = false, QStringList *executed = nullptr);
 // Prints a JSON value, indented, with a final newline.
 void printJson(QTextStream &out, const QJsonValue &value);
 // An amount as exactly two decimals, "." as the decimal separator.

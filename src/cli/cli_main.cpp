@@ -61,13 +61,17 @@ QString readPasswordFromStdin()
     return QString::fromStdString(line);
 }
 
-bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QTextStream &err)
+bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QTextStream &err,
+                    bool createIfMissing, QStringList *executed)
 {
     const QString password = passwordFromStdin ? readPasswordFromStdin() : QString();
     dm.SetConnectionParameters(fileName, password);
     try {
-        dm.DBConnectionOpen();
-        dm.CheckDatabase();
+        dm.DBConnectionOpen(createIfMissing ? TSqlConnection::OpenMode::CreateIfMissing
+                                            : TSqlConnection::OpenMode::OpenExisting);
+        const QStringList statements = dm.CheckDatabase();
+        if (executed)
+            *executed = statements;
     } catch (const TDatabaseError &e) {
         err << "penricot-cli: " << e.message() << '\n';
         if (dm.IsPasswordFailed() && !passwordFromStdin)

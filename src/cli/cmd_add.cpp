@@ -3,11 +3,11 @@
 // JSON.
 
 #include "cli/cli_command.h"
-#include "store/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
+#include "store/data_module.h"
 
 #include <QDate>
 #include <QJsonObject>

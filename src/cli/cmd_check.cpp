@@ -42,21 +42,10 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err.flush();
         return 2;
     }
-    const QString password = passwordFromStdin ? Cli::readPasswordFromStdin() : QString();
-
     Tdm dm;
-    dm.SetConnectionParameters(args.first(), password);
-    try {
-        dm.DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
-    } catch (const TDatabaseError &e) {
-        err << "penricot-cli: " << e.message() << '\n';
-        if (dm.IsPasswordFailed() && !passwordFromStdin)
-            err << "penricot-cli: the file is protected by a password; give it with "
-                   "--password-stdin\n";
-        err.flush();
+    QStringList executed;
+    if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err, true, &executed))
         return 1;
-    }
-    const QStringList executed = dm.CheckDatabase();
     Cli::printJson(out, QJsonObject{
                             {QStringLiteral("file"), args.first()},
                             {QStringLiteral("tables"), layoutOf(dm.Connection())},

@@ -1,6 +1,6 @@
 // penricot-cli add and totals, run as a script runs them: a separate process on a real file.
 
-#include "ledger_fixture.h"
+#include "budget_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

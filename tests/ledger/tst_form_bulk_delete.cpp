@@ -1,4 +1,4 @@
-#include "ledger_fixture.h"
+#include "budget_fixture.h"
 
 #include "ledger/form_bulk_delete.h"
 

@@ -1,4 +1,4 @@
-#include "ledger_fixture.h"
+#include "budget_fixture.h"
 
 #include "ledger/query_model.h"
 #include "ledger/transactions_model.h"

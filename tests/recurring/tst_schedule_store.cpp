@@ -1,20 +1,8 @@
+#include "budget_fixture.h"
 #include "recurring/schedule_store.h"
-#include "shell/date_utils.h"
-#include "ledger/transaction_store.h"
-#include "store/data_module.h"
-#include "test_support.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
-
-namespace {
-
-double day(int y, int m, int d)
-{
-    return DateToDouble(QDate(y, m, d));
-}
-
-} // namespace
 
 class TestScheduleStore : public QObject
 {
@@ -41,24 +29,21 @@ private:
     int approve(TTransaction &t);
     double nextOf(int atid);
 
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<BudgetFixture> fixture;
+    Tdm *dm = nullptr;
 };
 
 void TestScheduleStore::init()
 {
-    home = std::make_unique<TestHome>();
-    dm = std::make_unique<Tdm>();
-    dm->SetConnectionParameters(home->file(QStringLiteral("budget.pnrc")), QString());
-    dm->DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
-    dm->CheckDatabase();
+    fixture = std::make_unique<BudgetFixture>();
+    dm = fixture->dm.get();
     dm->LoadScheduleTypes();
 }
 
 void TestScheduleStore::cleanup()
 {
-    dm.reset();
-    home.reset();
+    dm = nullptr;
+    fixture.reset();
 }
 
 int TestScheduleStore::addSchedule(double next, int stype, double end, bool hold)
@@ -87,19 +72,8 @@ std::vector<std::unique_ptr<TTransaction>> TestScheduleStore::due(double today, 
 
 int TestScheduleStore::approve(TTransaction &t)
 {
-    return dm->Schedules().AddScheduledTransaction(t, [this](TTransaction &x) {
-        dm->Connection().Execute(
-            QStringLiteral("INSERT INTO transactions (tdate, inflow, outflow, catid, typeid, atid, "
-                           "notes) VALUES (:d, :i, :o, :c, :t, :a, :n)"),
-            {TParam::Date(QStringLiteral("d"), x.FDate),
-             TParam::Money(QStringLiteral("i"), x.FAmountIn),
-             TParam::Money(QStringLiteral("o"), x.FAmountOut),
-             TParam::Integer(QStringLiteral("c"), x.FCategory),
-             TParam::Integer(QStringLiteral("t"), x.FTransactionType),
-             TParam::Integer(QStringLiteral("a"), x.FAutoId),
-             TParam::Text(QStringLiteral("n"), x.FNotes)});
-        return int(dm->Connection().LastInsertId());
-    });
+    return dm->Schedules().AddScheduledTransaction(
+        t, [this](TTransaction &x) { return dm->Transactions().AddTransactionToDB(x); });
 }
 
 double TestScheduleStore::nextOf(int atid)

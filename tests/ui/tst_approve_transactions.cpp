@@ -1,19 +1,10 @@
+#include "budget_fixture.h"
 #include "recurring/form_approve_transactions.h"
-#include "shell/date_utils.h"
-#include "store/data_module.h"
-#include "test_support.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-
-namespace {
-double day(int y, int m, int d)
-{
-    return DateToDouble(QDate(y, m, d));
-}
-} // namespace
 
 class TestApproveTransactions : public QObject
 {
@@ -33,24 +24,21 @@ private:
     TAddTransactionProc add();
     int transactionCount();
 
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<Tdm> dm;
+    std::unique_ptr<BudgetFixture> fixture;
+    Tdm *dm = nullptr;
 };
 
 void TestApproveTransactions::init()
 {
-    home = std::make_unique<TestHome>();
-    dm = std::make_unique<Tdm>();
-    dm->SetConnectionParameters(home->file(QStringLiteral("budget.pnrc")), QString());
-    dm->DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
-    dm->CheckDatabase();
+    fixture = std::make_unique<BudgetFixture>();
+    dm = fixture->dm.get();
     dm->LoadScheduleTypes();
 }
 
 void TestApproveTransactions::cleanup()
 {
-    dm.reset();
-    home.reset();
+    dm = nullptr;
+    fixture.reset();
 }
 
 int TestApproveTransactions::addSchedule(double next, int stype, const QString &notes)
@@ -74,17 +62,8 @@ TProcessScheduleProc TestApproveTransactions::collect(double today)
 TAddTransactionProc TestApproveTransactions::add()
 {
     return [this](TTransaction &t) {
-        return dm->Schedules().AddScheduledTransaction(t, [this](TTransaction &x) {
-            dm->Connection().Execute(
-                QStringLiteral("INSERT INTO transactions (tdate, outflow, typeid, atid, notes) "
-                               "VALUES (:d, :o, :t, :a, :n)"),
-                {TParam::Date(QStringLiteral("d"), x.FDate),
-                 TParam::Money(QStringLiteral("o"), x.FAmountOut),
-                 TParam::Integer(QStringLiteral("t"), x.FTransactionType),
-                 TParam::Integer(QStringLiteral("a"), x.FAutoId),
-                 TParam::Text(QStringLiteral("n"), x.FNotes)});
-            return int(dm->Connection().LastInsertId());
-        });
+        return dm->Schedules().AddScheduledTransaction(
+            t, [this](TTransaction &x) { return dm->Transactions().AddTransactionToDB(x); });
     };
 }
 
