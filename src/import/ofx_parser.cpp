@@ -88,76 +88,109 @@ enum Tag : int
     tFees,
 };
 
-const QHash<QString, int> &tagTable()
+const std::unordered_map<std::u16string_view, int> &tagTable()
 {
-    static const QHash<QString, int> table = {
-        {QStringLiteral("<SECLIST>"), tSeclist},
-        {QStringLiteral("</SECLIST>"), tSeclistEnd},
-        {QStringLiteral("<SECINFO>"), tSecinfo},
-        {QStringLiteral("</SECINFO>"), tSecinfoEnd},
-        {QStringLiteral("<UNIQUEID>"), tUniqueId},
-        {QStringLiteral("<UNIQUEIDTYPE>"), tUniqueIdType},
-        {QStringLiteral("<SECNAME>"), tSecname},
-        {QStringLiteral("<TICKER>"), tTicker},
-        {QStringLiteral("<STMTRS>"), tStmtrs},
-        {QStringLiteral("<CCSTMTRS>"), tCcstmtrs},
-        {QStringLiteral("<INVSTMTRS>"), tInvstmtrs},
-        {QStringLiteral("</STMTRS>"), tStmtrsEnd},
-        {QStringLiteral("</CCSTMTRS>"), tCcstmtrsEnd},
-        {QStringLiteral("</INVSTMTRS>"), tInvstmtrsEnd},
-        {QStringLiteral("<ACCTID>"), tAcctid},
-        {QStringLiteral("<BANKID>"), tBankid},
-        {QStringLiteral("<INTU.BID>"), tIntuBid},
-        {QStringLiteral("<ORG>"), tOrg},
-        {QStringLiteral("<FID>"), tFid},
-        {QStringLiteral("<ACCTTYPE>"), tAccttype},
-        {QStringLiteral("<CURDEF>"), tCurdef},
-        {QStringLiteral("<DTSTART>"), tDtstart},
-        {QStringLiteral("<DTEND>"), tDtend},
-        {QStringLiteral("<LEDGERBAL>"), tLedgerbal},
-        {QStringLiteral("</LEDGERBAL>"), tLedgerbalEnd},
-        {QStringLiteral("<AVAILBAL>"), tAvailbal},
-        {QStringLiteral("<BALAMT>"), tBalamt},
-        {QStringLiteral("<STMTTRN>"), tStmttrn},
-        {QStringLiteral("<INVBUY>"), tInvbuy},
-        {QStringLiteral("<INVSELL>"), tInvsell},
-        {QStringLiteral("<INCOME>"), tIncome},
-        {QStringLiteral("<TRANSFER>"), tTransfer},
-        {QStringLiteral("<INVEXPENSE>"), tInvexpense},
-        {QStringLiteral("</STMTTRN>"), tStmttrnEnd},
-        {QStringLiteral("</INVBUY>"), tInvbuyEnd},
-        {QStringLiteral("</INVSELL>"), tInvsellEnd},
-        {QStringLiteral("</INCOME>"), tIncomeEnd},
-        {QStringLiteral("</TRANSFER>"), tTransferEnd},
-        {QStringLiteral("</INVEXPENSE>"), tInvexpenseEnd},
-        {QStringLiteral("<TRNTYPE>"), tTrntype},
-        {QStringLiteral("<DTPOSTED>"), tDtposted},
-        {QStringLiteral("<DTSETTLE>"), tDtsettle},
-        {QStringLiteral("<DTTRADE>"), tDttrade},
-        {QStringLiteral("<TRNAMT>"), tTrnamt},
-        {QStringLiteral("<TOTAL>"), tTotal},
-        {QStringLiteral("<FITID>"), tFitid},
-        {QStringLiteral("<NAME>"), tName},
-        {QStringLiteral("<MEMO>"), tMemo},
-        {QStringLiteral("<CHECKNUM>"), tChecknum},
-        {QStringLiteral("<UNITS>"), tUnits},
-        {QStringLiteral("<UNITPRICE>"), tUnitprice},
-        {QStringLiteral("<MARKUP>"), tMarkup},
-        {QStringLiteral("<COMMISSION>"), tCommission},
-        {QStringLiteral("<FEES>"), tFees},
+    static const std::unordered_map<std::u16string_view, int> table = {
+        {u"<SECLIST>", tSeclist},
+        {u"</SECLIST>", tSeclistEnd},
+        {u"<SECINFO>", tSecinfo},
+        {u"</SECINFO>", tSecinfoEnd},
+        {u"<UNIQUEID>", tUniqueId},
+        {u"<UNIQUEIDTYPE>", tUniqueIdType},
+        {u"<SECNAME>", tSecname},
+        {u"<TICKER>", tTicker},
+        {u"<STMTRS>", tStmtrs},
+        {u"<CCSTMTRS>", tCcstmtrs},
+        {u"<INVSTMTRS>", tInvstmtrs},
+        {u"</STMTRS>", tStmtrsEnd},
+        {u"</CCSTMTRS>", tCcstmtrsEnd},
+        {u"</INVSTMTRS>", tInvstmtrsEnd},
+        {u"<ACCTID>", tAcctid},
+        {u"<BANKID>", tBankid},
+        {u"<INTU.BID>", tIntuBid},
+        {u"<ORG>", tOrg},
+        {u"<FID>", tFid},
+        {u"<ACCTTYPE>", tAccttype},
+        {u"<CURDEF>", tCurdef},
+        {u"<DTSTART>", tDtstart},
+        {u"<DTEND>", tDtend},
+        {u"<LEDGERBAL>", tLedgerbal},
+        {u"</LEDGERBAL>", tLedgerbalEnd},
+        {u"<AVAILBAL>", tAvailbal},
+        {u"<BALAMT>", tBalamt},
+        {u"<STMTTRN>", tStmttrn},
+        {u"<INVBUY>", tInvbuy},
+        {u"<INVSELL>", tInvsell},
+        {u"<INCOME>", tIncome},
+        {u"<TRANSFER>", tTransfer},
+        {u"<INVEXPENSE>", tInvexpense},
+        {u"</STMTTRN>", tStmttrnEnd},
+        {u"</INVBUY>", tInvbuyEnd},
+        {u"</INVSELL>", tInvsellEnd},
+        {u"</INCOME>", tIncomeEnd},
+        {u"</TRANSFER>", tTransferEnd},
+        {u"</INVEXPENSE>", tInvexpenseEnd},
+        {u"<TRNTYPE>", tTrntype},
+        {u"<DTPOSTED>", tDtposted},
+        {u"<DTSETTLE>", tDtsettle},
+        {u"<DTTRADE>", tDttrade},
+        {u"<TRNAMT>", tTrnamt},
+        {u"<TOTAL>", tTotal},
+        {u"<FITID>", tFitid},
+        {u"<NAME>", tName},
+        {u"<MEMO>", tMemo},
+        {u"<CHECKNUM>", tChecknum},
+        {u"<UNITS>", tUnits},
+        {u"<UNITPRICE>", tUnitprice},
+        {u"<MARKUP>", tMarkup},
+        {u"<COMMISSION>", tCommission},
+        {u"<FEES>", tFees},
     };
     return table;
 }
 
-QString decodeAmp(QString text)
+// The number of a tag text such as "<stmttrn>"; letter case counts as QString::toUpper would
+// count it. Plain ASCII tags (all real ones) are upper-cased in place without a copy.
+int tagId(QStringView tag)
 {
-    return text.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    const auto &table = tagTable();
+    constexpr qsizetype longest = 16; // longer than any tag in the table
+    char16_t upper[longest];
+    bool ascii = true;
+    for (const QChar c : tag) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        const QString text = tag.toString().toUpper();
+        const auto it = table.find(std::u16string_view(
+            reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
+        return it != table.end() ? it->second : tUnknown;
+    }
+    if (tag.size() > longest)
+        return tUnknown;
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        const char16_t c = tag.at(i).unicode();
+        upper[i] = (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+    }
+    const auto it = table.find(std::u16string_view(upper, size_t(tag.size())));
+    return it != table.end() ? it->second : tUnknown;
+}
+
+QString decodeAmp(QStringView value)
+{
+    QString text = value.toString();
+    if (value.contains(QLatin1Char('&')))
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    return text;
 }
 
 class OfxReader
 {
 public:
-    OfxReader(const QStringList &lines, const QString &filename, const TLoadCallback &load,
+    OfxReader(const QList<QStringView> &lines, const QString &filename, const TLoadCallback &load,
               const TImportItemCallback &view)
         : m_lines(lines)
         , m_fileName(QFileInfo(filename).fileName())
@@ -178,13 +211,14 @@ private:
     bool takeLine();
     void compact();
     // Returns true when the same tag is to be handled again.
-    bool handle(const QString &tag, const QString &value);
+    // `value` views the buffer (or the character data) and lives only for the call.
+    bool handle(int id, QStringView value);
     TParsedAccount *newAccount();
     void dropAccountIfEmpty(TParsedAccount *account);
     void commit();
     void deliver();
 
-    const QStringList &m_lines;
+    const QList<QStringView> &m_lines;
     const QString m_fileName;
     const TLoadCallback &m_load;
     const TImportItemCallback &m_view;
@@ -196,6 +230,7 @@ private:
     qsizetype m_gtHint = 0;    // no ">" in [m_pos, m_gtHint)
     qsizetype m_cdataHint = 0; // no "]]>" before this while a character data part is open
     QString m_cdata;           // character data read so far for the pending value
+    QString m_joined;          // a value made of character data and plain text
 
     bool m_inStatement = false;
     bool m_inTransaction = false;
@@ -219,10 +254,10 @@ bool OfxReader::findBody()
     // The body starts at the first "<OFX>" tag wherever it stands: an XML declaration or a header
     // without line breaks may share its line.
     while (m_next < m_lines.size()) {
-        const QString &line = m_lines.at(m_next++);
+        const QStringView line = m_lines.at(m_next++);
         const qsizetype at = line.indexOf(QLatin1String("<OFX>"), 0, Qt::CaseInsensitive);
         if (at >= 0) {
-            m_buffer = line.mid(at + 5).trimmed();
+            m_buffer = line.sliced(at + 5).trimmed().toString();
             return true;
         }
     }
@@ -234,7 +269,8 @@ bool OfxReader::takeLine()
     if (m_next >= m_lines.size())
         return false;
     compact();
-    m_buffer.append(m_lines.at(m_next++).trimmed());
+    m_buffer.append(m_lines.at(m_next).trimmed());
+    ++m_next;
     return true;
 }
 
@@ -328,9 +364,8 @@ void OfxReader::commit()
     m_owned.emplace(raw, std::move(t));
 }
 
-bool OfxReader::handle(const QString &tag, const QString &value)
+bool OfxReader::handle(int id, QStringView value)
 {
-    const int id = tagTable().value(tag, tUnknown);
     bool again = false;
 
     switch (id) {
@@ -354,13 +389,13 @@ bool OfxReader::handle(const QString &tag, const QString &value)
     default:
         if (m_inSecList) {
             if (id == tUniqueId)
-                m_secId = value;
+                m_secId = value.toString();
             else if (id == tUniqueIdType)
-                m_secIdType = value;
+                m_secIdType = value.toString();
             else if (id == tSecname)
-                m_secName = value;
+                m_secName = value.toString();
             else if (id == tTicker)
-                m_secTicker = value;
+                m_secTicker = value.toString();
         }
         break;
     }
@@ -410,25 +445,25 @@ bool OfxReader::handle(const QString &tag, const QString &value)
         };
         switch (id) {
         case tAcctid:
-            ensureAccount()->FAccountID = value;
+            ensureAccount()->FAccountID = value.toString();
             break;
         case tBankid:
-            ensureAccount()->FBankID = value;
+            ensureAccount()->FBankID = value.toString();
             break;
         case tIntuBid:
-            ensureAccount()->FIntuBID = value;
+            ensureAccount()->FIntuBID = value.toString();
             break;
         case tOrg:
-            ensureAccount()->FFinancialOrganization = value;
+            ensureAccount()->FFinancialOrganization = value.toString();
             break;
         case tFid:
-            ensureAccount()->FFinancialOrganizationID = value;
+            ensureAccount()->FFinancialOrganizationID = value.toString();
             break;
         case tAccttype:
-            ensureAccount()->FAccountName = value;
+            ensureAccount()->FAccountName = value.toString();
             break;
         case tCurdef:
-            ensureAccount()->FCurrency = value;
+            ensureAccount()->FCurrency = value.toString();
             break;
         case tDtstart:
         case tDtend:
@@ -442,7 +477,7 @@ bool OfxReader::handle(const QString &tag, const QString &value)
             break;
         case tBalamt:
             if (m_inLedger) {
-                QString raw = value;
+                QString raw = value.toString();
                 const QString ds = QLocale().decimalPoint();
                 if (ds != QLatin1String(".")) {
                     const qsizetype point = raw.indexOf(QLatin1Char('.'));
@@ -517,19 +552,19 @@ bool OfxReader::handle(const QString &tag, const QString &value)
         if (m_inTransaction) {
             switch (id) {
             case tTrntype:
-                m_texts.kind = value;
+                m_texts.kind = value.toString();
                 break;
             case tDtposted:
             case tDtsettle:
             case tDttrade:
-                m_texts.date = value;
+                m_texts.date = value.toString();
                 break;
             case tTrnamt:
             case tTotal:
-                m_texts.amount = value;
+                m_texts.amount = value.toString();
                 break;
             case tFitid:
-                m_texts.reference = value;
+                m_texts.reference = value.toString();
                 break;
             case tName:
                 m_texts.payee = decodeAmp(value);
@@ -538,28 +573,28 @@ bool OfxReader::handle(const QString &tag, const QString &value)
                 m_texts.memo = decodeAmp(value);
                 break;
             case tChecknum:
-                m_texts.checkNum = value;
+                m_texts.checkNum = value.toString();
                 break;
             case tUniqueId:
-                m_texts.securityId = value;
+                m_texts.securityId = value.toString();
                 break;
             case tUniqueIdType:
-                m_texts.securityIdType = value;
+                m_texts.securityIdType = value.toString();
                 break;
             case tUnits:
-                m_texts.units = value;
+                m_texts.units = value.toString();
                 break;
             case tUnitprice:
-                m_texts.unitPrice = value;
+                m_texts.unitPrice = value.toString();
                 break;
             case tMarkup:
-                m_texts.markup = value;
+                m_texts.markup = value.toString();
                 break;
             case tCommission:
-                m_texts.commission = value;
+                m_texts.commission = value.toString();
                 break;
             case tFees:
-                m_texts.fees = value;
+                m_texts.fees = value.toString();
                 break;
             default:
                 break;
@@ -602,11 +637,20 @@ int OfxReader::run()
     if (!findBody())
         return 0;
 
-    QString tag;
-    QString value;
+    // The tag is kept as its number and the value as a view: the buffer does not change between
+    // reading a value and the last handling of its tag, since only scanning takes lines.
+    int tag = tUnknown;
+    QStringView value;
     bool tagPresent = false;
     bool valuePresent = false;
     bool stopped = false;
+    auto withCharacterData = [this](QStringView text) -> QStringView {
+        if (m_cdata.isEmpty())
+            return text;
+        m_joined = m_cdata;
+        m_joined += text;
+        return m_joined;
+    };
     while (m_next < m_lines.size() || m_pos < m_buffer.size()) {
         if (!CallLoad(m_load, LoadMode::Progress, m_counter)) {
             stopped = true;
@@ -632,20 +676,21 @@ int OfxReader::run()
                 m_pos = gt + 1;
                 continue;
             }
-            tag = m_buffer.mid(lt, gt - lt + 1).toUpper();
+            tag = tagId(QStringView(m_buffer).sliced(lt, gt - lt + 1));
             m_pos = gt + 1;
             tagPresent = true;
             valuePresent = false;
         }
         if (!valuePresent) {
+            const QStringView buffer(m_buffer);
             const qsizetype lt = m_buffer.indexOf(QLatin1Char('<'), std::max(m_pos, m_ltHint));
             if (lt < 0) {
                 m_ltHint = m_buffer.size();
                 if (takeLine())
                     continue;
-                value = m_cdata + m_buffer.mid(m_pos).trimmed();
+                value = withCharacterData(buffer.sliced(m_pos).trimmed());
                 m_pos = m_buffer.size();
-            } else if (QStringView(m_buffer).mid(lt).startsWith(QLatin1String("<![CDATA["))) {
+            } else if (buffer.sliced(lt).startsWith(QLatin1String("<![CDATA["))) {
                 // Character data is part of the value, "<" and all.
                 const qsizetype end =
                     m_buffer.indexOf(QLatin1String("]]>"), std::max(lt + 9, m_cdataHint));
@@ -653,16 +698,20 @@ int OfxReader::run()
                     m_cdataHint = std::max<qsizetype>(lt + 9, m_buffer.size() - 2);
                     if (takeLine())
                         continue;
-                    value = m_cdata + m_buffer.mid(m_pos, lt - m_pos) + m_buffer.mid(lt + 9);
+                    m_joined = m_cdata;
+                    m_joined += buffer.sliced(m_pos, lt - m_pos);
+                    m_joined += buffer.sliced(lt + 9);
+                    value = m_joined;
                     m_pos = m_buffer.size();
                 } else {
-                    m_cdata += m_buffer.mid(m_pos, lt - m_pos) + m_buffer.mid(lt + 9, end - lt - 9);
+                    m_cdata += buffer.sliced(m_pos, lt - m_pos);
+                    m_cdata += buffer.sliced(lt + 9, end - lt - 9);
                     m_pos = end + 3;
                     m_cdataHint = 0;
                     continue;
                 }
             } else {
-                value = m_cdata + m_buffer.mid(m_pos, lt - m_pos);
+                value = withCharacterData(buffer.sliced(m_pos, lt - m_pos));
                 m_pos = lt;
             }
             value = value.trimmed();
@@ -678,7 +727,7 @@ int OfxReader::run()
     // A tag that ends the file still counts (a closing tag with nothing after it).
     if (tagPresent && !stopped) {
         if (!valuePresent)
-            value.clear();
+            value = QStringView();
         if (handle(tag, value))
             handle(tag, value);
     }
@@ -709,12 +758,20 @@ int localOffsetSeconds(qint64 utcMs)
 
 } // namespace
 
-int TOFXParser::ParseStrings(const QStringList &list, const QString &filename,
+int TOFXParser::ParseStrings(const QList<QStringView> &list, const QString &filename,
                              const TLoadCallback &LoadCallback,
                              const TImportItemCallback &ViewCallback)
 {
     OfxReader reader(list, filename, LoadCallback, ViewCallback);
     return reader.run();
+}
+
+int TOFXParser::ParseStrings(const QStringList &list, const QString &filename,
+                             const TLoadCallback &LoadCallback,
+                             const TImportItemCallback &ViewCallback)
+{
+    const QList<QStringView> views(list.cbegin(), list.cend());
+    return ParseStrings(views, filename, LoadCallback, ViewCallback);
 }
 
 double TOFXParser::OFXStrToDate(const QString &text)
