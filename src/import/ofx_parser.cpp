@@ -9,13 +9,14 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
 // Reads characters [from, from + count) of `text` as digits; a missing or non-numeric piece is 0.
-int datePiece(const QString &text, qsizetype from, qsizetype count)
+int datePiece(QStringView text, qsizetype from, qsizetype count)
 {
     if (from + count > text.size())
         return 0;
@@ -245,7 +246,8 @@ private:
 
     TParsedAccount *m_account = nullptr;
     std::vector<std::unique_ptr<TParsedAccountHold>> m_accounts; // this file's accounts, in order
-    std::unordered_map<TParsedTransaction *, std::unique_ptr<TParsedTransaction>> m_owned;
+    // The records made, at their row number - 1 (rows count from 1 in the order of making).
+    std::vector<std::unique_ptr<TParsedTransaction>> m_owned;
     int m_counter = 0;
 };
 
@@ -360,8 +362,7 @@ void OfxReader::commit()
         t->AddParseIssue(ParseIssue::DateUnreadable);
     t->SetRow(++m_counter);
     m_account->AddTransaction(t.get());
-    TParsedTransaction *raw = t.get();
-    m_owned.emplace(raw, std::move(t));
+    m_owned.push_back(std::move(t));
 }
 
 bool OfxReader::handle(int id, QStringView value)
@@ -610,7 +611,7 @@ void OfxReader::deliver()
 {
     for (const auto &hold : m_accounts) {
         TParsedAccount *account = hold->get();
-        const QList<TParsedTransaction *> transactions = account->FTransactions;
+        const QList<TParsedTransaction *> &transactions = account->FTransactions;
         if (transactions.size() >= 2) {
             const bool newestFirst = transactions.last()->FDate < transactions.first()->FDate;
             account->ApplyBalance(newestFirst, newestFirst);
@@ -618,12 +619,15 @@ void OfxReader::deliver()
             account->ApplyBalance(false, false);
         }
         account->PopulateSecurities();
+        // Taken out first: receivers that free a record change the account's list.
+        std::vector<std::unique_ptr<TParsedTransaction>> batch;
+        batch.reserve(size_t(transactions.size()));
         for (TParsedTransaction *t : transactions) {
-            auto it = m_owned.find(t);
-            if (it == m_owned.end())
-                continue;
-            std::unique_ptr<TParsedTransaction> owned = std::move(it->second);
-            m_owned.erase(it);
+            const qsizetype at = qsizetype(t->FRow) - 1;
+            if (at >= 0 && at < qsizetype(m_owned.size()) && m_owned[size_t(at)].get() == t)
+                batch.push_back(std::move(m_owned[size_t(at)]));
+        }
+        for (auto &owned : batch) {
             if (m_view)
                 m_view(std::move(owned));
         }
@@ -756,6 +760,48 @@ int localOffsetSeconds(qint64 utcMs)
     return offset;
 }
 
+constexpr qint64 msPerDay = 86400000;
+constexpr qint64 unixEpochJulianDay = 2440588;
+constexpr qint64 unixEpochDayNumber = 25569; // 1970-01-01 counted from 1899-12-30
+
+// The day number of a moment given in milliseconds from 1970-01-01 00:00 of some clock: what
+// DateTimeToDouble gives for that clock's date and time, without building a QDateTime.
+double dayNumberOf(qint64 ms)
+{
+    qint64 days = ms / msPerDay;
+    qint64 rest = ms % msPerDay;
+    if (rest < 0) {
+        rest += msPerDay;
+        --days;
+    }
+    const double day = double(days + unixEpochDayNumber);
+    const double fraction = int(rest) / double(msPerDay);
+    // Before the epoch the fraction still counts forward from the day's start.
+    return day >= 0 ? day + fraction : day - fraction;
+}
+
+// Seconds from the digits after the point of "HHMMSS.XXX"; a plain run of digits is read without
+// making a text, anything else the way the C locale reads "0." followed by it.
+double fractionOfSecond(QStringView digits, bool &ok)
+{
+    char text[66] = {'0', '.'};
+    bool plain = !digits.isEmpty() && digits.size() <= 64;
+    for (qsizetype i = 0; plain && i < digits.size(); ++i) {
+        const char16_t c = digits.at(i).unicode();
+        plain = c >= u'0' && c <= u'9';
+        text[i + 2] = char(c);
+    }
+    if (!plain) {
+        QString number = QStringLiteral("0.");
+        number += digits;
+        return QLocale::c().toDouble(number, &ok);
+    }
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text, text + digits.size() + 2, seconds);
+    ok = error == std::errc() && end == text + digits.size() + 2;
+    return ok ? seconds : 0.0;
+}
+
 } // namespace
 
 int TOFXParser::ParseStrings(const QList<QStringView> &list, const QString &filename,
@@ -776,20 +822,20 @@ int TOFXParser::ParseStrings(const QStringList &list, const QString &filename,
 
 double TOFXParser::OFXStrToDate(const QString &text)
 {
-    const qsizetype bracket = text.indexOf(QLatin1Char('['));
-    QString datePart = bracket >= 0 ? text.left(bracket) : text;
-    const QString zonePart = bracket >= 0 ? text.mid(bracket + 1) : QString();
+    const QStringView all(text);
+    const qsizetype bracket = all.indexOf(QLatin1Char('['));
+    QStringView datePart = bracket >= 0 ? all.first(bracket) : all;
+    const QStringView zonePart = bracket >= 0 ? all.sliced(bracket + 1) : QStringView();
     datePart = datePart.trimmed();
 
     int ms = 0;
     const qsizetype point = datePart.indexOf(QLatin1Char('.'));
     if (point >= 0) {
-        const QString fraction = datePart.mid(point + 1);
         bool ok = false;
-        const double seconds = QLocale::c().toDouble(QStringLiteral("0.") + fraction, &ok);
+        const double seconds = fractionOfSecond(datePart.sliced(point + 1), ok);
         if (ok && seconds >= 0 && seconds < 1)
             ms = int(seconds * 1000.0);
-        datePart = datePart.left(point);
+        datePart = datePart.first(point);
     }
     const QDate date(datePiece(datePart, 0, 4), datePiece(datePart, 4, 2),
                      datePiece(datePart, 6, 2));
@@ -798,23 +844,23 @@ double TOFXParser::OFXStrToDate(const QString &text)
     const int second = datePiece(datePart, 12, 2);
     if (!date.isValid() || date.year() < 1 || !QTime::isValid(hour, minute, second, ms))
         return 0;
-    const QTime time(hour, minute, second, ms);
+    // The moment as written, in milliseconds from 1970-01-01 00:00 of its own clock.
+    const qint64 written = (date.toJulianDay() - unixEpochJulianDay) * msPerDay +
+                           ((hour * 60 + minute) * 60 + second) * 1000 + ms;
     // Only what a day number can carry back: a time late on 1 January of year 1 (or a zone that
     // moves it before) cannot, and counts as no date.
     auto representable = [](double day) { return DateFromDouble(day).isValid() ? day : 0.0; };
     if (zonePart.isEmpty())
-        return representable(
-            DateTimeToDouble(QDateTime(date, time, QTimeZone::utc()))); // the wall time as written
+        return representable(dayNumberOf(written)); // the wall time as written
     qsizetype end = zonePart.indexOf(QLatin1Char(':'));
     if (end < 0)
         end = zonePart.indexOf(QLatin1Char(']'));
-    const QString offsetText = end >= 0 ? zonePart.left(end) : zonePart;
+    const QStringView offsetText = end >= 0 ? zonePart.first(end) : zonePart;
     bool ok = false;
     int offset = offsetText.trimmed().toInt(&ok);
     if (!ok || offset < -24 || offset > 24)
         offset = 0;
-    const qint64 utc =
-        QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - qint64(offset) * 3600 * 1000;
+    const qint64 utc = written - qint64(offset) * 3600 * 1000;
     const qint64 local = utc + qint64(localOffsetSeconds(utc)) * 1000;
-    return representable(DateTimeToDouble(QDateTime::fromMSecsSinceEpoch(local, QTimeZone::utc())));
+    return representable(dayNumberOf(local));
 }

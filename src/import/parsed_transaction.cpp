@@ -1,6 +1,7 @@
 #include "import/parsed_transaction.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -590,17 +591,72 @@ void RegisterSecurity(std::unique_ptr<TSecurity> security)
 // ---------------------------------------------------------------------------------------------
 // Amount texts
 
-bool TryParseAmount(const QString &input, double &value)
+namespace {
+
+// The default locale and its decimal separator, kept while the default stays the same: asking a
+// locale for its separator makes a new string each time, and statements hold many amounts.
+struct AmountLocale
+{
+    QLocale locale;
+    QString decimalPoint;
+    bool pointIsSpace = false;
+    bool pointIsComma = false;
+    bool pointIsPoint = true;
+
+    void take(const QLocale &current)
+    {
+        locale = current;
+        decimalPoint = current.decimalPoint();
+        pointIsSpace = decimalPoint == QLatin1String(" ");
+        pointIsComma = decimalPoint == QLatin1String(",");
+        pointIsPoint = decimalPoint == QLatin1String(".");
+    }
+};
+
+const AmountLocale &amountLocale()
+{
+    thread_local AmountLocale cached = [] {
+        AmountLocale first;
+        first.take(QLocale());
+        return first;
+    }();
+    const QLocale current;
+    if (current != cached.locale)
+        cached.take(current);
+    return cached;
+}
+
+using AmountChars = QVarLengthArray<QChar, 64>;
+
+void removeAll(AmountChars &text, QChar c)
+{
+    text.erase(std::remove(text.begin(), text.end(), c), text.end());
+}
+
+void replaceAll(AmountChars &text, QChar from, QChar to)
+{
+    std::replace(text.begin(), text.end(), from, to);
+}
+
+qsizetype positionAfter(const AmountChars &text, QChar c)
+{
+    const auto it = std::find(text.cbegin(), text.cend(), c);
+    return it == text.cend() ? 0 : (it - text.cbegin()) + 1;
+}
+
+} // namespace
+
+bool TryParseAmount(QStringView input, double &value)
 {
     value = 0;
     const bool parentheses = input.contains(QLatin1Char('(')) && input.contains(QLatin1Char(')'));
-    QString text;
-    text.reserve(input.size());
+    AmountChars text;
     for (const QChar c : input) {
         if (c != QLatin1Char('(') && c != QLatin1Char(')') && c != QLatin1Char('$') &&
             c != QChar(0x20AC))
             text.append(c);
     }
+    // Leading text up to the first digit, sign or separator goes; then trailing white space.
     qsizetype start = 0;
     while (start < text.size()) {
         const QChar c = text.at(start);
@@ -609,42 +665,54 @@ bool TryParseAmount(const QString &input, double &value)
             break;
         ++start;
     }
-    text = text.mid(start).trimmed();
+    qsizetype end = text.size();
+    while (end > start && text.at(end - 1).isSpace())
+        --end;
+    text.erase(text.begin() + end, text.end());
+    text.erase(text.begin(), text.begin() + start);
 
-    const qsizetype d = text.indexOf(QLatin1Char('.')) + 1;
-    const qsizetype c = text.indexOf(QLatin1Char(',')) + 1;
-    const qsizetype s = text.indexOf(QLatin1Char(' ')) + 1;
+    const qsizetype d = positionAfter(text, QLatin1Char('.'));
+    const qsizetype c = positionAfter(text, QLatin1Char(','));
+    const qsizetype s = positionAfter(text, QLatin1Char(' '));
     if (d > 0 && c > 0 && c < d) {
-        text.remove(QLatin1Char(','));
+        removeAll(text, QLatin1Char(','));
     } else if (d > 0 && c > 0 && d < c) {
-        text.remove(QLatin1Char('.'));
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        removeAll(text, QLatin1Char('.'));
+        replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
     } else if (s > 0 && c > 0 && s < c) {
-        text.remove(QLatin1Char(' '));
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        removeAll(text, QLatin1Char(' '));
+        replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
     } else if (c > 0 && d == 0) {
         if (text.size() == c + 2 || text.size() == c + 4)
-            text.replace(QLatin1Char(','), QLatin1Char('.'));
+            replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
     }
 
-    const QLocale locale;
-    const QString ds = locale.decimalPoint();
-    if (ds != QLatin1String(" "))
-        text.remove(QLatin1Char(' '));
-    if (ds != QLatin1String(","))
-        text.remove(QLatin1Char(','));
-    if (ds != QLatin1String(".")) {
-        const qsizetype point = text.indexOf(QLatin1Char('.'));
-        if (point >= 0)
-            text.replace(point, 1, ds);
+    const AmountLocale &numbers = amountLocale();
+    if (!numbers.pointIsSpace)
+        removeAll(text, QLatin1Char(' '));
+    if (!numbers.pointIsComma)
+        removeAll(text, QLatin1Char(','));
+    if (!numbers.pointIsPoint) {
+        const auto point = std::find(text.begin(), text.end(), QLatin1Char('.'));
+        if (point != text.end()) {
+            qsizetype at = point - text.begin();
+            text.erase(point);
+            for (const QChar c : numbers.decimalPoint)
+                text.insert(text.begin() + at++, c);
+        }
     }
 
     bool ok = false;
-    const double result = locale.toDouble(text, &ok);
+    const double result = numbers.locale.toDouble(QStringView(text.constData(), text.size()), &ok);
     if (!ok)
         return false;
     value = (parentheses && result > 0) ? -result : result;
     return true;
+}
+
+bool TryParseAmount(const QString &text, double &value)
+{
+    return TryParseAmount(QStringView(text), value);
 }
 
 double ParseAmount(const QString &text)

@@ -278,6 +278,7 @@ void RegisterSecurityInfo(const QString &id, const QString &typeId, const QStrin
 // Never throws: false and 0 when the text does not convert. Uses the default QLocale's decimal
 // separator.
 bool TryParseAmount(const QString &text, double &value);
+bool TryParseAmount(QStringView text, double &value);
 double ParseAmount(const QString &text);
 
 extern const char *const CheckNumberLabel;

@@ -101,6 +101,16 @@ void TestOfxParser::strToDate_data()
     QTest::newRow("fraction cut to ms")
         << "20201225000000.1239"
         << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0, 0, 123)));
+    QTest::newRow("before the day-number epoch, with time")
+        << "18500615180000" << DateTimeToDouble(QDateTime(QDate(1850, 6, 15), QTime(18, 0)));
+    QTest::newRow("before 1970, with zone")
+        << "19650301233000[-8:PST]"
+        << local(QDateTime(QDate(1965, 3, 2), QTime(7, 30), QTimeZone::utc()));
+    QTest::newRow("one digit of fraction")
+        << "20201225000000.5"
+        << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0, 0, 500)));
+    QTest::newRow("fraction that is no number")
+        << "20201225000000.x5" << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0)));
     QTest::newRow("31 February") << "20120231" << 0.0;
     QTest::newRow("month 20") << "201120000000" << 0.0;
     QTest::newRow("minute 82") << "20230101108200" << 0.0;
