@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
 
 const char *const CheckNumberLabel = "Ch:";
 
@@ -602,6 +603,9 @@ struct AmountLocale
     bool pointIsSpace = false;
     bool pointIsComma = false;
     bool pointIsPoint = true;
+    // The decimal point when the locale writes ASCII digits and "-" (else 0): then a plain number
+    // such as "-1234.50" is read directly, to the same value the locale reads.
+    char16_t plainPoint = 0;
 
     void take(const QLocale &current)
     {
@@ -610,8 +614,52 @@ struct AmountLocale
         pointIsSpace = decimalPoint == QLatin1String(" ");
         pointIsComma = decimalPoint == QLatin1String(",");
         pointIsPoint = decimalPoint == QLatin1String(".");
+        plainPoint = 0;
+        if (current.zeroDigit() == QLatin1String("0") &&
+            current.negativeSign() == QLatin1String("-") && decimalPoint.size() == 1) {
+            const char16_t point = decimalPoint.at(0).unicode();
+            if (point != u'-' && (point < u'0' || point > u'9'))
+                plainPoint = point;
+        }
     }
 };
+
+// "-", digits, and optionally the point and more digits; false for anything else.
+bool readPlainNumber(QStringView text, char16_t point, double &result)
+{
+    constexpr qsizetype longest = 40;
+    if (point == 0 || text.isEmpty() || text.size() > longest)
+        return false;
+    char chars[longest];
+    qsizetype count = 0;
+    qsizetype i = 0;
+    const bool negative = text.front() == QLatin1Char('-');
+    if (negative)
+        ++i;
+    qsizetype whole = 0;
+    qsizetype fraction = 0;
+    bool pointSeen = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') {
+            chars[count++] = char(c);
+            ++(pointSeen ? fraction : whole);
+        } else if (c == point && !pointSeen) {
+            chars[count++] = '.';
+            pointSeen = true;
+        } else {
+            return false;
+        }
+    }
+    if (whole == 0 || (pointSeen && fraction == 0))
+        return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(chars, chars + count, value);
+    if (error != std::errc() || end != chars + count)
+        return false;
+    result = negative ? -value : value;
+    return true;
+}
 
 const AmountLocale &amountLocale()
 {
@@ -702,10 +750,14 @@ bool TryParseAmount(QStringView input, double &value)
         }
     }
 
-    bool ok = false;
-    const double result = numbers.locale.toDouble(QStringView(text.constData(), text.size()), &ok);
-    if (!ok)
-        return false;
+    const QStringView number(text.constData(), text.size());
+    double result = 0;
+    if (!readPlainNumber(number, numbers.plainPoint, result)) {
+        bool ok = false;
+        result = numbers.locale.toDouble(number, &ok);
+        if (!ok)
+            return false;
+    }
     value = (parentheses && result > 0) ? -result : result;
     return true;
 }

@@ -240,7 +240,7 @@ bool QifReader::transactionLine(const TagView &tv)
     switch (tv.Tag.front().unicode()) {
     case 'D': {
         double date = 0;
-        switch (m_dates.convert(tv.Value.trimmed().toString(), date)) {
+        switch (m_dates.convert(tv.Value.trimmed(), date)) {
         case TDateLayoutDetector::Result::Restart:
             restart();
             return false;
@@ -270,7 +270,7 @@ bool QifReader::transactionLine(const TagView &tv)
         break;
     case 'T': {
         double v = 0;
-        if (!TryParseAmount(tv.Value.toString(), v) && !tv.Value.trimmed().isEmpty())
+        if (!TryParseAmount(tv.Value, v) && !tv.Value.trimmed().isEmpty())
             r.AddParseIssue(ParseIssue::AmountUnreadable);
         r.SetAmountIn(v > 0 ? v : 0.0);
         r.SetAmountOut(v > 0 ? 0.0 : (v < 0 ? -v : 0.0));
