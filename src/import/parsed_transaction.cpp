@@ -412,7 +412,7 @@ void FreeParsedAccounts()
 void TParsedAccount::countDate(TParsedTransaction *t)
 {
     if (!t->m_dateCounted) {
-        m_dates.insert(t->FDate);
+        ++m_dates[t->FDate];
         t->m_dateCounted = true;
     }
     updateDateRange();
@@ -422,7 +422,7 @@ void TParsedAccount::uncountDate(TParsedTransaction *t)
 {
     if (t->m_dateCounted) {
         const auto it = m_dates.find(t->FDate);
-        if (it != m_dates.end())
+        if (it != m_dates.end() && --it->second == 0)
             m_dates.erase(it);
         t->m_dateCounted = false;
     }
@@ -431,8 +431,8 @@ void TParsedAccount::uncountDate(TParsedTransaction *t)
 
 void TParsedAccount::updateDateRange()
 {
-    FMinDate = m_dates.empty() ? 0 : *m_dates.begin();
-    FMaxDate = m_dates.empty() ? 0 : *m_dates.rbegin();
+    FMinDate = m_dates.empty() ? 0 : m_dates.begin()->first;
+    FMaxDate = m_dates.empty() ? 0 : m_dates.rbegin()->first;
 }
 
 void TParsedAccount::AddTransaction(TParsedTransaction *t)
