@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -17,6 +18,7 @@ private slots:
     void strToDate_data();
     void strToDate();
     void sgmlAndXmlAgree();
+    void tagsIgnoreLetterCase();
     void accountFromStatement();
     void creditCardShowsRawType();
     void ampersand();
@@ -153,6 +155,33 @@ void TestOfxParser::sgmlAndXmlAgree()
         QCOMPARE(h->loadModes.first(), int(LoadMode::Start));
         QCOMPARE(h->loadModes.last(), int(LoadMode::End));
     }
+}
+
+void TestOfxParser::tagsIgnoreLetterCase()
+{
+    QString text = QString::fromUtf8(sgmlBank);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    for (auto it = tag.globalMatch(QString::fromUtf8(sgmlBank)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        text.replace(m.capturedStart(), m.capturedLength(), m.captured().toLower());
+    }
+    // Tags longer than any known one, or with letters beyond ASCII, are unknown and skipped.
+    text.replace(QStringLiteral("<memo>lunch"),
+                 QStringLiteral("<Memo>lunch\n<stmttrnandmuchmoretext>x\n<n\u00e4me>y"));
+    ReaderHarness upper, lower;
+    QCOMPARE(read(upper, lines(sgmlBank)), 1);
+    QCOMPARE(read(lower, text.split(QLatin1Char('\n'))), 1);
+    const TParsedTransaction &u = upper.at(0);
+    const TParsedTransaction &l = lower.at(0);
+    QCOMPARE(l.FAmountOut, u.FAmountOut);
+    QCOMPARE(l.FDate, u.FDate);
+    QCOMPARE(l.FReference, u.FReference);
+    QCOMPARE(l.FPayee, u.FPayee);
+    QCOMPARE(l.FMemo, QStringLiteral("lunch"));
+    QCOMPARE(l.FTransType, u.FTransType);
+    QCOMPARE(l.GetAccountID(), u.GetAccountID());
+    QCOMPARE(l.GetCurrency(), QStringLiteral("USD"));
+    QCOMPARE(l.FBalance, u.FBalance);
 }
 
 void TestOfxParser::accountFromStatement()
