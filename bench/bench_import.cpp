@@ -67,7 +67,8 @@ void BM_ReadOfx(benchmark::State &state)
     const QByteArray bytes = makeOfx();
     for (auto _ : state) {
         int delivered = 0;
-        const QStringList lines = SplitStatementLines(DecodeStatementText(bytes));
+        const QString text = DecodeStatementText(bytes);
+        const QList<QStringView> lines = SplitStatementLineViews(text);
         TOFXParser::ParseStrings(lines, QStringLiteral("bench.ofx"), keepLoading,
                                  [&](std::unique_ptr<TParsedTransaction>) { ++delivered; });
         if (delivered != transactionCount)
@@ -82,7 +83,8 @@ void BM_ReadQif(benchmark::State &state)
     const QByteArray bytes = makeQif();
     for (auto _ : state) {
         int delivered = 0;
-        const QStringList lines = SplitStatementLines(DecodeStatementText(bytes));
+        const QString text = DecodeStatementText(bytes);
+        const QList<QStringView> lines = SplitStatementLineViews(text);
         TQIFParser::ParseStrings(
             lines, QStringLiteral("bench.qif"), keepLoading,
             [&](std::unique_ptr<TParsedTransaction>) { ++delivered; }, [] {},

@@ -4,11 +4,14 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 
 // A whole number of plain digits (no sign), at most nine of them so it fits an int.
-bool readWhole(const QString &text, int &value)
+bool readWhole(QStringView text, int &value)
 {
     if (text.isEmpty() || text.size() > 9)
         return false;
@@ -23,50 +26,60 @@ bool readWhole(const QString &text, int &value)
 }
 
 // Parts of a date text split at "/" and white space; white space beside a "/" does not count, and
-// double quotes around a part are dropped.
-QStringList splitParts(const QString &text)
+// double quotes around a part are dropped. Keeps the first three parts and returns how many there
+// are, counting no further than four.
+int splitParts(QStringView text, QStringView (&parts)[3])
 {
-    QStringList parts;
-    const QChar *p = text.constData();
+    int count = 0;
+    auto add = [&](QStringView part) {
+        if (count < 3)
+            parts[count] = part;
+        ++count;
+    };
     const qsizetype n = text.size();
     qsizetype i = 0;
     bool afterSlash = true; // at the start, or just after a "/": a part is due
-    while (i <= n) {
-        while (i < n && p[i].isSpace())
+    while (i <= n && count <= 3) {
+        while (i < n && text.at(i).isSpace())
             ++i;
         if (i >= n) {
             if (afterSlash)
-                parts.append(QString()); // "1/2/" ends with an empty part
+                add(QStringView()); // "1/2/" ends with an empty part
             break;
         }
-        if (p[i] == QLatin1Char('/')) {
+        if (text.at(i) == QLatin1Char('/')) {
             if (afterSlash)
-                parts.append(QString()); // "1//2" holds an empty part
+                add(QStringView()); // "1//2" holds an empty part
             afterSlash = true;
             ++i;
             continue;
         }
         const qsizetype start = i;
-        while (i < n && !p[i].isSpace() && p[i] != QLatin1Char('/'))
+        while (i < n && !text.at(i).isSpace() && text.at(i) != QLatin1Char('/'))
             ++i;
-        QString word = text.mid(start, i - start);
+        QStringView word = text.sliced(start, i - start);
         if (word.size() >= 2 && word.startsWith(QLatin1Char('"')) &&
             word.endsWith(QLatin1Char('"')))
-            word = word.mid(1, word.size() - 2);
-        parts.append(word);
+            word = word.sliced(1, word.size() - 2);
+        add(word);
         afterSlash = false;
     }
-    return parts;
+    return std::min(count, 4);
 }
 
-bool fitsLayout(const QString &layout, const QStringList &parts, QDate &date)
+bool fitsLayout(QStringView layout, const QStringView (&parts)[3], QDate &date)
 {
-    const QStringList names = layout.split(QLatin1Char('/'));
-    if (names.size() != 3)
+    // "m/d/y": exactly three names, told apart by their first letter.
+    if (layout.count(QLatin1Char('/')) != 2)
         return false;
     int dayAt = -1, monthAt = -1, yearAt = -1;
+    qsizetype from = 0;
     for (int i = 0; i < 3; ++i) {
-        const QString name = names.at(i).trimmed();
+        qsizetype to = layout.indexOf(QLatin1Char('/'), from);
+        if (to < 0)
+            to = layout.size();
+        const QStringView name = layout.sliced(from, to - from).trimmed();
+        from = to + 1;
         if (name.isEmpty())
             return false;
         const QChar first = name.at(0).toLower();
@@ -80,16 +93,16 @@ bool fitsLayout(const QString &layout, const QStringList &parts, QDate &date)
     if (dayAt < 0 || monthAt < 0 || yearAt < 0)
         return false;
     int day = 0, month = 0, year = 0;
-    if (!readWhole(parts.at(dayAt), day) || day <= 0)
+    if (!readWhole(parts[dayAt], day) || day <= 0)
         return false;
-    if (!readWhole(parts.at(yearAt), year))
+    if (!readWhole(parts[yearAt], year))
         return false;
     if (year < 100)
         year += year < 50 ? 2000 : 1900;
     if (year > 9999)
         return false;
-    if (!readWhole(parts.at(monthAt), month) || month <= 0) {
-        month = TDateHelper::LocateMonth(parts.at(monthAt));
+    if (!readWhole(parts[monthAt], month) || month <= 0) {
+        month = TDateHelper::LocateMonth(parts[monthAt].toString());
         if (month <= 0)
             return false;
     }
@@ -156,32 +169,43 @@ int TDateHelper::LocateMonth(const QString &text)
 bool TDateHelper::ConvertDate(const QString &input, double &aDate, QString &aDateFormat,
                               const QStringList &dateFormats)
 {
-    QString text = input.trimmed();
-    const qsizetype p = text.indexOf(QLatin1Char(' '));
-    const qsizetype q = text.indexOf(QLatin1Char(':'));
+    return ConvertDate(QStringView(input), aDate, aDateFormat, dateFormats);
+}
+
+bool TDateHelper::ConvertDate(QStringView input, double &aDate, QString &aDateFormat,
+                              const QStringList &dateFormats)
+{
+    QStringView cut = input.trimmed();
+    const qsizetype p = cut.indexOf(QLatin1Char(' '));
+    const qsizetype q = cut.indexOf(QLatin1Char(':'));
     if (p >= 0) {
         if (q > p) {
-            text = text.left(p);
+            cut = cut.first(p);
         } else {
-            const QString word = QLatin1Char(',') + text.mid(p + 1).trimmed().toUpper();
+            const QString word =
+                QLatin1Char(',') + cut.sliced(p + 1).trimmed().toString().toUpper();
             if (word.size() > 1 && QStringLiteral(",MON,TUE,WED,THU,FRI,SAT,SUN").contains(word))
-                text = text.left(p);
+                cut = cut.first(p);
         }
     }
-    for (const QString &separator : GetDateSeparators()) {
-        if (separator.size() == 1 && separator != QLatin1String("/"))
-            text.replace(separator.at(0), QLatin1Char('/'));
-        else if (separator.size() > 1)
-            text.replace(separator, QStringLiteral("/"));
+    // Every separator becomes "/" (each is a single character).
+    const QStringList &separators = GetDateSeparators();
+    QVarLengthArray<QChar, 64> text;
+    for (const QChar c : cut) {
+        bool separator = false;
+        for (const QString &s : separators)
+            separator = separator || (s.size() == 1 && s.at(0) == c);
+        text.append(separator ? QChar(QLatin1Char('/')) : c);
     }
-    if (!text.contains(QLatin1Char('/')) && text.size() == 8) {
+    if (text.size() == 8 && !text.contains(QLatin1Char('/'))) {
         int year = 0;
-        if (readWhole(text.left(4), year) && year > 1900)
-            text = text.left(4) + QLatin1Char('/') + text.mid(4, 2) + QLatin1Char('/') +
-                   text.mid(6, 2);
+        if (readWhole(QStringView(text.constData(), 4), year) && year > 1900) {
+            text.insert(6, QLatin1Char('/'));
+            text.insert(4, QLatin1Char('/'));
+        }
     }
-    const QStringList parts = splitParts(text);
-    if (parts.size() != 3)
+    QStringView parts[3];
+    if (splitParts(QStringView(text.constData(), text.size()), parts) != 3)
         return false;
 
     const QStringList &formats = dateFormats.isEmpty() ? GetDefaultDateFormats() : dateFormats;
@@ -206,7 +230,7 @@ bool TDateHelper::ConvertDate(const QString &input, double &aDate, QString &aDat
     return false;
 }
 
-TDateLayoutDetector::Result TDateLayoutDetector::convert(const QString &text, double &date)
+TDateLayoutDetector::Result TDateLayoutDetector::convert(QStringView text, double &date)
 {
     const QString remembered = m_layout;
     double converted = 0;

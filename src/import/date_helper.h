@@ -12,6 +12,8 @@ public:
     // `aDateFormat` (the layout that fit); otherwise leaves both and returns false. Never throws.
     static bool ConvertDate(const QString &text, double &aDate, QString &aDateFormat,
                             const QStringList &dateFormats = QStringList());
+    static bool ConvertDate(QStringView text, double &aDate, QString &aDateFormat,
+                            const QStringList &dateFormats = QStringList());
     // The month 1..12 whose short or long locale name contains `text` (ignoring case), else 0.
     static int LocateMonth(const QString &text);
     // The layout at `index` (negative counts as 0), or an empty text past the end.
@@ -39,7 +41,7 @@ public:
     };
     // Converted: `date` holds the date. Failed: the text fits no layout (the caller uses its
     // stand-in date). Restart: the layout changed; drop everything and read again from the start.
-    Result convert(const QString &text, double &date);
+    Result convert(QStringView text, double &date);
 
     const QString &layout() const { return m_layout; }
     int restarts() const { return m_restarts; }

@@ -19,40 +19,29 @@
 
 namespace {
 
-// English texts by text id, until the translator takes them over. Texts without an id are not
-// translated.
-QString text(int id)
+enum TextId : int
 {
-    switch (id) {
-    case 16001:
-        return QStringLiteral("Define CSV Structure");
-    case 16002:
-        return QStringLiteral("Proceed");
-    case 16003:
-        return QStringLiteral("Cancel");
-    case 16004:
-        return QStringLiteral("Date:");
-    case 16005:
-        return QStringLiteral("Account Number:");
-    case 16006:
-        return QStringLiteral("Amount:");
-    case 16007:
-        return QStringLiteral("Description:");
-    case 16008:
-        return QStringLiteral("Check #:");
-    case 16009:
-        return QStringLiteral("Reference:");
-    case 16010:
-        return QStringLiteral("Do not use");
-    case 16011:
-        return QStringLiteral("Category:");
-    case 16012:
-        return QStringLiteral("Debit (Out):");
-    default:
-        return QString();
-    }
-}
+    idCaption = 16001,
+    idProceed,
+    idCancel,
+    idDate,
+    idAccountNumber,
+    idAmount,
+    idDescription,
+    idCheckNumber,
+    idReference,
+    idDoNotUse,
+    idCategory,
+    idDebitOut,
+};
 
+const char *const englishTexts[] = {
+    "Define CSV Structure", "Proceed",    "Cancel",       "Date:",
+    "Account Number:",      "Amount:",    "Description:", "Check #:",
+    "Reference:",           "Do not use", "Category:",    "Debit (Out):",
+};
+
+// The section's ids are all taken, so these texts have none and stay in English.
 const QString fieldSeparatorLabel = QStringLiteral("Field Separator:");
 const QString creditDebitText = QStringLiteral("Credit/Debit");
 const QString creditInText = QStringLiteral("Credit (In)");
@@ -69,7 +58,6 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
     : QDialog(parent)
     , CSVFileName(fileName)
 {
-    setWindowTitle(text(16001));
     auto makeBox = [this] {
         auto *box = new QComboBox(this);
         box->setEditable(false);
@@ -80,14 +68,14 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
     cbAccountNumber = makeBox();
     cbCheckNumber = makeBox();
     ckTwoAmounts = new QCheckBox(creditDebitText, this);
-    laAmountIn = new QLabel(text(16006), this);
+    laAmountIn = new QLabel(this);
     cbAmountIn = makeBox();
-    laAmountOut = new QLabel(text(16012), this);
+    laAmountOut = new QLabel(this);
     cbAmountOut = makeBox();
     cbDescription1 = makeBox();
     cbDescription2 = makeBox();
     cbReference = makeBox();
-    laCategory = new QLabel(text(16011), this);
+    laCategory = new QLabel(this);
     cbCategory = makeBox();
 
     auto *form = new QWidget(this);
@@ -101,16 +89,21 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
         grid->addWidget(field, row, 1);
         ++row;
     };
+    m_laDate = new QLabel(form);
+    m_laAccountNumber = new QLabel(form);
+    m_laCheckNumber = new QLabel(form);
+    m_laDescription = new QLabel(form);
+    m_laReference = new QLabel(form);
     addRow(new QLabel(fieldSeparatorLabel, form), cbFieldSeparator);
-    addRow(new QLabel(text(16004), form), cbDate);
-    addRow(new QLabel(text(16005), form), cbAccountNumber);
-    addRow(new QLabel(text(16008), form), cbCheckNumber);
+    addRow(m_laDate, cbDate);
+    addRow(m_laAccountNumber, cbAccountNumber);
+    addRow(m_laCheckNumber, cbCheckNumber);
     addRow(nullptr, ckTwoAmounts);
     addRow(laAmountIn, cbAmountIn);
     addRow(laAmountOut, cbAmountOut);
-    addRow(new QLabel(text(16007), form), cbDescription1);
+    addRow(m_laDescription, cbDescription1);
     addRow(nullptr, cbDescription2);
-    addRow(new QLabel(text(16009), form), cbReference);
+    addRow(m_laReference, cbReference);
     addRow(laCategory, cbCategory);
     grid->setRowStretch(row, 1);
     laAmountOut->setVisible(false);
@@ -124,9 +117,9 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
     splitter->addWidget(grCSV);
     splitter->setStretchFactor(1, 1);
 
-    btProceed = new QPushButton(text(16002), this);
+    btProceed = new QPushButton(this);
     btProceed->setDefault(true);
-    btCancel = new QPushButton(text(16003), this);
+    btCancel = new QPushButton(this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btProceed);
@@ -135,6 +128,10 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
     resize(820, 460);
+
+    for (int id = idCaption; id <= idDebitOut; ++id)
+        Translate(quint16(id), QString::fromUtf8(englishTexts[id - idCaption]));
+    Translator().Translate(this);
 
     cbFieldSeparator->addItems(CSVSeparatorChoices());
     cbFieldSeparator->setCurrentIndex(cbFieldSeparator->findText(QString(LocaleListSeparator())));
@@ -147,7 +144,65 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfmCSVConfig::~TfmCSVConfig() = default;
+TfmCSVConfig::~TfmCSVConfig()
+{
+    Translator().RemoveForm(this);
+}
+
+QString TfmCSVConfig::GetTranslateSectionName() const
+{
+    return QStringLiteral("TfmCSVConfig");
+}
+
+void TfmCSVConfig::Translate(quint16 id, const QString &value)
+{
+    switch (id) {
+    case idCaption:
+        setWindowTitle(value);
+        break;
+    case idProceed:
+        btProceed->setText(value);
+        break;
+    case idCancel:
+        btCancel->setText(value);
+        break;
+    case idDate:
+        m_laDate->setText(value);
+        break;
+    case idAccountNumber:
+        m_laAccountNumber->setText(value);
+        break;
+    case idAmount:
+        m_amountText = value;
+        if (!ckTwoAmounts->isChecked())
+            laAmountIn->setText(value);
+        break;
+    case idDescription:
+        m_laDescription->setText(value);
+        break;
+    case idCheckNumber:
+        m_laCheckNumber->setText(value);
+        break;
+    case idReference:
+        m_laReference->setText(value);
+        break;
+    case idDoNotUse:
+        m_doNotUseText = value;
+        for (QComboBox *box : columnSelectors()) {
+            if (box->count() > 0)
+                box->setItemText(0, value);
+        }
+        break;
+    case idCategory:
+        laCategory->setText(value);
+        break;
+    case idDebitOut:
+        laAmountOut->setText(value);
+        break;
+    default:
+        break;
+    }
+}
 
 QList<QComboBox *> TfmCSVConfig::columnSelectors() const
 {
@@ -186,7 +241,7 @@ bool TfmCSVConfig::PrepareView()
         grCSV->setColumnWidth(i, width);
 
     QStringList entries = CSVDataset->columns;
-    entries.prepend(text(16010));
+    entries.prepend(m_doNotUseText);
     for (QComboBox *box : columnSelectors()) {
         const QSignalBlocker block(box);
         box->clear();
@@ -213,7 +268,7 @@ bool TfmCSVConfig::PrepareView()
 void TfmCSVConfig::ckTwoAmountsClick()
 {
     const bool two = ckTwoAmounts->isChecked();
-    laAmountIn->setText(two ? creditInText : text(16006));
+    laAmountIn->setText(two ? creditInText : m_amountText);
     laAmountOut->setVisible(two);
     cbAmountOut->setVisible(two);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i18n/translator.h"
 #include "import/utils_csv.h"
 
 #include <QDialog>
@@ -14,7 +15,7 @@ class QTableView;
 
 // "Define CSV Structure": the user picks the field separator and which column holds what; the
 // columns are preselected by their header names.
-class TfmCSVConfig : public QDialog
+class TfmCSVConfig : public QDialog, public ITranslatable
 {
     Q_OBJECT
 public:
@@ -31,6 +32,9 @@ public:
     // The mapping as selected now, with the table handed over when the user confirmed.
     TCSVConfig Result() const { return m_result; }
     QChar GetFieldSeparator() const;
+
+    void Translate(quint16 id, const QString &value) override;
+    QString GetTranslateSectionName() const override;
 
     QString CSVFileName;
     std::shared_ptr<TCSVTable> CSVDataset;
@@ -61,4 +65,11 @@ private:
 
     TCSVTableModel *m_model = nullptr;
     TCSVConfig m_result;
+    QLabel *m_laDate = nullptr;
+    QLabel *m_laAccountNumber = nullptr;
+    QLabel *m_laCheckNumber = nullptr;
+    QLabel *m_laDescription = nullptr;
+    QLabel *m_laReference = nullptr;
+    QString m_amountText;   // the amount label while one column holds the amount
+    QString m_doNotUseText; // the first entry of every column selector
 };

@@ -12,20 +12,18 @@
 
 namespace {
 
-// English texts by text id, until the translator takes them over.
-QString text(int id)
+enum TextId : int
 {
-    switch (id) {
-    case 20001:
-        return QStringLiteral("Loading the file...");
-    case 20002:
-        return QStringLiteral("Loaded so far:");
-    case 20003:
-        return QStringLiteral("Cancel");
-    default:
-        return QString();
-    }
-}
+    idCaption = 20001,
+    idLoadedSoFar,
+    idCancel,
+};
+
+const char *const englishTexts[] = {
+    "Loading the file...",
+    "Loaded so far:",
+    "Cancel",
+};
 
 constexpr qint64 showAfterMs = 500;
 constexpr qint64 labelEveryMs = 500;
@@ -47,9 +45,8 @@ LoadingState &state()
 TfmImportLoading::TfmImportLoading(QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(text(20001));
-    Label1 = new QLabel(text(20002), this);
-    Button1 = new QPushButton(text(20003), this);
+    Label1 = new QLabel(this);
+    Button1 = new QPushButton(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     auto *buttons = new QHBoxLayout;
@@ -57,7 +54,47 @@ TfmImportLoading::TfmImportLoading(QWidget *parent)
     buttons->addWidget(Button1);
     buttons->addStretch();
     layout->addLayout(buttons);
+    for (int id = idCaption; id <= idCancel; ++id)
+        Translate(quint16(id), QString::fromUtf8(englishTexts[id - idCaption]));
+    Translator().Translate(this);
     connect(Button1, &QPushButton::clicked, this, [this] { StopLoading = true; });
+}
+
+TfmImportLoading::~TfmImportLoading()
+{
+    Translator().RemoveForm(this);
+}
+
+QString TfmImportLoading::GetTranslateSectionName() const
+{
+    return QStringLiteral("TfmImportLoading");
+}
+
+void TfmImportLoading::Translate(quint16 id, const QString &value)
+{
+    switch (id) {
+    case idCaption:
+        setWindowTitle(value);
+        break;
+    case idLoadedSoFar:
+        m_loadedText = value;
+        if (current_progress < 0)
+            Label1->setText(value);
+        else
+            ShowProgress(current_progress);
+        break;
+    case idCancel:
+        Button1->setText(value);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmImportLoading::ShowProgress(int progress)
+{
+    current_progress = progress;
+    Label1->setText(m_loadedText + QLatin1Char(' ') + QString::number(progress));
 }
 
 void TfmImportLoading::closeEvent(QCloseEvent *event)
@@ -98,9 +135,8 @@ bool TfmImportLoading::Loading(int loadmode, int progress)
         }
         TfmImportLoading &w = *s.window;
         if (elapsed - qint64(w.last_update) >= labelEveryMs || w.current_progress < 0) {
-            w.current_progress = progress;
             w.last_update = quint32(elapsed);
-            w.Label1->setText(text(20002) + QLatin1Char(' ') + QString::number(progress));
+            w.ShowProgress(progress);
         }
         return !w.StopLoading;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "i18n/translator.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -7,7 +9,7 @@ class QPushButton;
 
 // The small progress window of a long statement reading. It appears only when the reading takes
 // longer than half a second; "Cancel" (or closing it) asks the reader to stop.
-class TfmImportLoading : public QDialog
+class TfmImportLoading : public QDialog, public ITranslatable
 {
     Q_OBJECT
 public:
@@ -19,6 +21,12 @@ public:
     static TfmImportLoading *Current();
 
     explicit TfmImportLoading(QWidget *parent = nullptr);
+    ~TfmImportLoading() override;
+
+    void Translate(quint16 id, const QString &value) override;
+    QString GetTranslateSectionName() const override;
+    // Shows the count after the label text.
+    void ShowProgress(int progress);
 
     int current_progress = -1;
     quint32 last_update = 0;
@@ -29,4 +37,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+
+private:
+    QString m_loadedText; // the label's text before the count
 };

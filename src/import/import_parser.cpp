@@ -3,8 +3,8 @@
 #include "import/ofx_parser.h"
 #include "import/qif_parser.h"
 
-int ParseStatement(const QStringList &lines, const QString &fileName, const QString &extension,
-                   const QString &currency, const QString &dateFormat,
+int ParseStatement(const QList<QStringView> &lines, const QString &fileName,
+                   const QString &extension, const QString &currency, const QString &dateFormat,
                    const TImportResetCallback &ResetCallback,
                    const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback)
 {
@@ -17,4 +17,14 @@ int ParseStatement(const QStringList &lines, const QString &fileName, const QStr
         return TQIFParser::ParseStrings(lines, fileName, LoadCallback, ItemCallback, ResetCallback,
                                         dateFormat, currency);
     return 0;
+}
+
+int ParseStatement(const QStringList &lines, const QString &fileName, const QString &extension,
+                   const QString &currency, const QString &dateFormat,
+                   const TImportResetCallback &ResetCallback,
+                   const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback)
+{
+    const QList<QStringView> views(lines.cbegin(), lines.cend());
+    return ParseStatement(views, fileName, extension, currency, dateFormat, ResetCallback,
+                          ItemCallback, LoadCallback);
 }

@@ -13,3 +13,9 @@ int ParseStatement(const QStringList &lines, const QString &fileName, const QStr
                    const QString &currency, const QString &dateFormat,
                    const TImportResetCallback &ResetCallback,
                    const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback);
+// Same over lines that view a text kept by the caller (SplitStatementLineViews), which spares a
+// copy of every line.
+int ParseStatement(const QList<QStringView> &lines, const QString &fileName,
+                   const QString &extension, const QString &currency, const QString &dateFormat,
+                   const TImportResetCallback &ResetCallback,
+                   const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback);

@@ -9,13 +9,14 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <charconv>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
 // Reads characters [from, from + count) of `text` as digits; a missing or non-numeric piece is 0.
-int datePiece(const QString &text, qsizetype from, qsizetype count)
+int datePiece(QStringView text, qsizetype from, qsizetype count)
 {
     if (from + count > text.size())
         return 0;
@@ -88,76 +89,109 @@ enum Tag : int
     tFees,
 };
 
-const QHash<QString, int> &tagTable()
+const std::unordered_map<std::u16string_view, int> &tagTable()
 {
-    static const QHash<QString, int> table = {
-        {QStringLiteral("<SECLIST>"), tSeclist},
-        {QStringLiteral("</SECLIST>"), tSeclistEnd},
-        {QStringLiteral("<SECINFO>"), tSecinfo},
-        {QStringLiteral("</SECINFO>"), tSecinfoEnd},
-        {QStringLiteral("<UNIQUEID>"), tUniqueId},
-        {QStringLiteral("<UNIQUEIDTYPE>"), tUniqueIdType},
-        {QStringLiteral("<SECNAME>"), tSecname},
-        {QStringLiteral("<TICKER>"), tTicker},
-        {QStringLiteral("<STMTRS>"), tStmtrs},
-        {QStringLiteral("<CCSTMTRS>"), tCcstmtrs},
-        {QStringLiteral("<INVSTMTRS>"), tInvstmtrs},
-        {QStringLiteral("</STMTRS>"), tStmtrsEnd},
-        {QStringLiteral("</CCSTMTRS>"), tCcstmtrsEnd},
-        {QStringLiteral("</INVSTMTRS>"), tInvstmtrsEnd},
-        {QStringLiteral("<ACCTID>"), tAcctid},
-        {QStringLiteral("<BANKID>"), tBankid},
-        {QStringLiteral("<INTU.BID>"), tIntuBid},
-        {QStringLiteral("<ORG>"), tOrg},
-        {QStringLiteral("<FID>"), tFid},
-        {QStringLiteral("<ACCTTYPE>"), tAccttype},
-        {QStringLiteral("<CURDEF>"), tCurdef},
-        {QStringLiteral("<DTSTART>"), tDtstart},
-        {QStringLiteral("<DTEND>"), tDtend},
-        {QStringLiteral("<LEDGERBAL>"), tLedgerbal},
-        {QStringLiteral("</LEDGERBAL>"), tLedgerbalEnd},
-        {QStringLiteral("<AVAILBAL>"), tAvailbal},
-        {QStringLiteral("<BALAMT>"), tBalamt},
-        {QStringLiteral("<STMTTRN>"), tStmttrn},
-        {QStringLiteral("<INVBUY>"), tInvbuy},
-        {QStringLiteral("<INVSELL>"), tInvsell},
-        {QStringLiteral("<INCOME>"), tIncome},
-        {QStringLiteral("<TRANSFER>"), tTransfer},
-        {QStringLiteral("<INVEXPENSE>"), tInvexpense},
-        {QStringLiteral("</STMTTRN>"), tStmttrnEnd},
-        {QStringLiteral("</INVBUY>"), tInvbuyEnd},
-        {QStringLiteral("</INVSELL>"), tInvsellEnd},
-        {QStringLiteral("</INCOME>"), tIncomeEnd},
-        {QStringLiteral("</TRANSFER>"), tTransferEnd},
-        {QStringLiteral("</INVEXPENSE>"), tInvexpenseEnd},
-        {QStringLiteral("<TRNTYPE>"), tTrntype},
-        {QStringLiteral("<DTPOSTED>"), tDtposted},
-        {QStringLiteral("<DTSETTLE>"), tDtsettle},
-        {QStringLiteral("<DTTRADE>"), tDttrade},
-        {QStringLiteral("<TRNAMT>"), tTrnamt},
-        {QStringLiteral("<TOTAL>"), tTotal},
-        {QStringLiteral("<FITID>"), tFitid},
-        {QStringLiteral("<NAME>"), tName},
-        {QStringLiteral("<MEMO>"), tMemo},
-        {QStringLiteral("<CHECKNUM>"), tChecknum},
-        {QStringLiteral("<UNITS>"), tUnits},
-        {QStringLiteral("<UNITPRICE>"), tUnitprice},
-        {QStringLiteral("<MARKUP>"), tMarkup},
-        {QStringLiteral("<COMMISSION>"), tCommission},
-        {QStringLiteral("<FEES>"), tFees},
+    static const std::unordered_map<std::u16string_view, int> table = {
+        {u"<SECLIST>", tSeclist},
+        {u"</SECLIST>", tSeclistEnd},
+        {u"<SECINFO>", tSecinfo},
+        {u"</SECINFO>", tSecinfoEnd},
+        {u"<UNIQUEID>", tUniqueId},
+        {u"<UNIQUEIDTYPE>", tUniqueIdType},
+        {u"<SECNAME>", tSecname},
+        {u"<TICKER>", tTicker},
+        {u"<STMTRS>", tStmtrs},
+        {u"<CCSTMTRS>", tCcstmtrs},
+        {u"<INVSTMTRS>", tInvstmtrs},
+        {u"</STMTRS>", tStmtrsEnd},
+        {u"</CCSTMTRS>", tCcstmtrsEnd},
+        {u"</INVSTMTRS>", tInvstmtrsEnd},
+        {u"<ACCTID>", tAcctid},
+        {u"<BANKID>", tBankid},
+        {u"<INTU.BID>", tIntuBid},
+        {u"<ORG>", tOrg},
+        {u"<FID>", tFid},
+        {u"<ACCTTYPE>", tAccttype},
+        {u"<CURDEF>", tCurdef},
+        {u"<DTSTART>", tDtstart},
+        {u"<DTEND>", tDtend},
+        {u"<LEDGERBAL>", tLedgerbal},
+        {u"</LEDGERBAL>", tLedgerbalEnd},
+        {u"<AVAILBAL>", tAvailbal},
+        {u"<BALAMT>", tBalamt},
+        {u"<STMTTRN>", tStmttrn},
+        {u"<INVBUY>", tInvbuy},
+        {u"<INVSELL>", tInvsell},
+        {u"<INCOME>", tIncome},
+        {u"<TRANSFER>", tTransfer},
+        {u"<INVEXPENSE>", tInvexpense},
+        {u"</STMTTRN>", tStmttrnEnd},
+        {u"</INVBUY>", tInvbuyEnd},
+        {u"</INVSELL>", tInvsellEnd},
+        {u"</INCOME>", tIncomeEnd},
+        {u"</TRANSFER>", tTransferEnd},
+        {u"</INVEXPENSE>", tInvexpenseEnd},
+        {u"<TRNTYPE>", tTrntype},
+        {u"<DTPOSTED>", tDtposted},
+        {u"<DTSETTLE>", tDtsettle},
+        {u"<DTTRADE>", tDttrade},
+        {u"<TRNAMT>", tTrnamt},
+        {u"<TOTAL>", tTotal},
+        {u"<FITID>", tFitid},
+        {u"<NAME>", tName},
+        {u"<MEMO>", tMemo},
+        {u"<CHECKNUM>", tChecknum},
+        {u"<UNITS>", tUnits},
+        {u"<UNITPRICE>", tUnitprice},
+        {u"<MARKUP>", tMarkup},
+        {u"<COMMISSION>", tCommission},
+        {u"<FEES>", tFees},
     };
     return table;
 }
 
-QString decodeAmp(QString text)
+// The number of a tag text such as "<stmttrn>"; letter case counts as QString::toUpper would
+// count it. Plain ASCII tags (all real ones) are upper-cased in place without a copy.
+int tagId(QStringView tag)
 {
-    return text.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    const auto &table = tagTable();
+    constexpr qsizetype longest = 16; // longer than any tag in the table
+    char16_t upper[longest];
+    bool ascii = true;
+    for (const QChar c : tag) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        const QString text = tag.toString().toUpper();
+        const auto it = table.find(std::u16string_view(
+            reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size())));
+        return it != table.end() ? it->second : tUnknown;
+    }
+    if (tag.size() > longest)
+        return tUnknown;
+    for (qsizetype i = 0; i < tag.size(); ++i) {
+        const char16_t c = tag.at(i).unicode();
+        upper[i] = (c >= u'a' && c <= u'z') ? char16_t(c - (u'a' - u'A')) : c;
+    }
+    const auto it = table.find(std::u16string_view(upper, size_t(tag.size())));
+    return it != table.end() ? it->second : tUnknown;
+}
+
+QString decodeAmp(QStringView value)
+{
+    QString text = value.toString();
+    if (value.contains(QLatin1Char('&')))
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    return text;
 }
 
 class OfxReader
 {
 public:
-    OfxReader(const QStringList &lines, const QString &filename, const TLoadCallback &load,
+    OfxReader(const QList<QStringView> &lines, const QString &filename, const TLoadCallback &load,
               const TImportItemCallback &view)
         : m_lines(lines)
         , m_fileName(QFileInfo(filename).fileName())
@@ -178,13 +212,14 @@ private:
     bool takeLine();
     void compact();
     // Returns true when the same tag is to be handled again.
-    bool handle(const QString &tag, const QString &value);
+    // `value` views the buffer (or the character data) and lives only for the call.
+    bool handle(int id, QStringView value);
     TParsedAccount *newAccount();
     void dropAccountIfEmpty(TParsedAccount *account);
     void commit();
     void deliver();
 
-    const QStringList &m_lines;
+    const QList<QStringView> &m_lines;
     const QString m_fileName;
     const TLoadCallback &m_load;
     const TImportItemCallback &m_view;
@@ -196,6 +231,7 @@ private:
     qsizetype m_gtHint = 0;    // no ">" in [m_pos, m_gtHint)
     qsizetype m_cdataHint = 0; // no "]]>" before this while a character data part is open
     QString m_cdata;           // character data read so far for the pending value
+    QString m_joined;          // a value made of character data and plain text
 
     bool m_inStatement = false;
     bool m_inTransaction = false;
@@ -210,7 +246,8 @@ private:
 
     TParsedAccount *m_account = nullptr;
     std::vector<std::unique_ptr<TParsedAccountHold>> m_accounts; // this file's accounts, in order
-    std::unordered_map<TParsedTransaction *, std::unique_ptr<TParsedTransaction>> m_owned;
+    // The records made, at their row number - 1 (rows count from 1 in the order of making).
+    std::vector<std::unique_ptr<TParsedTransaction>> m_owned;
     int m_counter = 0;
 };
 
@@ -219,10 +256,10 @@ bool OfxReader::findBody()
     // The body starts at the first "<OFX>" tag wherever it stands: an XML declaration or a header
     // without line breaks may share its line.
     while (m_next < m_lines.size()) {
-        const QString &line = m_lines.at(m_next++);
+        const QStringView line = m_lines.at(m_next++);
         const qsizetype at = line.indexOf(QLatin1String("<OFX>"), 0, Qt::CaseInsensitive);
         if (at >= 0) {
-            m_buffer = line.mid(at + 5).trimmed();
+            m_buffer = line.sliced(at + 5).trimmed().toString();
             return true;
         }
     }
@@ -234,7 +271,8 @@ bool OfxReader::takeLine()
     if (m_next >= m_lines.size())
         return false;
     compact();
-    m_buffer.append(m_lines.at(m_next++).trimmed());
+    m_buffer.append(m_lines.at(m_next).trimmed());
+    ++m_next;
     return true;
 }
 
@@ -324,13 +362,11 @@ void OfxReader::commit()
         t->AddParseIssue(ParseIssue::DateUnreadable);
     t->SetRow(++m_counter);
     m_account->AddTransaction(t.get());
-    TParsedTransaction *raw = t.get();
-    m_owned.emplace(raw, std::move(t));
+    m_owned.push_back(std::move(t));
 }
 
-bool OfxReader::handle(const QString &tag, const QString &value)
+bool OfxReader::handle(int id, QStringView value)
 {
-    const int id = tagTable().value(tag, tUnknown);
     bool again = false;
 
     switch (id) {
@@ -354,13 +390,13 @@ bool OfxReader::handle(const QString &tag, const QString &value)
     default:
         if (m_inSecList) {
             if (id == tUniqueId)
-                m_secId = value;
+                m_secId = value.toString();
             else if (id == tUniqueIdType)
-                m_secIdType = value;
+                m_secIdType = value.toString();
             else if (id == tSecname)
-                m_secName = value;
+                m_secName = value.toString();
             else if (id == tTicker)
-                m_secTicker = value;
+                m_secTicker = value.toString();
         }
         break;
     }
@@ -410,25 +446,25 @@ bool OfxReader::handle(const QString &tag, const QString &value)
         };
         switch (id) {
         case tAcctid:
-            ensureAccount()->FAccountID = value;
+            ensureAccount()->FAccountID = value.toString();
             break;
         case tBankid:
-            ensureAccount()->FBankID = value;
+            ensureAccount()->FBankID = value.toString();
             break;
         case tIntuBid:
-            ensureAccount()->FIntuBID = value;
+            ensureAccount()->FIntuBID = value.toString();
             break;
         case tOrg:
-            ensureAccount()->FFinancialOrganization = value;
+            ensureAccount()->FFinancialOrganization = value.toString();
             break;
         case tFid:
-            ensureAccount()->FFinancialOrganizationID = value;
+            ensureAccount()->FFinancialOrganizationID = value.toString();
             break;
         case tAccttype:
-            ensureAccount()->FAccountName = value;
+            ensureAccount()->FAccountName = value.toString();
             break;
         case tCurdef:
-            ensureAccount()->FCurrency = value;
+            ensureAccount()->FCurrency = value.toString();
             break;
         case tDtstart:
         case tDtend:
@@ -442,7 +478,7 @@ bool OfxReader::handle(const QString &tag, const QString &value)
             break;
         case tBalamt:
             if (m_inLedger) {
-                QString raw = value;
+                QString raw = value.toString();
                 const QString ds = QLocale().decimalPoint();
                 if (ds != QLatin1String(".")) {
                     const qsizetype point = raw.indexOf(QLatin1Char('.'));
@@ -517,19 +553,19 @@ bool OfxReader::handle(const QString &tag, const QString &value)
         if (m_inTransaction) {
             switch (id) {
             case tTrntype:
-                m_texts.kind = value;
+                m_texts.kind = value.toString();
                 break;
             case tDtposted:
             case tDtsettle:
             case tDttrade:
-                m_texts.date = value;
+                m_texts.date = value.toString();
                 break;
             case tTrnamt:
             case tTotal:
-                m_texts.amount = value;
+                m_texts.amount = value.toString();
                 break;
             case tFitid:
-                m_texts.reference = value;
+                m_texts.reference = value.toString();
                 break;
             case tName:
                 m_texts.payee = decodeAmp(value);
@@ -538,28 +574,28 @@ bool OfxReader::handle(const QString &tag, const QString &value)
                 m_texts.memo = decodeAmp(value);
                 break;
             case tChecknum:
-                m_texts.checkNum = value;
+                m_texts.checkNum = value.toString();
                 break;
             case tUniqueId:
-                m_texts.securityId = value;
+                m_texts.securityId = value.toString();
                 break;
             case tUniqueIdType:
-                m_texts.securityIdType = value;
+                m_texts.securityIdType = value.toString();
                 break;
             case tUnits:
-                m_texts.units = value;
+                m_texts.units = value.toString();
                 break;
             case tUnitprice:
-                m_texts.unitPrice = value;
+                m_texts.unitPrice = value.toString();
                 break;
             case tMarkup:
-                m_texts.markup = value;
+                m_texts.markup = value.toString();
                 break;
             case tCommission:
-                m_texts.commission = value;
+                m_texts.commission = value.toString();
                 break;
             case tFees:
-                m_texts.fees = value;
+                m_texts.fees = value.toString();
                 break;
             default:
                 break;
@@ -575,7 +611,7 @@ void OfxReader::deliver()
 {
     for (const auto &hold : m_accounts) {
         TParsedAccount *account = hold->get();
-        const QList<TParsedTransaction *> transactions = account->FTransactions;
+        const QList<TParsedTransaction *> &transactions = account->FTransactions;
         if (transactions.size() >= 2) {
             const bool newestFirst = transactions.last()->FDate < transactions.first()->FDate;
             account->ApplyBalance(newestFirst, newestFirst);
@@ -583,12 +619,15 @@ void OfxReader::deliver()
             account->ApplyBalance(false, false);
         }
         account->PopulateSecurities();
+        // Taken out first: receivers that free a record change the account's list.
+        std::vector<std::unique_ptr<TParsedTransaction>> batch;
+        batch.reserve(size_t(transactions.size()));
         for (TParsedTransaction *t : transactions) {
-            auto it = m_owned.find(t);
-            if (it == m_owned.end())
-                continue;
-            std::unique_ptr<TParsedTransaction> owned = std::move(it->second);
-            m_owned.erase(it);
+            const qsizetype at = qsizetype(t->FRow) - 1;
+            if (at >= 0 && at < qsizetype(m_owned.size()) && m_owned[size_t(at)].get() == t)
+                batch.push_back(std::move(m_owned[size_t(at)]));
+        }
+        for (auto &owned : batch) {
             if (m_view)
                 m_view(std::move(owned));
         }
@@ -602,11 +641,20 @@ int OfxReader::run()
     if (!findBody())
         return 0;
 
-    QString tag;
-    QString value;
+    // The tag is kept as its number and the value as a view: the buffer does not change between
+    // reading a value and the last handling of its tag, since only scanning takes lines.
+    int tag = tUnknown;
+    QStringView value;
     bool tagPresent = false;
     bool valuePresent = false;
     bool stopped = false;
+    auto withCharacterData = [this](QStringView text) -> QStringView {
+        if (m_cdata.isEmpty())
+            return text;
+        m_joined = m_cdata;
+        m_joined += text;
+        return m_joined;
+    };
     while (m_next < m_lines.size() || m_pos < m_buffer.size()) {
         if (!CallLoad(m_load, LoadMode::Progress, m_counter)) {
             stopped = true;
@@ -632,20 +680,21 @@ int OfxReader::run()
                 m_pos = gt + 1;
                 continue;
             }
-            tag = m_buffer.mid(lt, gt - lt + 1).toUpper();
+            tag = tagId(QStringView(m_buffer).sliced(lt, gt - lt + 1));
             m_pos = gt + 1;
             tagPresent = true;
             valuePresent = false;
         }
         if (!valuePresent) {
+            const QStringView buffer(m_buffer);
             const qsizetype lt = m_buffer.indexOf(QLatin1Char('<'), std::max(m_pos, m_ltHint));
             if (lt < 0) {
                 m_ltHint = m_buffer.size();
                 if (takeLine())
                     continue;
-                value = m_cdata + m_buffer.mid(m_pos).trimmed();
+                value = withCharacterData(buffer.sliced(m_pos).trimmed());
                 m_pos = m_buffer.size();
-            } else if (QStringView(m_buffer).mid(lt).startsWith(QLatin1String("<![CDATA["))) {
+            } else if (buffer.sliced(lt).startsWith(QLatin1String("<![CDATA["))) {
                 // Character data is part of the value, "<" and all.
                 const qsizetype end =
                     m_buffer.indexOf(QLatin1String("]]>"), std::max(lt + 9, m_cdataHint));
@@ -653,16 +702,20 @@ int OfxReader::run()
                     m_cdataHint = std::max<qsizetype>(lt + 9, m_buffer.size() - 2);
                     if (takeLine())
                         continue;
-                    value = m_cdata + m_buffer.mid(m_pos, lt - m_pos) + m_buffer.mid(lt + 9);
+                    m_joined = m_cdata;
+                    m_joined += buffer.sliced(m_pos, lt - m_pos);
+                    m_joined += buffer.sliced(lt + 9);
+                    value = m_joined;
                     m_pos = m_buffer.size();
                 } else {
-                    m_cdata += m_buffer.mid(m_pos, lt - m_pos) + m_buffer.mid(lt + 9, end - lt - 9);
+                    m_cdata += buffer.sliced(m_pos, lt - m_pos);
+                    m_cdata += buffer.sliced(lt + 9, end - lt - 9);
                     m_pos = end + 3;
                     m_cdataHint = 0;
                     continue;
                 }
             } else {
-                value = m_cdata + m_buffer.mid(m_pos, lt - m_pos);
+                value = withCharacterData(buffer.sliced(m_pos, lt - m_pos));
                 m_pos = lt;
             }
             value = value.trimmed();
@@ -678,7 +731,7 @@ int OfxReader::run()
     // A tag that ends the file still counts (a closing tag with nothing after it).
     if (tagPresent && !stopped) {
         if (!valuePresent)
-            value.clear();
+            value = QStringView();
         if (handle(tag, value))
             handle(tag, value);
     }
@@ -707,9 +760,51 @@ int localOffsetSeconds(qint64 utcMs)
     return offset;
 }
 
+constexpr qint64 msPerDay = 86400000;
+constexpr qint64 unixEpochJulianDay = 2440588;
+constexpr qint64 unixEpochDayNumber = 25569; // 1970-01-01 counted from 1899-12-30
+
+// The day number of a moment given in milliseconds from 1970-01-01 00:00 of some clock: what
+// DateTimeToDouble gives for that clock's date and time, without building a QDateTime.
+double dayNumberOf(qint64 ms)
+{
+    qint64 days = ms / msPerDay;
+    qint64 rest = ms % msPerDay;
+    if (rest < 0) {
+        rest += msPerDay;
+        --days;
+    }
+    const double day = double(days + unixEpochDayNumber);
+    const double fraction = int(rest) / double(msPerDay);
+    // Before the epoch the fraction still counts forward from the day's start.
+    return day >= 0 ? day + fraction : day - fraction;
+}
+
+// Seconds from the digits after the point of "HHMMSS.XXX"; a plain run of digits is read without
+// making a text, anything else the way the C locale reads "0." followed by it.
+double fractionOfSecond(QStringView digits, bool &ok)
+{
+    char text[66] = {'0', '.'};
+    bool plain = !digits.isEmpty() && digits.size() <= 64;
+    for (qsizetype i = 0; plain && i < digits.size(); ++i) {
+        const char16_t c = digits.at(i).unicode();
+        plain = c >= u'0' && c <= u'9';
+        text[i + 2] = char(c);
+    }
+    if (!plain) {
+        QString number = QStringLiteral("0.");
+        number += digits;
+        return QLocale::c().toDouble(number, &ok);
+    }
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text, text + digits.size() + 2, seconds);
+    ok = error == std::errc() && end == text + digits.size() + 2;
+    return ok ? seconds : 0.0;
+}
+
 } // namespace
 
-int TOFXParser::ParseStrings(const QStringList &list, const QString &filename,
+int TOFXParser::ParseStrings(const QList<QStringView> &list, const QString &filename,
                              const TLoadCallback &LoadCallback,
                              const TImportItemCallback &ViewCallback)
 {
@@ -717,22 +812,30 @@ int TOFXParser::ParseStrings(const QStringList &list, const QString &filename,
     return reader.run();
 }
 
+int TOFXParser::ParseStrings(const QStringList &list, const QString &filename,
+                             const TLoadCallback &LoadCallback,
+                             const TImportItemCallback &ViewCallback)
+{
+    const QList<QStringView> views(list.cbegin(), list.cend());
+    return ParseStrings(views, filename, LoadCallback, ViewCallback);
+}
+
 double TOFXParser::OFXStrToDate(const QString &text)
 {
-    const qsizetype bracket = text.indexOf(QLatin1Char('['));
-    QString datePart = bracket >= 0 ? text.left(bracket) : text;
-    const QString zonePart = bracket >= 0 ? text.mid(bracket + 1) : QString();
+    const QStringView all(text);
+    const qsizetype bracket = all.indexOf(QLatin1Char('['));
+    QStringView datePart = bracket >= 0 ? all.first(bracket) : all;
+    const QStringView zonePart = bracket >= 0 ? all.sliced(bracket + 1) : QStringView();
     datePart = datePart.trimmed();
 
     int ms = 0;
     const qsizetype point = datePart.indexOf(QLatin1Char('.'));
     if (point >= 0) {
-        const QString fraction = datePart.mid(point + 1);
         bool ok = false;
-        const double seconds = QLocale::c().toDouble(QStringLiteral("0.") + fraction, &ok);
+        const double seconds = fractionOfSecond(datePart.sliced(point + 1), ok);
         if (ok && seconds >= 0 && seconds < 1)
             ms = int(seconds * 1000.0);
-        datePart = datePart.left(point);
+        datePart = datePart.first(point);
     }
     const QDate date(datePiece(datePart, 0, 4), datePiece(datePart, 4, 2),
                      datePiece(datePart, 6, 2));
@@ -741,23 +844,23 @@ double TOFXParser::OFXStrToDate(const QString &text)
     const int second = datePiece(datePart, 12, 2);
     if (!date.isValid() || date.year() < 1 || !QTime::isValid(hour, minute, second, ms))
         return 0;
-    const QTime time(hour, minute, second, ms);
+    // The moment as written, in milliseconds from 1970-01-01 00:00 of its own clock.
+    const qint64 written = (date.toJulianDay() - unixEpochJulianDay) * msPerDay +
+                           ((hour * 60 + minute) * 60 + second) * 1000 + ms;
     // Only what a day number can carry back: a time late on 1 January of year 1 (or a zone that
     // moves it before) cannot, and counts as no date.
     auto representable = [](double day) { return DateFromDouble(day).isValid() ? day : 0.0; };
     if (zonePart.isEmpty())
-        return representable(
-            DateTimeToDouble(QDateTime(date, time, QTimeZone::utc()))); // the wall time as written
+        return representable(dayNumberOf(written)); // the wall time as written
     qsizetype end = zonePart.indexOf(QLatin1Char(':'));
     if (end < 0)
         end = zonePart.indexOf(QLatin1Char(']'));
-    const QString offsetText = end >= 0 ? zonePart.left(end) : zonePart;
+    const QStringView offsetText = end >= 0 ? zonePart.first(end) : zonePart;
     bool ok = false;
     int offset = offsetText.trimmed().toInt(&ok);
     if (!ok || offset < -24 || offset > 24)
         offset = 0;
-    const qint64 utc =
-        QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch() - qint64(offset) * 3600 * 1000;
+    const qint64 utc = written - qint64(offset) * 3600 * 1000;
     const qint64 local = utc + qint64(localOffsetSeconds(utc)) * 1000;
-    return representable(DateTimeToDouble(QDateTime::fromMSecsSinceEpoch(local, QTimeZone::utc())));
+    return representable(dayNumberOf(local));
 }

@@ -17,6 +17,10 @@ public:
     static int ParseStrings(const QStringList &list, const QString &filename,
                             const TLoadCallback &LoadCallback,
                             const TImportItemCallback &ViewCallback);
+    // Same over lines that view a text kept by the caller (SplitStatementLineViews).
+    static int ParseStrings(const QList<QStringView> &list, const QString &filename,
+                            const TLoadCallback &LoadCallback,
+                            const TImportItemCallback &ViewCallback);
 
     // "YYYYMMDDHHMMSS.XXX[offset:name]" to a local day number; 0 when the text is no date.
     static double OFXStrToDate(const QString &text);

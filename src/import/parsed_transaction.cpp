@@ -1,8 +1,10 @@
 #include "import/parsed_transaction.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <charconv>
 
 const char *const CheckNumberLabel = "Ch:";
 
@@ -410,7 +412,7 @@ void FreeParsedAccounts()
 void TParsedAccount::countDate(TParsedTransaction *t)
 {
     if (!t->m_dateCounted) {
-        m_dates.insert(t->FDate);
+        ++m_dates[t->FDate];
         t->m_dateCounted = true;
     }
     updateDateRange();
@@ -420,7 +422,7 @@ void TParsedAccount::uncountDate(TParsedTransaction *t)
 {
     if (t->m_dateCounted) {
         const auto it = m_dates.find(t->FDate);
-        if (it != m_dates.end())
+        if (it != m_dates.end() && --it->second == 0)
             m_dates.erase(it);
         t->m_dateCounted = false;
     }
@@ -429,8 +431,8 @@ void TParsedAccount::uncountDate(TParsedTransaction *t)
 
 void TParsedAccount::updateDateRange()
 {
-    FMinDate = m_dates.empty() ? 0 : *m_dates.begin();
-    FMaxDate = m_dates.empty() ? 0 : *m_dates.rbegin();
+    FMinDate = m_dates.empty() ? 0 : m_dates.begin()->first;
+    FMaxDate = m_dates.empty() ? 0 : m_dates.rbegin()->first;
 }
 
 void TParsedAccount::AddTransaction(TParsedTransaction *t)
@@ -590,17 +592,119 @@ void RegisterSecurity(std::unique_ptr<TSecurity> security)
 // ---------------------------------------------------------------------------------------------
 // Amount texts
 
-bool TryParseAmount(const QString &input, double &value)
+namespace {
+
+// The default locale and its decimal separator, kept while the default stays the same: asking a
+// locale for its separator makes a new string each time, and statements hold many amounts.
+struct AmountLocale
+{
+    QLocale locale;
+    QString decimalPoint;
+    bool pointIsSpace = false;
+    bool pointIsComma = false;
+    bool pointIsPoint = true;
+    // The decimal point when the locale writes ASCII digits and "-" (else 0): then a plain number
+    // such as "-1234.50" is read directly, to the same value the locale reads.
+    char16_t plainPoint = 0;
+
+    void take(const QLocale &current)
+    {
+        locale = current;
+        decimalPoint = current.decimalPoint();
+        pointIsSpace = decimalPoint == QLatin1String(" ");
+        pointIsComma = decimalPoint == QLatin1String(",");
+        pointIsPoint = decimalPoint == QLatin1String(".");
+        plainPoint = 0;
+        if (current.zeroDigit() == QLatin1String("0") &&
+            current.negativeSign() == QLatin1String("-") && decimalPoint.size() == 1) {
+            const char16_t point = decimalPoint.at(0).unicode();
+            if (point != u'-' && (point < u'0' || point > u'9'))
+                plainPoint = point;
+        }
+    }
+};
+
+// "-", digits, and optionally the point and more digits; false for anything else.
+bool readPlainNumber(QStringView text, char16_t point, double &result)
+{
+    constexpr qsizetype longest = 40;
+    if (point == 0 || text.isEmpty() || text.size() > longest)
+        return false;
+    char chars[longest];
+    qsizetype count = 0;
+    qsizetype i = 0;
+    const bool negative = text.front() == QLatin1Char('-');
+    if (negative)
+        ++i;
+    qsizetype whole = 0;
+    qsizetype fraction = 0;
+    bool pointSeen = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') {
+            chars[count++] = char(c);
+            ++(pointSeen ? fraction : whole);
+        } else if (c == point && !pointSeen) {
+            chars[count++] = '.';
+            pointSeen = true;
+        } else {
+            return false;
+        }
+    }
+    if (whole == 0 || (pointSeen && fraction == 0))
+        return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(chars, chars + count, value);
+    if (error != std::errc() || end != chars + count)
+        return false;
+    result = negative ? -value : value;
+    return true;
+}
+
+const AmountLocale &amountLocale()
+{
+    thread_local AmountLocale cached = [] {
+        AmountLocale first;
+        first.take(QLocale());
+        return first;
+    }();
+    const QLocale current;
+    if (current != cached.locale)
+        cached.take(current);
+    return cached;
+}
+
+using AmountChars = QVarLengthArray<QChar, 64>;
+
+void removeAll(AmountChars &text, QChar c)
+{
+    text.erase(std::remove(text.begin(), text.end(), c), text.end());
+}
+
+void replaceAll(AmountChars &text, QChar from, QChar to)
+{
+    std::replace(text.begin(), text.end(), from, to);
+}
+
+qsizetype positionAfter(const AmountChars &text, QChar c)
+{
+    const auto it = std::find(text.cbegin(), text.cend(), c);
+    return it == text.cend() ? 0 : (it - text.cbegin()) + 1;
+}
+
+} // namespace
+
+bool TryParseAmount(QStringView input, double &value)
 {
     value = 0;
     const bool parentheses = input.contains(QLatin1Char('(')) && input.contains(QLatin1Char(')'));
-    QString text;
-    text.reserve(input.size());
+    AmountChars text;
     for (const QChar c : input) {
         if (c != QLatin1Char('(') && c != QLatin1Char(')') && c != QLatin1Char('$') &&
             c != QChar(0x20AC))
             text.append(c);
     }
+    // Leading text up to the first digit, sign or separator goes; then trailing white space.
     qsizetype start = 0;
     while (start < text.size()) {
         const QChar c = text.at(start);
@@ -609,42 +713,58 @@ bool TryParseAmount(const QString &input, double &value)
             break;
         ++start;
     }
-    text = text.mid(start).trimmed();
+    qsizetype end = text.size();
+    while (end > start && text.at(end - 1).isSpace())
+        --end;
+    text.erase(text.begin() + end, text.end());
+    text.erase(text.begin(), text.begin() + start);
 
-    const qsizetype d = text.indexOf(QLatin1Char('.')) + 1;
-    const qsizetype c = text.indexOf(QLatin1Char(',')) + 1;
-    const qsizetype s = text.indexOf(QLatin1Char(' ')) + 1;
+    const qsizetype d = positionAfter(text, QLatin1Char('.'));
+    const qsizetype c = positionAfter(text, QLatin1Char(','));
+    const qsizetype s = positionAfter(text, QLatin1Char(' '));
     if (d > 0 && c > 0 && c < d) {
-        text.remove(QLatin1Char(','));
+        removeAll(text, QLatin1Char(','));
     } else if (d > 0 && c > 0 && d < c) {
-        text.remove(QLatin1Char('.'));
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        removeAll(text, QLatin1Char('.'));
+        replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
     } else if (s > 0 && c > 0 && s < c) {
-        text.remove(QLatin1Char(' '));
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
+        removeAll(text, QLatin1Char(' '));
+        replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
     } else if (c > 0 && d == 0) {
         if (text.size() == c + 2 || text.size() == c + 4)
-            text.replace(QLatin1Char(','), QLatin1Char('.'));
+            replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
     }
 
-    const QLocale locale;
-    const QString ds = locale.decimalPoint();
-    if (ds != QLatin1String(" "))
-        text.remove(QLatin1Char(' '));
-    if (ds != QLatin1String(","))
-        text.remove(QLatin1Char(','));
-    if (ds != QLatin1String(".")) {
-        const qsizetype point = text.indexOf(QLatin1Char('.'));
-        if (point >= 0)
-            text.replace(point, 1, ds);
+    const AmountLocale &numbers = amountLocale();
+    if (!numbers.pointIsSpace)
+        removeAll(text, QLatin1Char(' '));
+    if (!numbers.pointIsComma)
+        removeAll(text, QLatin1Char(','));
+    if (!numbers.pointIsPoint) {
+        const auto point = std::find(text.begin(), text.end(), QLatin1Char('.'));
+        if (point != text.end()) {
+            qsizetype at = point - text.begin();
+            text.erase(point);
+            for (const QChar c : numbers.decimalPoint)
+                text.insert(text.begin() + at++, c);
+        }
     }
 
-    bool ok = false;
-    const double result = locale.toDouble(text, &ok);
-    if (!ok)
-        return false;
+    const QStringView number(text.constData(), text.size());
+    double result = 0;
+    if (!readPlainNumber(number, numbers.plainPoint, result)) {
+        bool ok = false;
+        result = numbers.locale.toDouble(number, &ok);
+        if (!ok)
+            return false;
+    }
     value = (parentheses && result > 0) ? -result : result;
     return true;
+}
+
+bool TryParseAmount(const QString &text, double &value)
+{
+    return TryParseAmount(QStringView(text), value);
 }
 
 double ParseAmount(const QString &text)

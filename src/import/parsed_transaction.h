@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <map>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -208,7 +208,8 @@ private:
     void countDate(TParsedTransaction *t);
     void uncountDate(TParsedTransaction *t);
     void updateDateRange();
-    std::multiset<double> m_dates; // dates of the dated transactions
+    // Dates of the dated transactions with how many carry each: statements repeat few days.
+    std::map<double, int> m_dates;
     int m_holds = 0;
     bool m_freeing = false;
 };
@@ -278,6 +279,7 @@ void RegisterSecurityInfo(const QString &id, const QString &typeId, const QStrin
 // Never throws: false and 0 when the text does not convert. Uses the default QLocale's decimal
 // separator.
 bool TryParseAmount(const QString &text, double &value);
+bool TryParseAmount(QStringView text, double &value);
 double ParseAmount(const QString &text);
 
 extern const char *const CheckNumberLabel;

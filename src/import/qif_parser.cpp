@@ -7,29 +7,55 @@
 
 #include <vector>
 
-TQIFParser::TagValue TQIFParser::SplitLine(const QString &line)
+namespace {
+
+// A QIF line's parts as views into the line.
+struct TagView
 {
-    TagValue result;
-    QString text = line.trimmed();
+    QStringView Tag; // empty or one character
+    QStringView SubTag;
+    QStringView Value;
+    QStringView FullValue;
+
+    bool is(char16_t letter) const { return Tag.size() == 1 && Tag.front() == QChar(letter); }
+};
+
+TagView splitLine(QStringView line)
+{
+    TagView result;
+    QStringView text = line.trimmed();
     if (text.isEmpty())
         return result;
     if (text.startsWith(QLatin1Char('"'))) {
-        text.remove(0, 1);
+        text = text.sliced(1);
         if (text.endsWith(QLatin1Char('"')))
             text.chop(1);
         if (text.isEmpty())
             return result;
     }
-    result.Tag = text.left(1);
-    result.FullValue = text.mid(1);
+    result.Tag = text.first(1);
+    result.FullValue = text.sliced(1);
     result.Value = result.FullValue;
-    if (result.Tag == QLatin1String("M") || result.Tag == QLatin1String("!")) {
+    if (result.is(u'M') || result.is(u'!')) {
         const qsizetype colon = result.Value.indexOf(QLatin1Char(':'));
         if (colon >= 0) {
-            result.SubTag = result.Value.left(colon).trimmed();
-            result.Value = result.Value.mid(colon + 1).trimmed();
+            result.SubTag = result.Value.first(colon).trimmed();
+            result.Value = result.Value.sliced(colon + 1).trimmed();
         }
     }
+    return result;
+}
+
+} // namespace
+
+TQIFParser::TagValue TQIFParser::SplitLine(const QString &line)
+{
+    const TagView parts = splitLine(line);
+    TagValue result;
+    result.Tag = parts.Tag.toString();
+    result.SubTag = parts.SubTag.toString();
+    result.Value = parts.Value.toString();
+    result.FullValue = parts.FullValue.toString();
     return result;
 }
 
@@ -38,7 +64,7 @@ namespace {
 class QifReader
 {
 public:
-    QifReader(const QStringList &lines, const QString &filename, const TLoadCallback &load,
+    QifReader(const QList<QStringView> &lines, const QString &filename, const TLoadCallback &load,
               const TImportItemCallback &view, const TImportResetCallback &reset,
               const QString &layout, const QString &currency)
         : m_lines(lines)
@@ -63,9 +89,9 @@ private:
     };
 
     void restart();
-    bool applyHeader(const TQIFParser::TagValue &tv);
+    bool applyHeader(const TagView &tv);
     // False when the line asked for a restart.
-    bool transactionLine(const TQIFParser::TagValue &tv);
+    bool transactionLine(const TagView &tv);
     void newAccount();
     void ensureAccount()
     {
@@ -75,7 +101,7 @@ private:
     void finishAccount();
     void finishRecord(bool atEnd);
 
-    const QStringList &m_lines;
+    const QList<QStringView> &m_lines;
     const QString m_fileName;
     const TLoadCallback &m_load;
     const TImportItemCallback &m_view;
@@ -150,10 +176,10 @@ void QifReader::finishRecord(bool atEnd)
     }
 }
 
-bool QifReader::applyHeader(const TQIFParser::TagValue &tv)
+bool QifReader::applyHeader(const TagView &tv)
 {
-    const QString sub = tv.SubTag.toUpper();
-    const QString value = tv.Value.toUpper();
+    const QString sub = tv.SubTag.toString().toUpper();
+    const QString value = tv.Value.toString().toUpper();
     if (value == QLatin1String("AUTOSWITCH") &&
         (sub == QLatin1String("OPTION") || sub == QLatin1String("CLEAR"))) {
         if (m_section == Section::Transaction || m_section == Section::Skip ||
@@ -182,7 +208,7 @@ bool QifReader::applyHeader(const TQIFParser::TagValue &tv)
         return true;
     }
     ensureAccount();
-    m_account->FAccountRawType = tv.Value;
+    m_account->FAccountRawType = tv.Value.toString();
     m_section = Section::Transaction;
     static const QHash<QString, int> kinds = {
         {QStringLiteral("BANK"), StatementAccountType::Bank},
@@ -197,10 +223,10 @@ bool QifReader::applyHeader(const TQIFParser::TagValue &tv)
     return true;
 }
 
-bool QifReader::transactionLine(const TQIFParser::TagValue &tv)
+bool QifReader::transactionLine(const TagView &tv)
 {
     ensureAccount();
-    if (tv.Tag == QLatin1String("^")) {
+    if (tv.is(u'^')) {
         finishRecord(false);
         return true;
     }
@@ -211,7 +237,7 @@ bool QifReader::transactionLine(const TQIFParser::TagValue &tv)
     TParsedTransaction &r = *m_record;
     if (tv.Tag.isEmpty())
         return true;
-    switch (tv.Tag.at(0).unicode()) {
+    switch (tv.Tag.front().unicode()) {
     case 'D': {
         double date = 0;
         switch (m_dates.convert(tv.Value.trimmed(), date)) {
@@ -229,17 +255,17 @@ bool QifReader::transactionLine(const TQIFParser::TagValue &tv)
         break;
     }
     case 'M':
-        r.SetMemo(tv.FullValue);
+        r.SetMemo(tv.FullValue.toString());
         break;
     case 'P':
-        r.SetPayee(tv.Value);
+        r.SetPayee(tv.Value.toString());
         break;
     case 'N':
         if (m_account->FAccountType == StatementAccountType::Investment) {
-            r.SetInvestmentAction(tv.Value);
-            r.SetRawInvestmentAction(tv.Value);
+            r.SetInvestmentAction(tv.Value.toString());
+            r.SetRawInvestmentAction(tv.Value.toString());
         } else {
-            r.SetCheckNum(tv.Value);
+            r.SetCheckNum(tv.Value.toString());
         }
         break;
     case 'T': {
@@ -251,28 +277,28 @@ bool QifReader::transactionLine(const TQIFParser::TagValue &tv)
         break;
     }
     case 'A':
-        r.SetAddress(r.FAddress + tv.Value);
+        r.SetAddress(r.FAddress + tv.Value.toString());
         break;
     case 'L':
-        r.SetRawCategory(tv.Value);
+        r.SetRawCategory(tv.Value.toString());
         break;
     case 'C':
-        r.SetCleared(tv.Value);
+        r.SetCleared(tv.Value.toString());
         break;
     case 'F':
-        r.SetReimbursed(tv.Value);
+        r.SetReimbursed(tv.Value.toString());
         break;
     case 'Y':
-        r.SetSecurityName(tv.Value);
+        r.SetSecurityName(tv.Value.toString());
         break;
     case 'I':
-        r.SetPrice(ParseAmount(tv.Value));
+        r.SetPrice(ParseAmount(tv.Value.toString()));
         break;
     case 'Q':
-        r.SetQuantity(ParseAmount(tv.Value));
+        r.SetQuantity(ParseAmount(tv.Value.toString()));
         break;
     case 'O':
-        r.SetCommission(ParseAmount(tv.Value));
+        r.SetCommission(ParseAmount(tv.Value.toString()));
         break;
     case 'S': {
         if (!r.FSplitPart)
@@ -281,7 +307,7 @@ bool QifReader::transactionLine(const TQIFParser::TagValue &tv)
         part->SetDate(r.FDate);
         part->SetPayee(r.FPayee);
         part->SetSplitPart(true);
-        part->SetRawCategory(tv.Value);
+        part->SetRawCategory(tv.Value.toString());
         r.AddSplitPart(part.get());
         m_split = part.get();
         m_parts.push_back(std::move(part));
@@ -290,13 +316,13 @@ bool QifReader::transactionLine(const TQIFParser::TagValue &tv)
     }
     case 'E':
         if (m_split)
-            m_split->SetMemo(tv.Value);
+            m_split->SetMemo(tv.Value.toString());
         break;
     case '$':
         if (m_split)
-            m_split->SetSplitAmount(ParseAmount(tv.Value));
+            m_split->SetSplitAmount(ParseAmount(tv.Value.toString()));
         else
-            r.SetAmountTransferred(ParseAmount(tv.Value));
+            r.SetAmountTransferred(ParseAmount(tv.Value.toString()));
         break;
     default:
         break;
@@ -311,36 +337,35 @@ int QifReader::run()
     while (m_index < m_lines.size()) {
         if (!CallLoad(m_load, LoadMode::Progress, m_counter))
             break;
-        const TQIFParser::TagValue tv = TQIFParser::SplitLine(m_lines.at(m_index));
+        const TagView tv = splitLine(m_lines.at(m_index));
         ++m_index;
         // A header line carries no field (the account section would ignore "!" anyway).
-        if (tv.Tag == QLatin1String("!") && applyHeader(tv))
+        if (tv.is(u'!') && applyHeader(tv))
             continue;
         switch (m_section) {
         case Section::None:
         case Section::Skip:
             break;
         case Section::Security:
-            if (tv.Tag == QLatin1String("^")) {
+            if (tv.is(u'^')) {
                 if (m_security)
                     RegisterSecurity(std::move(m_security));
                 m_security.reset();
-            } else if (tv.Tag == QLatin1String("N") || tv.Tag == QLatin1String("S") ||
-                       tv.Tag == QLatin1String("T")) {
+            } else if (tv.is(u'N') || tv.is(u'S') || tv.is(u'T')) {
                 if (!m_security)
                     m_security = std::make_unique<TSecurity>();
-                if (tv.Tag == QLatin1String("N"))
-                    m_security->Name = tv.Value;
-                else if (tv.Tag == QLatin1String("S"))
-                    m_security->Ticker = tv.Value;
+                if (tv.is(u'N'))
+                    m_security->Name = tv.Value.toString();
+                else if (tv.is(u'S'))
+                    m_security->Ticker = tv.Value.toString();
                 else
-                    m_security->TypeID = tv.Value;
+                    m_security->TypeID = tv.Value.toString();
             }
             break;
         case Section::Account:
-            if (tv.Tag == QLatin1String("N"))
-                m_account->FAccountName = tv.Value;
-            else if (tv.Tag == QLatin1String("^"))
+            if (tv.is(u'N'))
+                m_account->FAccountName = tv.Value.toString();
+            else if (tv.is(u'^'))
                 m_section = Section::None;
             break;
         case Section::Transaction:
@@ -355,7 +380,7 @@ int QifReader::run()
 
 } // namespace
 
-int TQIFParser::ParseStrings(const QStringList &list, const QString &filename,
+int TQIFParser::ParseStrings(const QList<QStringView> &list, const QString &filename,
                              const TLoadCallback &LoadCallback,
                              const TImportItemCallback &ViewCallback,
                              const TImportResetCallback &ResetCallback, const QString &aDateFormat,
@@ -364,4 +389,15 @@ int TQIFParser::ParseStrings(const QStringList &list, const QString &filename,
     QifReader reader(list, filename, LoadCallback, ViewCallback, ResetCallback, aDateFormat,
                      aCurrency);
     return reader.run();
+}
+
+int TQIFParser::ParseStrings(const QStringList &list, const QString &filename,
+                             const TLoadCallback &LoadCallback,
+                             const TImportItemCallback &ViewCallback,
+                             const TImportResetCallback &ResetCallback, const QString &aDateFormat,
+                             const QString &aCurrency)
+{
+    const QList<QStringView> views(list.cbegin(), list.cend());
+    return ParseStrings(views, filename, LoadCallback, ViewCallback, ResetCallback, aDateFormat,
+                        aCurrency);
 }

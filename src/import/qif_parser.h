@@ -28,4 +28,10 @@ public:
                             const TImportItemCallback &ViewCallback,
                             const TImportResetCallback &ResetCallback, const QString &aDateFormat,
                             const QString &aCurrency);
+    // Same over lines that view a text kept by the caller (SplitStatementLineViews).
+    static int ParseStrings(const QList<QStringView> &list, const QString &filename,
+                            const TLoadCallback &LoadCallback,
+                            const TImportItemCallback &ViewCallback,
+                            const TImportResetCallback &ResetCallback, const QString &aDateFormat,
+                            const QString &aCurrency);
 };

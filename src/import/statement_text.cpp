@@ -148,23 +148,33 @@ QString DecodeStatementText(const QByteArray &bytes)
     return utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
 }
 
-QStringList SplitStatementLines(const QString &text)
+QList<QStringView> SplitStatementLineViews(QStringView text)
 {
-    QStringList lines;
+    QList<QStringView> lines;
     const qsizetype n = text.size();
-    const QChar *data = text.constData();
+    const char16_t *data = text.utf16();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = data[i];
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && data[i + 1] == QLatin1Char('\n'))
+        const char16_t c = data[i];
+        if (c == u'\n' || c == u'\r') {
+            lines.append(text.sliced(start, i - start));
+            if (c == u'\r' && i + 1 < n && data[i + 1] == u'\n')
                 ++i;
             start = i + 1;
         }
     }
     if (start < n)
-        lines.append(text.mid(start));
+        lines.append(text.sliced(start));
+    return lines;
+}
+
+QStringList SplitStatementLines(const QString &text)
+{
+    const QList<QStringView> views = SplitStatementLineViews(text);
+    QStringList lines;
+    lines.reserve(views.size());
+    for (const QStringView line : views)
+        lines.append(line.toString());
     return lines;
 }
 

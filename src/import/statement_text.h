@@ -14,6 +14,9 @@ QString DecodeStatementText(const QByteArray &bytes);
 
 // Splits text into lines at CR LF, LF or CR; a final line break adds no empty line.
 QStringList SplitStatementLines(const QString &text);
+// The same lines as views into `text`, which must outlive them: the readers take these, so a
+// statement's text is not copied line by line.
+QList<QStringView> SplitStatementLineViews(QStringView text);
 
 // Reads the file's lines. Throws std::runtime_error with the system's message when the file
 // cannot be read.

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -24,22 +25,29 @@ std::vector<QStringList> ParseCSVRecords(const QString &text, QChar separator)
 {
     std::vector<QStringList> records;
     QStringList fields;
-    QString field;
+    // The field's characters are gathered here and become one string when the field ends.
+    QVarLengthArray<QChar, 256> field;
     bool quoted = false;      // inside a quoted part
     bool fieldStart = true;   // nothing of the field read yet
     bool lineHasText = false; // the record holds more than one empty field
     const QChar *p = text.constData();
     const qsizetype n = text.size();
 
+    auto endField = [&]() {
+        fields.append(field.isEmpty() ? QString() : QString(field.constData(), field.size()));
+        field.clear();
+    };
     auto endRecord = [&]() {
-        fields.append(field);
+        endField();
         // A line of nothing but separators and blanks is no row.
-        const bool blank = std::all_of(fields.cbegin(), fields.cend(),
-                                       [](const QString &f) { return f.trimmed().isEmpty(); });
+        const bool blank = std::all_of(fields.cbegin(), fields.cend(), [](const QString &f) {
+            return QStringView(f).trimmed().isEmpty();
+        });
+        const qsizetype width = fields.size();
         if (lineHasText && !blank)
             records.push_back(std::move(fields));
         fields = QStringList();
-        field.clear();
+        fields.reserve(width);
         fieldStart = true;
         lineHasText = false;
     };
@@ -60,8 +68,7 @@ std::vector<QStringList> ParseCSVRecords(const QString &text, QChar separator)
             continue;
         }
         if (c == separator) {
-            fields.append(field);
-            field.clear();
+            endField();
             fieldStart = true;
             lineHasText = true;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
@@ -327,7 +334,7 @@ namespace {
 
 // Reads an amount column's text; an empty text is 0 without a word, an unreadable one marks the
 // record.
-double readAmount(const QString &text, TParsedTransaction &record)
+double readAmount(QStringView text, TParsedTransaction &record)
 {
     double value = 0;
     if (text.trimmed().isEmpty())
@@ -342,6 +349,15 @@ double readAmount(const QString &text, TParsedTransaction &record)
 bool validColumn(const TCSVTable &table, int column)
 {
     return column >= 0 && column < table.columns.size();
+}
+
+// The text of `column` in `row` without a copy; empty for a column the row does not have.
+QStringView cell(const TCSVTable &table, size_t row, int column)
+{
+    if (row >= table.rows.size() || column < 0)
+        return QStringView();
+    const QStringList &fields = table.rows[row];
+    return column < fields.size() ? QStringView(fields.at(column)) : QStringView();
 }
 
 } // namespace
@@ -370,7 +386,7 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
         auto t = std::make_unique<TParsedTransaction>(account.get());
         if (hasDate) {
             double date = 0;
-            switch (dates.convert(table->text(row, config.DateField).trimmed(), date)) {
+            switch (dates.convert(cell(*table, row, config.DateField).trimmed(), date)) {
             case TDateLayoutDetector::Result::Restart:
                 t.reset();
                 count = 0;
@@ -390,14 +406,14 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
             t->AddParseIssue(ParseIssue::DateUnreadable); // no date column: the date stays 0
         }
 
-        const QString amountText = validColumn(*table, config.AmountInField)
-                                       ? table->text(row, config.AmountInField)
-                                       : QString();
+        const QStringView amountText = validColumn(*table, config.AmountInField)
+                                           ? cell(*table, row, config.AmountInField)
+                                           : QStringView();
         const double amount = readAmount(amountText, *t);
         double debit = 0;
         if (config.TwoAmountFields && validColumn(*table, config.AmountOutField)) {
             // A debit column holds money out whether or not the bank writes a minus sign.
-            debit = std::abs(readAmount(table->text(row, config.AmountOutField), *t));
+            debit = std::abs(readAmount(cell(*table, row, config.AmountOutField), *t));
         }
         const double d = amount - debit;
         if (d > 0) {

@@ -182,6 +182,8 @@ void TestEnglishTexts::texts_data()
         << "Unable to send the file. Please send us the file by email %s.";
     QTest::newRow("accelerators") << "TfmSchedule" << 27016 << "Save && &Process";
     QTest::newRow("loading label") << "TfmImportLoading" << 20002 << "Loaded so far:";
+    QTest::newRow("unused column entry") << "TfmCSVConfig" << 16010 << "Do not use";
+    QTest::newRow("single amount label") << "TfmCSVConfig" << 16006 << "Amount:";
     QTest::newRow("special category add") << "TDM" << 30001 << "Add new...";
     QTest::newRow("special category unknown") << "TDM" << 30020 << "Unknown";
     QTest::newRow("new alias") << "TDM" << 30018 << "My Finances";

@@ -1,3 +1,4 @@
+#include "i18n/translator.h"
 #include "import/form_csv_config.h"
 #include "import/form_import_loading.h"
 #include "reader_harness.h"
@@ -6,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -27,6 +29,7 @@ private slots:
     void unreadableFileShowsError();
     void readsThroughTheDialog();
     void loadingWindow();
+    void dialogsFollowTheLanguage();
 
 private:
     static QStringList entries(const QComboBox *box)
@@ -209,6 +212,57 @@ void TestImportDialogs::loadingWindow()
     QVERIFY(TfmImportLoading::Current()->close());
     QVERIFY(!TfmImportLoading::Loading(1, 2));
     TfmImportLoading::Loading(2, 2);
+}
+
+void TestImportDialogs::dialogsFollowTheLanguage()
+{
+    QTemporaryDir dir;
+    auto writeLanguage = [&](const char *code, const char *lines) {
+        QFile file(dir.filePath(QString::fromLatin1(code) + QStringLiteral(".lng")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    };
+    writeLanguage("xx", "[TfmCSVConfig]\r\n16001=CSV-Aufbau\r\n16006=Betrag:\r\n"
+                        "16010=Nicht verwenden\r\n[TfmImportLoading]\r\n"
+                        "20001=Datei wird geladen...\r\n20002=Bisher geladen:\r\n");
+    writeLanguage("yy", "[TfmCSVConfig]\r\n16010=Ne pas utiliser\r\n[TfmImportLoading]\r\n"
+                        "20002=Lu jusqu'ici :\r\n");
+    Translator().AddPathFirst(dir.path());
+    Translator().SetLanguage(QStringLiteral("xx"));
+    {
+        const QString path = writeFile(m_dir, QStringLiteral("language.csv"),
+                                       "Date,Description,Amount\n1/2/2020,x,1\n");
+        TfmCSVConfig dialog(path);
+        QVERIFY(Translator().IsRegistered(&dialog));
+        QVERIFY(dialog.PrepareView());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("CSV-Aufbau"));
+        QCOMPARE(dialog.btProceed->text(), QStringLiteral("Proceed")); // no line: built in
+        QCOMPARE(dialog.cbReference->itemText(0), QStringLiteral("Nicht verwenden"));
+        QCOMPARE(dialog.laAmountIn->text(), QStringLiteral("Betrag:"));
+        dialog.ckTwoAmounts->setChecked(true);
+        QCOMPARE(dialog.laAmountIn->text(), QStringLiteral("Credit (In)")); // has no id
+        dialog.ckTwoAmounts->setChecked(false);
+        QCOMPARE(dialog.laAmountIn->text(), QStringLiteral("Betrag:"));
+
+        TfmImportLoading loading;
+        QVERIFY(Translator().IsRegistered(&loading));
+        QCOMPARE(loading.windowTitle(), QStringLiteral("Datei wird geladen..."));
+        QCOMPARE(loading.Button1->text(), QStringLiteral("Cancel"));
+        loading.ShowProgress(12);
+        QCOMPARE(loading.Label1->text(), QStringLiteral("Bisher geladen: 12"));
+
+        // A change of language reaches open windows, the filled selectors and the count too.
+        Translator().SetLanguage(QStringLiteral("yy"));
+        for (QComboBox *box : {dialog.cbDate, dialog.cbReference, dialog.cbAmountOut})
+            QCOMPARE(box->itemText(0), QStringLiteral("Ne pas utiliser"));
+        QCOMPARE(dialog.cbDate->currentText(), QStringLiteral("Date"));
+        QCOMPARE(loading.Label1->text(), QStringLiteral("Lu jusqu'ici : 12"));
+        Translator().SetLanguage(NoTranslationCode);
+    }
+    TfmCSVConfig after(QStringLiteral("none.csv"));
+    QCOMPARE(after.windowTitle(), QStringLiteral("Define CSV Structure"));
+    TfmImportLoading loadingAfter;
+    QCOMPARE(loadingAfter.Label1->text(), QStringLiteral("Loaded so far:"));
 }
 
 QTEST_MAIN(TestImportDialogs)

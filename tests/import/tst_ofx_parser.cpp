@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
@@ -17,6 +18,7 @@ private slots:
     void strToDate_data();
     void strToDate();
     void sgmlAndXmlAgree();
+    void tagsIgnoreLetterCase();
     void accountFromStatement();
     void creditCardShowsRawType();
     void ampersand();
@@ -101,6 +103,16 @@ void TestOfxParser::strToDate_data()
     QTest::newRow("fraction cut to ms")
         << "20201225000000.1239"
         << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0, 0, 123)));
+    QTest::newRow("before the day-number epoch, with time")
+        << "18500615180000" << DateTimeToDouble(QDateTime(QDate(1850, 6, 15), QTime(18, 0)));
+    QTest::newRow("before 1970, with zone")
+        << "19650301233000[-8:PST]"
+        << local(QDateTime(QDate(1965, 3, 2), QTime(7, 30), QTimeZone::utc()));
+    QTest::newRow("one digit of fraction")
+        << "20201225000000.5"
+        << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0, 0, 500)));
+    QTest::newRow("fraction that is no number")
+        << "20201225000000.x5" << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0)));
     QTest::newRow("31 February") << "20120231" << 0.0;
     QTest::newRow("month 20") << "201120000000" << 0.0;
     QTest::newRow("minute 82") << "20230101108200" << 0.0;
@@ -143,6 +155,33 @@ void TestOfxParser::sgmlAndXmlAgree()
         QCOMPARE(h->loadModes.first(), int(LoadMode::Start));
         QCOMPARE(h->loadModes.last(), int(LoadMode::End));
     }
+}
+
+void TestOfxParser::tagsIgnoreLetterCase()
+{
+    QString text = QString::fromUtf8(sgmlBank);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    for (auto it = tag.globalMatch(QString::fromUtf8(sgmlBank)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        text.replace(m.capturedStart(), m.capturedLength(), m.captured().toLower());
+    }
+    // Tags longer than any known one, or with letters beyond ASCII, are unknown and skipped.
+    text.replace(QStringLiteral("<memo>lunch"),
+                 QStringLiteral("<Memo>lunch\n<stmttrnandmuchmoretext>x\n<n\u00e4me>y"));
+    ReaderHarness upper, lower;
+    QCOMPARE(read(upper, lines(sgmlBank)), 1);
+    QCOMPARE(read(lower, text.split(QLatin1Char('\n'))), 1);
+    const TParsedTransaction &u = upper.at(0);
+    const TParsedTransaction &l = lower.at(0);
+    QCOMPARE(l.FAmountOut, u.FAmountOut);
+    QCOMPARE(l.FDate, u.FDate);
+    QCOMPARE(l.FReference, u.FReference);
+    QCOMPARE(l.FPayee, u.FPayee);
+    QCOMPARE(l.FMemo, QStringLiteral("lunch"));
+    QCOMPARE(l.FTransType, u.FTransType);
+    QCOMPARE(l.GetAccountID(), u.GetAccountID());
+    QCOMPARE(l.GetCurrency(), QStringLiteral("USD"));
+    QCOMPARE(l.FBalance, u.FBalance);
 }
 
 void TestOfxParser::accountFromStatement()

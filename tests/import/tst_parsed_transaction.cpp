@@ -20,6 +20,7 @@ private slots:
     void accountGoesWithItsLastTransaction();
     void heldAccountOutlivesItsTransactions();
     void dateRangeFollowsTransactions();
+    void sharedDatesStayInRange();
     void accountFieldsThroughTransaction();
     void splitPartsLeaveTheirParent();
     void freeDetachesSurvivors();
@@ -227,6 +228,30 @@ void TestParsedTransaction::dateRangeFollowsTransactions()
     QCOMPARE(account->FMaxDate, 100.0);
     b.reset();
     QCOMPARE(account->FMinDate, 100.0);
+}
+
+void TestParsedTransaction::sharedDatesStayInRange()
+{
+    TParsedAccountHold hold(TParsedAccount::Create(QString()));
+    TParsedAccount *account = hold.get();
+    auto first = std::make_unique<TParsedTransaction>(account);
+    first->SetDate(10);
+    auto second = std::make_unique<TParsedTransaction>(account);
+    second->SetDate(10);
+    auto late = std::make_unique<TParsedTransaction>(account);
+    late->SetDate(40);
+    first.reset();
+    QCOMPARE(account->FMinDate, 10.0); // the second record still carries day 10
+    second->SetDate(20);
+    QCOMPARE(account->FMinDate, 20.0);
+    late->SetDate(20);
+    QCOMPARE(account->FMaxDate, 20.0);
+    second.reset();
+    QCOMPARE(account->FMinDate, 20.0);
+    QCOMPARE(account->FMaxDate, 20.0);
+    late.reset();
+    QCOMPARE(account->FMinDate, 0.0);
+    QCOMPARE(account->FMaxDate, 0.0);
 }
 
 void TestParsedTransaction::accountFieldsThroughTransaction()
