@@ -144,7 +144,9 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
             return 2;
         }
     } else {
-        const QStringList lines = ReadStatementLines(fileName);
+        // The lines view the text, which stays alive for the whole reading.
+        const QString text = ReadStatementText(fileName);
+        const QList<QStringView> lines = SplitStatementLineViews(text);
         result = ParseStatement(lines, fileName, extension, QString(), layout, reset, item,
                                 TLoadCallback());
     }
