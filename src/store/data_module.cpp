@@ -315,6 +315,13 @@ void Tdm::DataModuleCreate(const QString &settingsFile)
     ChooseInterfaceLanguage(Translator(), *FSettings, TBudgetFileStore::DataFolder());
     Translator().Translate(this);
     FRegistered = true;
+    // Names of rules and of the special categories follow the language.
+    QObject::connect(&Translator(), &TQuillonTranslator::LanguageSwitched, &FLanguageListener,
+                     [this] {
+                         LoadScheduleTypes();
+                         if (CheckConnection())
+                             FCategories->LoadCategories();
+                     });
     FBudgetFileStore->CurrentBudgetFile = FBudgetFileStore->GetBudgetFileToLoad();
     InitData();
 }

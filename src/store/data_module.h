@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <QHash>
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -174,6 +175,8 @@ private:
     std::unique_ptr<BackupStore> FBackups;
     std::unique_ptr<TScheduleStore> FSchedules;
     bool FRegistered = false;
+    // Receives the translator's language switches for as long as the data module lives.
+    QObject FLanguageListener;
 
     // --- ledger
 public:

@@ -1,3 +1,5 @@
+#include "i18n/language_menu.h"
+#include "ledger/category_store.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
 #include "store/data_module.h"
@@ -54,6 +56,7 @@ private slots:
     void switchingForgetsPassword();
     void backupAndRestoreOfProtectedCopy();
     void shutdownBacksUpOnlyAChangedFile();
+    void namesFollowTheLanguage();
 };
 
 void TestBudgetFileStore::firstStartCreatesStandardFile()
@@ -371,6 +374,22 @@ void TestBudgetFileStore::shutdownBacksUpOnlyAChangedFile()
         QVERIFY(!dm.Dirty);
     }
     QCOMPARE(SettingsStore(GetSettingsFileName()).ReadInteger(QStringLiteral("launches")), 2);
+}
+
+void TestBudgetFileStore::namesFollowTheLanguage()
+{
+    TestHome home;
+    ScriptedPrompts prompts;
+    Tdm dm;
+    dm.DataModuleCreate();
+    QFile file(home.file(QStringLiteral("Documents/Penricot/xx.lng")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[TDM]\r\n30001=Neu...\r\n30028=Monatlich\r\n");
+    file.close();
+    QVERIFY(SwitchLanguage(Translator(), *dm.Settings(), QStringLiteral("xx")));
+    QCOMPARE(dm.ScheduleTypes.GetScheduleNameById(4), QStringLiteral("Monatlich"));
+    QCOMPARE(dm.Categories().AddNewCategory().FName, QStringLiteral("Neu..."));
+    SwitchLanguage(Translator(), *dm.Settings(), NoTranslationCode);
 }
 
 QTEST_GUILESS_MAIN(TestBudgetFileStore)
