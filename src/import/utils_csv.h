@@ -74,7 +74,7 @@ struct TCSVMapSpec
 };
 // False with `error` set when the text is not a valid mapping.
 bool ParseCSVMapSpec(const QString &text, TCSVMapSpec &spec, QString &error);
-// The preselection for `table` with the spec's assignments over it. False with `error` when a
+// The preselection for `table` with the mapping's assignments over it. False with `error` when a
 // named column is not in the table.
 bool ApplyCSVMapSpec(const TCSVMapSpec &spec, const TCSVTable &table, TCSVConfig &config,
                      QString &error);

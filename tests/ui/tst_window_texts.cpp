@@ -134,7 +134,7 @@ void TestWindowTexts::noEnglishLeft()
     windows.push_back(std::make_unique<TfmBulkDelete>());
     windows.push_back(std::make_unique<TfmCSVConfig>(csv));
     windows.push_back(std::make_unique<TfmImportLoading>());
-    // Texts that the design gives no id for (known, listed in the issue notes).
+    // Texts that have no id in any section yet.
     const QStringList untranslatable{QStringLiteral("Field Separator:"),
                                      QStringLiteral("Credit/Debit"), QStringLiteral("Credit (In)")};
     // The numbered language reaches the windows at all.
