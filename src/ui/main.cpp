@@ -1,5 +1,7 @@
 #include "ui/main.h"
 
+#include "ledger/transaction_store.h"
+#include "recurring/form_approve_transactions.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 #include "store/data_module.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -273,4 +276,35 @@ void TfmMain::mnBackupSettingsClick()
     backups.ReadBackupSettings(false);
     if (TfmBackupSetup::GetSettings(backups.BackupSettings, this))
         backups.WriteBackupSettings();
+}
+
+bool TfmMain::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && ActiveFirstTime) {
+        ActiveFirstTime = false;
+        // After the window is up, so that the approval has its owner on screen.
+        QMetaObject::invokeMethod(
+            this, [this] { runCommand([this] { FirstActivation(); }); }, Qt::QueuedConnection);
+    }
+    return handled;
+}
+
+int TfmMain::FirstActivation()
+{
+    ActiveFirstTime = false;
+    if (!connected())
+        return 0;
+    Tdm &dm = *m_dm;
+    const TAddTransactionProc add = [&dm](TTransaction &t) {
+        return dm.Schedules().AddScheduledTransaction(
+            t, [&dm](TTransaction &x) { return dm.Transactions().AddTransactionToDB(x); });
+    };
+    const TProcessScheduleProc collect = [&dm](const TScheduleItemCallback &callback, int atid) {
+        return dm.Schedules().TryProcessSchedule(atid, callback);
+    };
+    const int tid = TfmApproveTransactions::ShowForApprove(dm, 0, add, collect, this);
+    if (tid > 0)
+        dm.Schedules().RefreshRecurring();
+    return tid;
 }

@@ -45,6 +45,14 @@ public:
     void mnRestoreClick(const QString &source = QString());
     void mnBackupSettingsClick();
 
+    // The first activation: offers the due recurring transactions for approval. The tid of the
+    // last one added, or 0.
+    int FirstActivation();
+    bool ActiveFirstTime = true;
+
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void buildMenus();
     // Runs a command; an error it raises is shown with its own message.

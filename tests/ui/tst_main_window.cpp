@@ -1,3 +1,5 @@
+#include "recurring/form_approve_transactions.h"
+#include "shell/date_utils.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
 #include "store/data_module.h"
@@ -13,6 +15,8 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 class TestMainWindow : public QObject
 {
@@ -26,6 +30,7 @@ private slots:
     void compactCopyBackupRestore();
     void failedBackupSaysWhy();
     void budgetFileManager();
+    void firstActivationOffersDueTransactions();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -171,6 +176,38 @@ void TestMainWindow::budgetFileManager()
     QCOMPARE(manager.lvFiles->rowCount(), 0);
     QCOMPARE(prompts->shown.size(), shown);
     QVERIFY(!manager.ckDefault->isEnabled());
+}
+
+void TestMainWindow::firstActivationOffersDueTransactions()
+{
+    TfmMain window(dm.get());
+    QCOMPARE(window.FirstActivation(), 0); // nothing due: no window, nothing added
+
+    TSchedule s;
+    s.FDate = Today() - 1;
+    s.FScheduleType = 4;
+    s.FTransactionType = ttExpense;
+    s.FAmountOut = 30;
+    s.FNotes = QStringLiteral("phone");
+    const int atid = dm->Schedules().AddScheduleToDB(s);
+    bool offered = false;
+    // Answers the approval once it is up (collecting runs pending events before it shows).
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *approve = qobject_cast<TfmApproveTransactions *>(QApplication::activeModalWidget());
+        if (!approve)
+            return;
+        answer.stop();
+        offered = approve->lvApprove->topLevelItemCount() == 1;
+        approve->btProceed->click();
+    });
+    answer.start(20);
+    QVERIFY(window.FirstActivation() > 0);
+    QVERIFY(offered);
+    QCOMPARE(dm->GetOne(QStringLiteral("SELECT notes FROM transactions")).toString(),
+             QStringLiteral("phone"));
+    QVERIFY(dm->GetOneDateField(QStringLiteral("schedule"), QStringLiteral("atid"),
+                                QStringLiteral("tnext"), atid) > Today());
 }
 
 QTEST_MAIN(TestMainWindow)
