@@ -1,6 +1,7 @@
 // Opening a budget file and checking its layout reads the catalogue, not the rows: the cost
 // should be about the same for 10 000 and for 1 000 000 transactions.
 
+#include "budget_generator.h"
 #include "store/data_module.h"
 
 #include <QDir>
@@ -27,28 +28,7 @@ QString budgetFile(int transactions)
     if (found != made.end())
         return found->second;
     const QString file = folder().filePath(QStringLiteral("budget-%1.pnrc").arg(transactions));
-    Tdm dm;
-    dm.SetConnectionParameters(file, QString());
-    dm.DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
-    dm.CheckDatabase();
-    TSqlConnection &c = dm.Connection();
-    TSqlTransaction tx(c);
-    TSqlStatement insert(
-        c, QStringLiteral("INSERT INTO transactions (tdate, inflow, outflow, catid, typeid, "
-                          "notes, stamp) VALUES (:tdate, :inflow, :outflow, :catid, 1, "
-                          ":notes, :stamp)"));
-    const double start = 43831; // 1 January 2020
-    for (int i = 0; i < transactions; ++i) {
-        insert.bind(TParam::Date(QStringLiteral("tdate"), start + i % 1500));
-        insert.bind(TParam::Money(QStringLiteral("inflow"), (i % 7) * 1.25));
-        insert.bind(TParam::Money(QStringLiteral("outflow"), (i % 11) * 3.5));
-        insert.bind(TParam::Integer(QStringLiteral("catid"), i % 40));
-        insert.bind(TParam::Text(QStringLiteral("notes"), QStringLiteral("Groceries %1").arg(i)));
-        insert.bind(TParam::DateTime(QStringLiteral("stamp"), start + i % 1500 + 0.5));
-        insert.execute();
-    }
-    tx.Commit();
-    dm.DBConnectionClose();
+    GenerateBudgetFile(file, transactions);
     made[transactions] = file;
     return file;
 }

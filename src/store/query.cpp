@@ -126,23 +126,8 @@ double TField::AsFloat() const
 
 qint64 TField::AsMoney() const
 {
-    const QVariant v = raw();
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
-        return v.toLongLong();
-    case QMetaType::Double:
-        return roundToInteger(v.toDouble());
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 i = v.toString().trimmed().toLongLong(&ok);
-        if (ok)
-            return i;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? roundToInteger(d) : 0;
-    }
-    default:
-        return 0;
-    }
+    // Money columns hold integer ten-thousandths; other columns read the same way.
+    return AsInteger();
 }
 
 double TField::AsCurrency() const
