@@ -29,6 +29,7 @@ TfmBackupSetup::TfmBackupSetup(QWidget *parent)
     edLocation = new QLineEdit(this);
     btBrowse = new QPushButton(QStringLiteral("..."), this);
     btBrowse->setAutoDefault(false);
+    btBrowse->setFixedWidth(btBrowse->sizeHint().height() * 3 / 2);
     edSuffix = new QLineEdit(this);
     edHistories = new QSpinBox(this);
     edHistories->setRange(0, 20);

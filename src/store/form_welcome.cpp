@@ -79,11 +79,13 @@ TfmWelcome::TfmWelcome(const BudgetFileList &files, TBudgetFile &entry, Kind kin
     laLocation->setBuddy(edLocation);
     btBrowseLocation = new QPushButton(QStringLiteral("..."), this);
     btBrowseLocation->setAutoDefault(false);
+    btBrowseLocation->setFixedWidth(btBrowseLocation->sizeHint().height() * 3 / 2);
     laBackup = new QLabel(this);
     edBackup = new QLineEdit(this);
     laBackup->setBuddy(edBackup);
     btBrowseBackup = new QPushButton(QStringLiteral("..."), this);
     btBrowseBackup->setAutoDefault(false);
+    btBrowseBackup->setFixedWidth(btBrowseBackup->sizeHint().height() * 3 / 2);
     rbCreate = new QRadioButton(this);
     rbExisting = new QRadioButton(this);
     rbRestore = new QRadioButton(this);
