@@ -6,31 +6,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 
 namespace {
 
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-// A checked budget file with the given number of transactions, made once per size.
 QString budgetFile(int transactions)
 {
-    static std::map<int, QString> made;
-    auto found = made.find(transactions);
-    if (found != made.end())
-        return found->second;
-    const QString file = folder().filePath(QStringLiteral("budget-%1.pnrc").arg(transactions));
-    GenerateBudgetFile(file, transactions);
-    made[transactions] = file;
-    return file;
+    return CachedBudgetFile(QStringLiteral("budget"), transactions);
 }
 
 void BM_OpenAndCheck(benchmark::State &state)

@@ -14,31 +14,16 @@
 #include "store/query.h"
 
 #include <QDate>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 
 namespace {
 
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString budgetFile(int transactions)
 {
-    static std::map<int, QString> made;
-    auto found = made.find(transactions);
-    if (found != made.end())
-        return found->second;
-    const QString file = folder().filePath(QStringLiteral("refresh-%1.pnrc").arg(transactions));
-    GenerateBudgetFile(file, transactions);
-    made[transactions] = file;
-    return file;
+    return CachedBudgetFile(QStringLiteral("refresh"), transactions);
 }
 
 void fullRefresh(Tdm &dm)

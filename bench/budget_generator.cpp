@@ -1,5 +1,9 @@
 #include "budget_generator.h"
 
+#include <QTemporaryDir>
+
+#include <map>
+
 #include "shell/date_utils.h"
 #include "store/data_module.h"
 
@@ -81,4 +85,18 @@ void GenerateBudgetFile(const QString &fileName, int transactions)
     }
     tx.Commit();
     dm.DBConnectionClose();
+}
+
+QString CachedBudgetFile(const QString &prefix, int transactions)
+{
+    static QTemporaryDir folder;
+    static std::map<QString, QString> made;
+    const QString name = QStringLiteral("%1-%2.pnrc").arg(prefix).arg(transactions);
+    auto found = made.find(name);
+    if (found != made.end())
+        return found->second;
+    const QString file = folder.filePath(name);
+    GenerateBudgetFile(file, transactions);
+    made[name] = file;
+    return file;
 }

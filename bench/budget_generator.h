@@ -8,6 +8,10 @@
 // same arguments give the same file.
 void GenerateBudgetFile(const QString &fileName, int transactions);
 
+// A generated file of that size in a temporary folder kept for the whole run; made once per
+// prefix and size.
+QString CachedBudgetFile(const QString &prefix, int transactions);
+
 // The generated period: first and last year.
 constexpr int GeneratedFirstYear = 2005;
 constexpr int GeneratedLastYear = 2024;

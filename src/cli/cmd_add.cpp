@@ -66,47 +66,40 @@ int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Tdm dm;
     if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err))
         return 1;
-    try {
-        TCategoryStore &categories = dm.Categories();
-        categories.LoadCategories();
-        int catid = 0;
-        if (!categoryName.isNull()) {
-            // The list of the type: refunds go to expense categories. Names compare as the
-            // category editor compares them (trimmed, ASCII letters without case).
-            const QString wanted = ViewFilter::UpperAscii(ViewFilter::TrimSpaces(categoryName));
-            for (const TCategory *c : *categories.GetCategoryList(type))
-                if (c->FId > 0 &&
-                    ViewFilter::UpperAscii(ViewFilter::TrimSpaces(c->FName)) == wanted)
-                    catid = c->FId;
-            if (catid == 0) {
-                err << "penricot-cli: no " << (type == ttIncome ? "income" : "expense")
-                    << " category named \"" << categoryName << "\"\n";
-                err.flush();
-                return 1;
-            }
+    // Engine errors go to the command dispatcher, which prints them and exits with 1.
+    TCategoryStore &categories = dm.Categories();
+    categories.LoadCategories();
+    int catid = 0;
+    if (!categoryName.isNull()) {
+        // The list of the type: refunds go to expense categories. Names compare as the
+        // category editor compares them (trimmed, ASCII letters without case).
+        const QString wanted = ViewFilter::UpperAscii(ViewFilter::TrimSpaces(categoryName));
+        for (const TCategory *c : *categories.GetCategoryList(type))
+            if (c->FId > 0 && ViewFilter::UpperAscii(ViewFilter::TrimSpaces(c->FName)) == wanted)
+                catid = c->FId;
+        if (catid == 0) {
+            err << "penricot-cli: no " << (type == ttIncome ? "income" : "expense")
+                << " category named \"" << categoryName << "\"\n";
+            err.flush();
+            return 1;
         }
-        TTransaction t;
-        t.FDate = DateToDouble(date);
-        t.FTransactionType = type;
-        (type == ttExpense ? t.FAmountOut : t.FAmountIn) = amount;
-        t.FCategory = catid;
-        t.FNotes = notes;
-        const int tid = dm.Transactions().AddTransactionToDB(t);
-        Cli::printJson(out,
-                       QJsonObject{
-                           {QStringLiteral("tid"), tid},
-                           {QStringLiteral("date"), DateToIso(t.FDate)},
-                           {QStringLiteral("typeid"), type},
-                           {QStringLiteral("amount"), Cli::amountText(amount)},
-                           {QStringLiteral("catid"), catid},
-                           {QStringLiteral("category"), categories.GetCategoryNameById(0, catid)},
-                           {QStringLiteral("notes"), t.FNotes.left(200)},
-                       });
-    } catch (const TDatabaseError &e) {
-        err << "penricot-cli: " << e.message() << '\n';
-        err.flush();
-        return 1;
     }
+    TTransaction t;
+    t.FDate = DateToDouble(date);
+    t.FTransactionType = type;
+    (type == ttExpense ? t.FAmountOut : t.FAmountIn) = amount;
+    t.FCategory = catid;
+    t.FNotes = notes;
+    const int tid = dm.Transactions().AddTransactionToDB(t);
+    Cli::printJson(out, QJsonObject{
+                            {QStringLiteral("tid"), tid},
+                            {QStringLiteral("date"), DateToIso(t.FDate)},
+                            {QStringLiteral("typeid"), type},
+                            {QStringLiteral("amount"), Cli::amountText(amount)},
+                            {QStringLiteral("catid"), catid},
+                            {QStringLiteral("category"), categories.GetCategoryNameById(0, catid)},
+                            {QStringLiteral("notes"), t.FNotes.left(200)},
+                        });
     return 0;
 }
 

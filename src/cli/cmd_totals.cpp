@@ -73,50 +73,45 @@ int runTotals(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Tdm dm;
     if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err))
         return 1;
-    try {
-        dm.Categories().LoadCategories();
-        if (singleDay.isValid())
-            dm.UpdateDays(0, DateToDouble(singleDay));
-        else
-            dm.UpdateMonth(DateToDouble(month));
-        TPeriodTotals &totals = dm.Totals();
-        totals.RefreshCategories(-1);
-        totals.RefreshActualTotals();
-        totals.RefreshExpectedTotals();
-        const double earliest = totals.GetEarliestDate();
+    // Engine errors go to the command dispatcher, which prints them and exits with 1.
+    dm.Categories().LoadCategories();
+    if (singleDay.isValid())
+        dm.UpdateDays(0, DateToDouble(singleDay));
+    else
+        dm.UpdateMonth(DateToDouble(month));
+    TPeriodTotals &totals = dm.Totals();
+    totals.RefreshCategories(-1);
+    totals.RefreshActualTotals();
+    totals.RefreshExpectedTotals();
+    const double earliest = totals.GetEarliestDate();
 
-        QJsonArray daily;
-        for (int i = 0; i < totals.DailyTotals.Count(); ++i) {
-            const TDailyTotal &d = totals.DailyTotals[i];
-            daily.append(QJsonObject{{QStringLiteral("day"), d.FDay},
-                                     {QStringLiteral("income"), Cli::amountText(d.FIncome)},
-                                     {QStringLiteral("expense"), Cli::amountText(d.FExpense)},
-                                     {QStringLiteral("refund"), Cli::amountText(d.FRefund)}});
-        }
-        Cli::printJson(
-            out,
-            QJsonObject{
-                {QStringLiteral("file"), args.first()},
-                {QStringLiteral("from"), DateToIso(dm.FromDate)},
-                {QStringLiteral("to"), DateToIso(dm.ToDate)},
-                {QStringLiteral("categories"), categoryRows(dm)},
-                {QStringLiteral("actual"),
-                 QJsonObject{{QStringLiteral("TotalIn"), Cli::amountText(totals.TotalIn)},
-                             {QStringLiteral("TotalOut"), Cli::amountText(totals.TotalOut)},
-                             {QStringLiteral("NetIncome"), Cli::amountText(totals.NetIncome)},
-                             {QStringLiteral("RunningTotal"), Cli::amountText(totals.RunningTotal)},
-                             {QStringLiteral("DailyTotals"), daily}}},
-                {QStringLiteral("expected"),
-                 QJsonObject{{QStringLiteral("ExpectedIn"), Cli::amountText(totals.ExpectedIn)},
-                             {QStringLiteral("ExpectedOut"), Cli::amountText(totals.ExpectedOut)}}},
-                {QStringLiteral("earliestDate"),
-                 earliest < 1 ? QJsonValue() : QJsonValue(DateToIso(earliest))},
-            });
-    } catch (const TDatabaseError &e) {
-        err << "penricot-cli: " << e.message() << '\n';
-        err.flush();
-        return 1;
+    QJsonArray daily;
+    for (int i = 0; i < totals.DailyTotals.Count(); ++i) {
+        const TDailyTotal &d = totals.DailyTotals[i];
+        daily.append(QJsonObject{{QStringLiteral("day"), d.FDay},
+                                 {QStringLiteral("income"), Cli::amountText(d.FIncome)},
+                                 {QStringLiteral("expense"), Cli::amountText(d.FExpense)},
+                                 {QStringLiteral("refund"), Cli::amountText(d.FRefund)}});
     }
+    Cli::printJson(
+        out,
+        QJsonObject{
+            {QStringLiteral("file"), args.first()},
+            {QStringLiteral("from"), DateToIso(dm.FromDate)},
+            {QStringLiteral("to"), DateToIso(dm.ToDate)},
+            {QStringLiteral("categories"), categoryRows(dm)},
+            {QStringLiteral("actual"),
+             QJsonObject{{QStringLiteral("TotalIn"), Cli::amountText(totals.TotalIn)},
+                         {QStringLiteral("TotalOut"), Cli::amountText(totals.TotalOut)},
+                         {QStringLiteral("NetIncome"), Cli::amountText(totals.NetIncome)},
+                         {QStringLiteral("RunningTotal"), Cli::amountText(totals.RunningTotal)},
+                         {QStringLiteral("DailyTotals"), daily}}},
+            {QStringLiteral("expected"),
+             QJsonObject{{QStringLiteral("ExpectedIn"), Cli::amountText(totals.ExpectedIn)},
+                         {QStringLiteral("ExpectedOut"), Cli::amountText(totals.ExpectedOut)}}},
+            {QStringLiteral("earliestDate"),
+             earliest < 1 ? QJsonValue() : QJsonValue(DateToIso(earliest))},
+        });
     return 0;
 }
 
