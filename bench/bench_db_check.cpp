@@ -2,7 +2,7 @@
 // should be about the same for 10 000 and for 1 000 000 transactions.
 
 #include "budget_generator.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QDir>
 #include <QFile>

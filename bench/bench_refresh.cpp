@@ -10,7 +10,7 @@
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
 #include "shell/date_utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 #include "store/query.h"
 
 #include <QDate>

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "shell/date_utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QDate>
 

@@ -1,6 +1,6 @@
 #include "cli/cli_command.h"
 
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -7,7 +7,7 @@
 #include "ledger/transaction_store.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QDate>
 #include <QJsonObject>

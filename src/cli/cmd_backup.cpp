@@ -6,7 +6,7 @@
 #include "cli/cli_command.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QDir>
 #include <QFileInfo>

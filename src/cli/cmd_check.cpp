@@ -2,7 +2,7 @@
 // up to date and prints the layout and the statements that were executed, as JSON.
 
 #include "cli/cli_command.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 #include "store/db_schema.h"
 
 #include <QJsonArray>

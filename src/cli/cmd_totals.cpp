@@ -7,7 +7,7 @@
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "shell/date_utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 #include "store/query.h"
 
 #include <QDate>

@@ -5,7 +5,7 @@
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QDateEdit>
 #include <QFormLayout>

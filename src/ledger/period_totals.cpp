@@ -7,7 +7,7 @@
 #include "ledger/view_filter.h"
 #include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <algorithm>
 

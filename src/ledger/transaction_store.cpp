@@ -7,7 +7,7 @@
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>

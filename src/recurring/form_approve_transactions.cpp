@@ -1,7 +1,7 @@
 #include "recurring/form_approve_transactions.h"
 
 #include "shell/date_utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 
 #include "shell/prompts.h"
 #include "shell/utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 #include "store/file_ops.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "recurring/form_approve_transactions.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 #include "store/form_backup_setup.h"
 #include "store/form_budget_file_manager.h"
 #include "store/form_db_password.h"

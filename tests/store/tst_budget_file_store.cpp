@@ -2,7 +2,7 @@
 #include "ledger/category_store.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 #include "store/file_ops.h"
 #include "test_support.h"
 

@@ -6,7 +6,7 @@
 #include "ledger/transaction_store.h"
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 #include "test_support.h"
 
 #include <QDate>

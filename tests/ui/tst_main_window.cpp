@@ -2,7 +2,7 @@
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 #include "store/form_budget_file_manager.h"
 #include "test_support.h"
 #include "ui/main.h"

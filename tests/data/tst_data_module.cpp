@@ -1,6 +1,6 @@
 #include "ledger/business_model.h"
 #include "shell/date_utils.h"
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "store/data_module.h"
+#include "data/data_module.h"
 
 #include "i18n/language_menu.h"
 #include "ledger/business_model.h"
