@@ -5,7 +5,7 @@
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
-#include "data/data_module.h"
+#include "store/database.h"
 
 #include <QCollator>
 
@@ -31,8 +31,8 @@ QCollator caseInsensitiveCollator()
 
 } // namespace
 
-TCategoryStore::TCategoryStore(Tdm &dm, const TLedgerTexts &texts)
-    : m_dm(dm)
+TCategoryStore::TCategoryStore(TDatabase &db, const TLedgerTexts &texts)
+    : m_dm(db)
     , m_texts(texts)
 {
     FUnknownCategory.FId = 0;

@@ -5,9 +5,9 @@
 #include "ledger/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/view_filter.h"
-#include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
-#include "data/data_module.h"
+#include "ledger/working_period.h"
+#include "store/database.h"
 
 #include <algorithm>
 
@@ -118,13 +118,15 @@ TPeriodBounds PeriodBoundsOf(double fromDate, double toDate)
     return b;
 }
 
-TPeriodTotals::TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts)
-    : m_dm(dm)
+TPeriodTotals::TPeriodTotals(TDatabase &db, const TWorkingPeriod &period,
+                             TCategoryStore &categories, const TLedgerTexts &texts)
+    : m_dm(db)
+    , m_period(period)
     , m_categories(categories)
     , m_texts(texts)
-    , m_cache(std::make_unique<TMonthTotalsCache>(dm.Connection()))
+    , m_cache(std::make_unique<TMonthTotalsCache>(db.Connection()))
 {
-    TSqlConnection &connection = dm.Connection();
+    TSqlConnection &connection = db.Connection();
     m_quCategories = std::make_unique<TQueryTableModel>(summaryQuery(connection, CategoriesSql));
     m_quCategories->SetRowFilter([this](const TQueryTableModel &model, int row) {
         const QString filter = CategoryFilter ? CategoryFilter() : QString();
@@ -220,7 +222,7 @@ void TPeriodTotals::RefreshCategories(int catid)
 {
     if (!m_dm.CheckConnection())
         return;
-    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+    const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
     TQueryTableModel &view = *m_quCategories;
     struct Refreshing
     {
@@ -270,7 +272,7 @@ void TPeriodTotals::RefreshTransCat(int tid)
 {
     if (!m_dm.CheckConnection())
         return;
-    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+    const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
     TQuery &query = m_quTransCat->Query();
     m_dm.RefreshParameter(query, QStringLiteral("catid"),
                           m_quCategories->FieldValue(QStringLiteral("catid")).toLongLong(),
@@ -288,7 +290,7 @@ void TPeriodTotals::RefreshActualTotals()
         return;
     TotalIn = TotalOut = NetIncome = RunningTotal = 0;
     DailyTotals.Clear();
-    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+    const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
 
     TSqlStatement days(m_dm.Connection(),
                        QStringLiteral("SELECT tdate, catid, sum(inflow) AS inflow, sum(outflow) "
@@ -348,7 +350,7 @@ void TPeriodTotals::RefreshActualTotals()
 
 void TPeriodTotals::RefreshExpectedTotals()
 {
-    GetExpectedTotals(ExpectedIn, ExpectedOut, m_dm.FromDate);
+    GetExpectedTotals(ExpectedIn, ExpectedOut, m_period.FromDate);
 }
 
 bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, double date)
@@ -366,23 +368,22 @@ bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, d
     const auto schedule = m_dm.GetTable(QStringLiteral("schedule"));
     for (schedule->First(); !schedule->Eof(); schedule->Next()) {
         const int type = int(schedule->FieldByName(QStringLiteral("stype")).AsInteger());
-        if (type == ScheduleRules::RandomId)
-            continue;
         double d = DateOf(schedule->FieldByName(QStringLiteral("tnext")).AsDateTime());
         const double end = DateOf(schedule->FieldByName(QStringLiteral("tend")).AsDateTime());
         const qint64 rowIn = schedule->FieldByName(QStringLiteral("inflow")).AsMoney();
         const qint64 rowOut = schedule->FieldByName(QStringLiteral("outflow")).AsMoney();
         while (d <= last) {
-            if (end != 0 && d > end)
+            const std::optional<double> next =
+                NextScheduleDate ? NextScheduleDate(type, d) : std::nullopt;
+            if (!next || (end != 0 && d > end))
                 break;
             if (d >= first) {
                 in += rowIn;
                 out += rowOut;
             }
-            const double next = ScheduleRules::GetNextScheduleDate(type, d);
-            if (next <= d || (end != 0 && d >= end))
+            if (*next <= d || (end != 0 && d >= end))
                 break;
-            d = next;
+            d = *next;
         }
     }
     expectedIn = MoneyToDouble(in);

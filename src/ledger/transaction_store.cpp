@@ -7,7 +7,9 @@
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
-#include "data/data_module.h"
+#include "ledger/working_period.h"
+#include "shell/settings_store.h"
+#include "store/database.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -29,8 +31,8 @@ using RowReader = std::function<QVariant(const QString &field)>;
 
 void fillBase(TBaseTransaction &t, const RowReader &value)
 {
-    t.FId = value(Tdm::GetIdField(t)).toInt();
-    t.FDate = value(Tdm::GetDateField(t)).toDouble();
+    t.FId = value(GetIdField(t)).toInt();
+    t.FDate = value(GetDateField(t)).toDouble();
     t.FTransactionType = value(QStringLiteral("typeid")).toInt();
     t.FAmountOut = value(QStringLiteral("outflow")).toDouble();
     t.FAmountIn = value(QStringLiteral("inflow")).toDouble();
@@ -109,8 +111,10 @@ RowReader readerOf(const TCursorModel &rows)
 
 } // namespace
 
-TTransactionStore::TTransactionStore(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts)
-    : m_dm(dm)
+TTransactionStore::TTransactionStore(TDatabase &db, const TWorkingPeriod &period,
+                                     TCategoryStore &categories, const TLedgerTexts &texts)
+    : m_dm(db)
+    , m_period(period)
     , m_categories(categories)
     , m_texts(texts)
     , m_tmTransactions(std::make_unique<TTransactionsModel>(texts))
@@ -121,6 +125,11 @@ TTransactionStore::TTransactionStore(Tdm &dm, TCategoryStore &categories, const 
                                               MoneyToDouble(row.inflow), row.notes);
     });
     m_viewTables[size_t(TViewEntity::veTransactions)] = m_tmTransactions.get();
+}
+
+bool TTransactionStore::IsConnected() const
+{
+    return m_dm.CheckConnection();
 }
 
 TTransactionStore::~TTransactionStore() = default;
@@ -277,7 +286,7 @@ bool TTransactionStore::FillBaseTransactionDataset(const TBaseTransaction &t, TQ
 {
     if (!rows.Active())
         return false;
-    rows.FieldByName(Tdm::GetDateField(t)).SetAsDate(DateOf(t.FDate));
+    rows.FieldByName(GetDateField(t)).SetAsDate(DateOf(t.FDate));
     rows.FieldByName(QStringLiteral("inflow")).SetAsCurrency(t.FAmountIn);
     rows.FieldByName(QStringLiteral("outflow")).SetAsCurrency(t.FAmountOut);
     rows.FieldByName(QStringLiteral("catid")).SetAsInteger(t.FCategory);
@@ -354,7 +363,7 @@ void TTransactionStore::RefreshTransactions(int tid)
         return;
     if (!m_quTransactions)
         m_quTransactions = m_dm.CreateQuery(TransactionsSql);
-    m_dm.PrepareDataSet(*m_quTransactions, m_dm.FromDate, m_dm.ToDate);
+    m_dm.PrepareDataSet(*m_quTransactions, m_period.FromDate, m_period.ToDate);
     LoadTransactionsToMemoryTable(tid);
 }
 
@@ -364,7 +373,7 @@ void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
         m_quTransactions = m_dm.CreateQuery(TransactionsSql);
         if (!m_quTransactions)
             return;
-        m_dm.PrepareDataSet(*m_quTransactions, m_dm.FromDate, m_dm.ToDate);
+        m_dm.PrepareDataSet(*m_quTransactions, m_period.FromDate, m_period.ToDate);
     }
     TTransactionsModel &table = *m_tmTransactions;
     if (tid == 0 && table.Active()) {
@@ -429,12 +438,12 @@ QString TTransactionStore::lastTransactionKey() const
 
 void TTransactionStore::SaveCurrentTransactionId()
 {
-    if (!m_dm.CheckConnection() || !m_dm.Settings() || !m_tmTransactions->Active())
+    if (!m_dm.CheckConnection() || !settings() || !m_tmTransactions->Active())
         return;
     const TTransactionRow *row = m_tmTransactions->CurrentRow();
     if (!row || row->tid <= 0)
         return;
-    m_dm.Settings()->WriteInteger(lastTransactionKey(), row->tid);
+    settings()->WriteInteger(lastTransactionKey(), row->tid);
 }
 
 void TTransactionStore::RestoreLastTransactionId(const std::function<void(double)> &dateChange)
@@ -442,7 +451,7 @@ void TTransactionStore::RestoreLastTransactionId(const std::function<void(double
     TTransactionsModel &table = *m_tmTransactions;
     if (!table.Active())
         return;
-    const int tid = m_dm.Settings() ? m_dm.Settings()->ReadInteger(lastTransactionKey(), 0) : 0;
+    const int tid = settings() ? settings()->ReadInteger(lastTransactionKey(), 0) : 0;
     if (tid > 0 && table.Locate(QStringLiteral("tid"), tid))
         return;
     if (LocateDate(Today()))
