@@ -8,6 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="${PENRICOT_BUILD_DIR:-$here/build}"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev
+          qt6-svg-dev
           libgl-dev libsqlcipher-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
           fonts-wqy-microhei poppler-utils strace)
 
