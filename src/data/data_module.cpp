@@ -3,6 +3,7 @@
 #include "i18n/language_menu.h"
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
+#include "ledger/import_store.h"
 #include "ledger/ledger_texts.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
@@ -165,6 +166,7 @@ void Tdm::createLedger()
     FTransactions = std::make_unique<TTransactionStore>(*this, *this, *FCategories, *FLedgerTexts);
     FTransactions->Settings = [this] { return FSettings.get(); };
     FTotals = std::make_unique<TPeriodTotals>(*this, *this, *FCategories, *FLedgerTexts);
+    FImports = std::make_unique<TImportStore>(*this);
     FTotals->NextScheduleDate = [](int stype, double date) -> std::optional<double> {
         if (stype == ScheduleRules::RandomId)
             return std::nullopt;
@@ -180,6 +182,12 @@ TCategoryStore &Tdm::Categories()
 {
     createLedger();
     return *FCategories;
+}
+
+TImportStore &Tdm::Imports()
+{
+    createLedger();
+    return *FImports;
 }
 
 TTransactionStore &Tdm::Transactions()

@@ -23,6 +23,7 @@
 
 class TBaseTransaction;
 class TCategoryStore;
+class TImportStore;
 class TLedgerTexts;
 class TPeriodTotals;
 class TTransactionStore;
@@ -99,6 +100,8 @@ public:
     TCategoryStore &Categories();
     TTransactionStore &Transactions();
     TPeriodTotals &Totals();
+    // Learned import patterns and the lookups of a statement import.
+    TImportStore &Imports();
     // A text of the TDM section for the ledger (English until called); false for other ids.
     bool TranslateLedgerText(quint16 id, const QString &value);
 
@@ -110,4 +113,5 @@ private:
     std::unique_ptr<TCategoryStore> FCategories;
     std::unique_ptr<TTransactionStore> FTransactions;
     std::unique_ptr<TPeriodTotals> FTotals;
+    std::unique_ptr<TImportStore> FImports;
 };
