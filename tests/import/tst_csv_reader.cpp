@@ -341,6 +341,10 @@ void TestCsvReader::mapSpecSwitchesAmountColumns_data()
         << single << "debit=Out" << true << -1 << 3 << 0.0 << 25.0;
     QTest::newRow("credit alone switches the amount off")
         << single << "credit=In" << true << 2 << -1 << 100.0 << 0.0;
+    QTest::newRow("amount named before debit is the credit")
+        << single << "amount=In,debit=Out" << true << 2 << 3 << 75.0 << 0.0;
+    QTest::newRow("amount named after debit is the credit")
+        << single << "debit=Out,amount=In" << true << 2 << 3 << 75.0 << 0.0;
     QTest::newRow("debit over the preselected pair keeps its credit")
         << pair << "debit=#2" << true << 2 << 1 << 60.0 << 0.0;
     QTest::newRow("another amount column") << single << "amount=In" << false << 2 << -1 << 100.0
