@@ -328,8 +328,8 @@ void TestCsvReader::mapSpecSwitchesAmountColumns_data()
     const QByteArray pair = "Date,Net,Credit,Debit";
     const QByteArray single = "Date,Amount,In,Out";
     QTest::newRow("preselected pair") << pair << "" << true << 2 << 3 << 75.0 << 0.0;
-    QTest::newRow("amount switches the pair off") << pair << "amount=Net" << false << 1 << -1
-                                                  << 0.0 << 40.0;
+    QTest::newRow("amount switches the pair off")
+        << pair << "amount=Net" << false << 1 << -1 << 0.0 << 40.0;
     QTest::newRow("amount by number switches it off")
         << pair << "amount=#2" << false << 1 << -1 << 0.0 << 40.0;
     QTest::newRow("preselected amount") << single << "" << false << 1 << -1 << 0.0 << 40.0;
@@ -347,8 +347,8 @@ void TestCsvReader::mapSpecSwitchesAmountColumns_data()
         << single << "debit=Out,amount=In" << true << 2 << 3 << 75.0 << 0.0;
     QTest::newRow("debit over the preselected pair keeps its credit")
         << pair << "debit=#2" << true << 2 << 1 << 60.0 << 0.0;
-    QTest::newRow("another amount column") << single << "amount=In" << false << 2 << -1 << 100.0
-                                           << 0.0;
+    QTest::newRow("another amount column")
+        << single << "amount=In" << false << 2 << -1 << 100.0 << 0.0;
 }
 
 void TestCsvReader::mapSpecSwitchesAmountColumns()

@@ -132,11 +132,11 @@ void TestOfxParser::strToDate_data()
         << "20201225120000[+14]"
         << local(QDateTime(QDate(2020, 12, 24), QTime(22, 0), QTimeZone::utc()));
     QTest::newRow("zone -12") << "20201225120000[-12:BIT]"
-                              << local(QDateTime(QDate(2020, 12, 26), QTime(0, 0),
-                                                 QTimeZone::utc()));
-    QTest::newRow("zone -4, EDT")
-        << "20200701120000[-4:EDT]"
-        << local(QDateTime(QDate(2020, 7, 1), QTime(16, 0), QTimeZone::utc()));
+                              << local(
+                                     QDateTime(QDate(2020, 12, 26), QTime(0, 0), QTimeZone::utc()));
+    QTest::newRow("zone -4, EDT") << "20200701120000[-4:EDT]"
+                                  << local(QDateTime(QDate(2020, 7, 1), QTime(16, 0),
+                                                     QTimeZone::utc()));
     QTest::newRow("zone +1, CET across the year end")
         << "20210101003000[+1:CET]"
         << local(QDateTime(QDate(2020, 12, 31), QTime(23, 30), QTimeZone::utc()));
@@ -168,8 +168,8 @@ void TestOfxParser::wallTimeInAuckland_data()
     QTest::addColumn<QDateTime>("wall");
     QTest::newRow("EST in the southern summer")
         << "20201225120000.500[-5:EST]" << QDateTime(QDate(2020, 12, 26), QTime(6, 0, 0, 500));
-    QTest::newRow("NZDT as written") << "20201225120000[+13:NZDT]"
-                                     << QDateTime(QDate(2020, 12, 25), QTime(12, 0));
+    QTest::newRow("NZDT as written")
+        << "20201225120000[+13:NZDT]" << QDateTime(QDate(2020, 12, 25), QTime(12, 0));
     QTest::newRow("+14") << "20201225120000[+14]" << QDateTime(QDate(2020, 12, 25), QTime(11, 0));
     QTest::newRow("GMT in the southern winter")
         << "20200615120000[0:GMT]" << QDateTime(QDate(2020, 6, 16), QTime(0, 0));
@@ -458,12 +458,10 @@ void TestOfxParser::ledgerBalanceNotAvailable_data()
 {
     QTest::addColumn<QString>("balances");
     // The ledger balance is 100, the available one 75.
-    QTest::newRow("ledger, then available")
-        << "<LEDGERBAL><BALAMT>100<DTASOF>20200102</LEDGERBAL>"
-           "<AVAILBAL><BALAMT>75<DTASOF>20200102</AVAILBAL>";
-    QTest::newRow("available, then ledger")
-        << "<AVAILBAL><BALAMT>75<DTASOF>20200102</AVAILBAL>"
-           "<LEDGERBAL><BALAMT>100<DTASOF>20200102</LEDGERBAL>";
+    QTest::newRow("ledger, then available") << "<LEDGERBAL><BALAMT>100<DTASOF>20200102</LEDGERBAL>"
+                                               "<AVAILBAL><BALAMT>75<DTASOF>20200102</AVAILBAL>";
+    QTest::newRow("available, then ledger") << "<AVAILBAL><BALAMT>75<DTASOF>20200102</AVAILBAL>"
+                                               "<LEDGERBAL><BALAMT>100<DTASOF>20200102</LEDGERBAL>";
     QTest::newRow("ledger left open, then available")
         << "<LEDGERBAL><BALAMT>100<DTASOF>20200102<AVAILBAL><BALAMT>75<DTASOF>20200102";
     QTest::newRow("xml") << "<LEDGERBAL><BALAMT>100</BALAMT><DTASOF>20200102</DTASOF></LEDGERBAL>"

@@ -194,9 +194,9 @@ void TestQifParser::accountBlockNamesAccount()
 void TestQifParser::accountsKeepTheirOwnBalances_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("accounts");    // per record, in reading order
-    QTest::addColumn<QList<double>>("balances");  // per record: the balance after it
-    QTest::addColumn<QList<double>>("closing");   // per account, in file order
+    QTest::addColumn<QStringList>("accounts");   // per record, in reading order
+    QTest::addColumn<QList<double>>("balances"); // per record: the balance after it
+    QTest::addColumn<QList<double>>("closing");  // per account, in file order
 
     const QString checking = QStringLiteral("!Account\nNChecking\n^\n!Type:Bank\n");
     const QString savings = QStringLiteral("!Account\nNSavings\n^\n!Type:Bank\n");
@@ -212,12 +212,12 @@ void TestQifParser::accountsKeepTheirOwnBalances_data()
         QStringLiteral("D1/15/2024\nT200.00\n^\nD1/1/2024\nT1000.00\nPOpening Balance\n^\n");
     const QStringList names{"Checking", "Checking", "Checking", "Savings", "Savings"};
 
-    QTest::newRow("oldest first")
-        << checking + checkingOldestFirst + savings + savingsOldestFirst << names
-        << QList<double>{100, 70, 50, 1000, 1200} << QList<double>{50, 1200};
-    QTest::newRow("newest first")
-        << checking + checkingNewestFirst + savings + savingsNewestFirst << names
-        << QList<double>{50, 70, 100, 1200, 1000} << QList<double>{50, 1200};
+    QTest::newRow("oldest first") << checking + checkingOldestFirst + savings + savingsOldestFirst
+                                  << names << QList<double>{100, 70, 50, 1000, 1200}
+                                  << QList<double>{50, 1200};
+    QTest::newRow("newest first") << checking + checkingNewestFirst + savings + savingsNewestFirst
+                                  << names << QList<double>{50, 70, 100, 1200, 1000}
+                                  << QList<double>{50, 1200};
     QTest::newRow("newest first, then oldest first")
         << checking + checkingNewestFirst + savings + savingsOldestFirst << names
         << QList<double>{50, 70, 100, 1000, 1200} << QList<double>{50, 1200};

@@ -60,19 +60,21 @@ int TestReaderBoundaries::read(ReaderHarness &h, const QString &reader, const QS
     }
     if (reader == QLatin1String("OFX")) {
         const QStringList lines{
-            QStringLiteral("OFXHEADER:100"), QString(), QStringLiteral("<OFX>"),
+            QStringLiteral("OFXHEADER:100"),
+            QString(),
+            QStringLiteral("<OFX>"),
             QStringLiteral("<STMTRS><CURDEF>USD<BANKTRANLIST><STMTTRN><TRNTYPE>OTHER"),
-            QStringLiteral("<DTPOSTED>") + date, QStringLiteral("<TRNAMT>") + amount,
+            QStringLiteral("<DTPOSTED>") + date,
+            QStringLiteral("<TRNAMT>") + amount,
             QStringLiteral("<FITID>1<NAME>Edge</STMTTRN></BANKTRANLIST></STMTRS></OFX>")};
         return TOFXParser::ParseStrings(lines, QStringLiteral("edge.ofx"), h.load(), h.item());
     }
     QString quoted = amount;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    const QString path =
-        writeFile(m_dir, QStringLiteral("edge.csv"),
-                  (QStringLiteral("Date,Description,Amount\n") + date +
-                   QStringLiteral(",Edge,\"") + quoted + QStringLiteral("\"\n"))
-                      .toUtf8());
+    const QString path = writeFile(m_dir, QStringLiteral("edge.csv"),
+                                   (QStringLiteral("Date,Description,Amount\n") + date +
+                                    QStringLiteral(",Edge,\"") + quoted + QStringLiteral("\"\n"))
+                                       .toUtf8());
     const TCSVConfigProvider mapping = [](const QString &file) {
         TCSVConfig config = PreselectCSVColumns({"Date", "Description", "Amount"});
         config.CSVDataset = OpenCSVTable(file, QLatin1Char(','));
@@ -102,44 +104,59 @@ void TestReaderBoundaries::oneLine_data()
         const auto row = [&](const char *name) -> QTestData & {
             return QTest::addRow("%s %s", reader, name) << QString::fromLatin1(reader);
         };
-        row("last day") << "12/31/9999" << "-12.50" << lastDay << 0.0 << 12.5 << none;
+        row("last day") << "12/31/9999"
+                        << "-12.50" << lastDay << 0.0 << 12.5 << none;
         // Written with four digits, yet below 100: a two-digit year's century is added.
-        row("year 0001") << "1/1/0001" << "1" << at(QDate(2001, 1, 1)) << 1.0 << 0.0 << none;
-        row("time of 24:00") << "12/31/2020 24:00" << "2" << newYear2021 << 2.0 << 0.0 << none;
-        row("NaN") << "12/31/2020" << "NaN" << newYear2021 << 0.0 << 0.0 << badAmount;
-        row("negative NaN") << "12/31/2020" << "-nan" << newYear2021 << 0.0 << 0.0 << badAmount;
-        row("infinite") << "12/31/2020" << "-inf" << newYear2021 << 0.0 << 0.0 << badAmount;
-        row("huge negative") << "12/31/2020" << "-99999999999999999999.99" << newYear2021 << 0.0
-                             << 0.0 << badAmount;
-        row("huge negative with exponent")
-            << "12/31/2020" << "-1e308" << newYear2021 << 0.0 << 0.0 << badAmount;
-        row("largest negative") << "12/31/2020" << "-$999,999,999.9999" << newYear2021 << 0.0
-                                << 999999999.9999 << none;
+        row("year 0001") << "1/1/0001"
+                         << "1" << at(QDate(2001, 1, 1)) << 1.0 << 0.0 << none;
+        row("time of 24:00") << "12/31/2020 24:00"
+                             << "2" << newYear2021 << 2.0 << 0.0 << none;
+        row("NaN") << "12/31/2020"
+                   << "NaN" << newYear2021 << 0.0 << 0.0 << badAmount;
+        row("negative NaN") << "12/31/2020"
+                            << "-nan" << newYear2021 << 0.0 << 0.0 << badAmount;
+        row("infinite") << "12/31/2020"
+                        << "-inf" << newYear2021 << 0.0 << 0.0 << badAmount;
+        row("huge negative") << "12/31/2020"
+                             << "-99999999999999999999.99" << newYear2021 << 0.0 << 0.0
+                             << badAmount;
+        row("huge negative with exponent") << "12/31/2020"
+                                           << "-1e308" << newYear2021 << 0.0 << 0.0 << badAmount;
+        row("largest negative") << "12/31/2020"
+                                << "-$999,999,999.9999" << newYear2021 << 0.0 << 999999999.9999
+                                << none;
     }
 
     const auto ofx = [&](const char *name) -> QTestData & {
         return QTest::addRow("OFX %s", name) << QStringLiteral("OFX");
     };
-    ofx("last day") << "99991231" << "-12.50" << lastDay << 0.0 << 12.5 << none;
-    ofx("last moment") << "99991231235959.999" << "1" << at(QDate(9999, 12, 31), QTime(23, 59, 59, 999))
-                       << 1.0 << 0.0 << none;
-    ofx("zone moves past the last day")
-        << "99991231235959[-12:X]" << "1" << 0.0 << 1.0 << 0.0 << badDate;
-    ofx("first day") << "00010101" << "1" << at(QDate(1, 1, 1)) << 1.0 << 0.0 << none;
-    ofx("zone moves before the first day")
-        << "00010101000000[+14:X]" << "1" << 0.0 << 1.0 << 0.0 << badDate;
-    ofx("time of 24:00") << "20201231240000" << "1" << 0.0 << 1.0 << 0.0 << badDate;
-    ofx("time of 24:00 with zone") << "20201231240000[0:GMT]" << "1" << 0.0 << 1.0 << 0.0
-                                   << badDate;
-    ofx("NaN") << "20201231" << "NaN" << newYear2021 << 0.0 << 0.0 << badAmount;
-    ofx("negative NaN") << "20201231" << "-nan" << newYear2021 << 0.0 << 0.0 << badAmount;
-    ofx("infinite") << "20201231" << "-inf" << newYear2021 << 0.0 << 0.0 << badAmount;
-    ofx("huge negative") << "20201231" << "-99999999999999999999.99" << newYear2021 << 0.0 << 0.0
-                         << badAmount;
-    ofx("huge negative with exponent")
-        << "20201231" << "-1e308" << newYear2021 << 0.0 << 0.0 << badAmount;
-    ofx("largest negative") << "20201231" << "-999999999.9999" << newYear2021 << 0.0
-                            << 999999999.9999 << none;
+    ofx("last day") << "99991231"
+                    << "-12.50" << lastDay << 0.0 << 12.5 << none;
+    ofx("last moment") << "99991231235959.999"
+                       << "1" << at(QDate(9999, 12, 31), QTime(23, 59, 59, 999)) << 1.0 << 0.0
+                       << none;
+    ofx("zone moves past the last day") << "99991231235959[-12:X]"
+                                        << "1" << 0.0 << 1.0 << 0.0 << badDate;
+    ofx("first day") << "00010101"
+                     << "1" << at(QDate(1, 1, 1)) << 1.0 << 0.0 << none;
+    ofx("zone moves before the first day") << "00010101000000[+14:X]"
+                                           << "1" << 0.0 << 1.0 << 0.0 << badDate;
+    ofx("time of 24:00") << "20201231240000"
+                         << "1" << 0.0 << 1.0 << 0.0 << badDate;
+    ofx("time of 24:00 with zone") << "20201231240000[0:GMT]"
+                                   << "1" << 0.0 << 1.0 << 0.0 << badDate;
+    ofx("NaN") << "20201231"
+               << "NaN" << newYear2021 << 0.0 << 0.0 << badAmount;
+    ofx("negative NaN") << "20201231"
+                        << "-nan" << newYear2021 << 0.0 << 0.0 << badAmount;
+    ofx("infinite") << "20201231"
+                    << "-inf" << newYear2021 << 0.0 << 0.0 << badAmount;
+    ofx("huge negative") << "20201231"
+                         << "-99999999999999999999.99" << newYear2021 << 0.0 << 0.0 << badAmount;
+    ofx("huge negative with exponent") << "20201231"
+                                       << "-1e308" << newYear2021 << 0.0 << 0.0 << badAmount;
+    ofx("largest negative") << "20201231"
+                            << "-999999999.9999" << newYear2021 << 0.0 << 999999999.9999 << none;
 }
 
 void TestReaderBoundaries::oneLine()

@@ -111,8 +111,8 @@ void TestScheduleRules::yearlyAcrossLeapDays_data()
     QTest::newRow("2000 has a 29 February")
         << QDate(1999, 3, 15) << QList<QDate>{{2000, 3, 15}, {2001, 3, 15}};
     QTest::newRow("2100 has none")
-        << QDate(2096, 2, 29) << QList<QDate>{{2097, 2, 28}, {2098, 2, 28}, {2099, 2, 28},
-                                              {2100, 2, 28}, {2101, 2, 28}};
+        << QDate(2096, 2, 29)
+        << QList<QDate>{{2097, 2, 28}, {2098, 2, 28}, {2099, 2, 28}, {2100, 2, 28}, {2101, 2, 28}};
 }
 
 // Each occurrence follows from the one before, as processing the due occurrences steps them.

@@ -109,26 +109,43 @@ void TestUtils::amountText_data()
     QTest::addColumn<QString>("grid");
     const QLocale en(QLocale::English, QLocale::UnitedStates);
     const QLocale de(QLocale::German, QLocale::Germany);
-    QTest::newRow("grouped") << en << 1234.5 << "1,234.50" << "1,234.50";
-    QTest::newRow("negative keeps its sign") << en << -1234.5 << "-1,234.50" << "-1,234.50";
-    QTest::newRow("negative cents") << en << -0.07 << "-0.07" << "-0.07";
-    QTest::newRow("zero") << en << 0.0 << "0.00" << "";
-    QTest::newRow("negative zero") << en << -0.0 << "0.00" << "";
-    QTest::newRow("rounds to zero from below") << en << -0.0049 << "0.00" << "";
-    QTest::newRow("a ten-thousandth below zero") << en << -0.0001 << "0.00" << "";
-    QTest::newRow("a ten-thousandth above zero") << en << 0.0001 << "0.00" << "";
-    QTest::newRow("half a cent") << en << 0.005 << "0.01" << "0.01";
-    QTest::newRow("half a cent below zero") << en << -0.005 << "-0.01" << "-0.01";
+    QTest::newRow("grouped") << en << 1234.5 << "1,234.50"
+                             << "1,234.50";
+    QTest::newRow("negative keeps its sign") << en << -1234.5 << "-1,234.50"
+                                             << "-1,234.50";
+    QTest::newRow("negative cents") << en << -0.07 << "-0.07"
+                                    << "-0.07";
+    QTest::newRow("zero") << en << 0.0 << "0.00"
+                          << "";
+    QTest::newRow("negative zero") << en << -0.0 << "0.00"
+                                   << "";
+    QTest::newRow("rounds to zero from below") << en << -0.0049 << "0.00"
+                                               << "";
+    QTest::newRow("a ten-thousandth below zero") << en << -0.0001 << "0.00"
+                                                 << "";
+    QTest::newRow("a ten-thousandth above zero") << en << 0.0001 << "0.00"
+                                                 << "";
+    QTest::newRow("half a cent") << en << 0.005 << "0.01"
+                                 << "0.01";
+    QTest::newRow("half a cent below zero") << en << -0.005 << "-0.01"
+                                            << "-0.01";
     // Stored exactly as ten-thousandths, below the half as doubles.
-    QTest::newRow("1.005") << en << 1.005 << "1.01" << "1.01";
-    QTest::newRow("-2.675") << en << -2.675 << "-2.68" << "-2.68";
-    QTest::newRow("leftover rounds up") << en << 0.9999 << "1.00" << "1.00";
-    QTest::newRow("19.99") << en << 19.99 << "19.99" << "19.99";
-    QTest::newRow("the cap") << en << 999999999.9999 << "1,000,000,000.00" << "1,000,000,000.00";
-    QTest::newRow("below the negative cap")
-        << en << -999999999.9949 << "-999,999,999.99" << "-999,999,999.99";
-    QTest::newRow("German") << de << -1234.5 << "-1.234,50" << "-1.234,50";
-    QTest::newRow("German, rounds to zero") << de << -0.004 << "0,00" << "";
+    QTest::newRow("1.005") << en << 1.005 << "1.01"
+                           << "1.01";
+    QTest::newRow("-2.675") << en << -2.675 << "-2.68"
+                            << "-2.68";
+    QTest::newRow("leftover rounds up") << en << 0.9999 << "1.00"
+                                        << "1.00";
+    QTest::newRow("19.99") << en << 19.99 << "19.99"
+                           << "19.99";
+    QTest::newRow("the cap") << en << 999999999.9999 << "1,000,000,000.00"
+                             << "1,000,000,000.00";
+    QTest::newRow("below the negative cap") << en << -999999999.9949 << "-999,999,999.99"
+                                            << "-999,999,999.99";
+    QTest::newRow("German") << de << -1234.5 << "-1.234,50"
+                            << "-1.234,50";
+    QTest::newRow("German, rounds to zero") << de << -0.004 << "0,00"
+                                            << "";
 }
 
 void TestUtils::amountText()

@@ -437,8 +437,9 @@ void TestDbSchema::floatingAmountsRoundToTenThousandths()
         insert.execute();
     }
     const auto amounts = [&] {
-        return rowsOf(m_c, QStringLiteral("SELECT typeof(inflow), inflow FROM transactions "
-                                          "UNION ALL SELECT typeof(outflow), outflow FROM schedule"));
+        return rowsOf(m_c,
+                      QStringLiteral("SELECT typeof(inflow), inflow FROM transactions "
+                                     "UNION ALL SELECT typeof(outflow), outflow FROM schedule"));
     };
     const QString expected = QStringLiteral("integer|") + QString::number(money);
 
@@ -459,7 +460,8 @@ void TestDbSchema::textThatFitsExactlySurvivesShortening_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("31 letters") << QStringLiteral("Household repairs and garden to");
-    QTest::newRow("31 characters, some of two bytes") << QStringLiteral("Überweisungen für Gärten & Höfe");
+    QTest::newRow("31 characters, some of two bytes")
+        << QStringLiteral("Überweisungen für Gärten & Höfe");
 }
 
 void TestDbSchema::textThatFitsExactlySurvivesShortening()
