@@ -95,7 +95,7 @@ void TestReaderBoundaries::oneLine_data()
     QTest::addColumn<int>("issues");
 
     const double lastDay = at(QDate(9999, 12, 31));
-    const double newYear2021 = at(QDate(2020, 12, 31));
+    const double newYearsEve = at(QDate(2020, 12, 31));
     const int none = ParseIssue::None;
     const int badAmount = ParseIssue::AmountUnreadable;
     const int badDate = ParseIssue::DateUnreadable;
@@ -106,24 +106,25 @@ void TestReaderBoundaries::oneLine_data()
         };
         row("last day") << "12/31/9999"
                         << "-12.50" << lastDay << 0.0 << 12.5 << none;
-        // Written with four digits, yet below 100: a two-digit year's century is added.
+        // A year below 100 takes the century of a two-digit year, also when written with four
+        // digits.
         row("year 0001") << "1/1/0001"
                          << "1" << at(QDate(2001, 1, 1)) << 1.0 << 0.0 << none;
         row("time of 24:00") << "12/31/2020 24:00"
-                             << "2" << newYear2021 << 2.0 << 0.0 << none;
+                             << "2" << newYearsEve << 2.0 << 0.0 << none;
         row("NaN") << "12/31/2020"
-                   << "NaN" << newYear2021 << 0.0 << 0.0 << badAmount;
+                   << "NaN" << newYearsEve << 0.0 << 0.0 << badAmount;
         row("negative NaN") << "12/31/2020"
-                            << "-nan" << newYear2021 << 0.0 << 0.0 << badAmount;
+                            << "-nan" << newYearsEve << 0.0 << 0.0 << badAmount;
         row("infinite") << "12/31/2020"
-                        << "-inf" << newYear2021 << 0.0 << 0.0 << badAmount;
+                        << "-inf" << newYearsEve << 0.0 << 0.0 << badAmount;
         row("huge negative") << "12/31/2020"
-                             << "-99999999999999999999.99" << newYear2021 << 0.0 << 0.0
+                             << "-99999999999999999999.99" << newYearsEve << 0.0 << 0.0
                              << badAmount;
         row("huge negative with exponent") << "12/31/2020"
-                                           << "-1e308" << newYear2021 << 0.0 << 0.0 << badAmount;
+                                           << "-1e308" << newYearsEve << 0.0 << 0.0 << badAmount;
         row("largest negative") << "12/31/2020"
-                                << "-$999,999,999.9999" << newYear2021 << 0.0 << 999999999.9999
+                                << "-$999,999,999.9999" << newYearsEve << 0.0 << 999999999.9999
                                 << none;
     }
 
@@ -146,17 +147,17 @@ void TestReaderBoundaries::oneLine_data()
     ofx("time of 24:00 with zone") << "20201231240000[0:GMT]"
                                    << "1" << 0.0 << 1.0 << 0.0 << badDate;
     ofx("NaN") << "20201231"
-               << "NaN" << newYear2021 << 0.0 << 0.0 << badAmount;
+               << "NaN" << newYearsEve << 0.0 << 0.0 << badAmount;
     ofx("negative NaN") << "20201231"
-                        << "-nan" << newYear2021 << 0.0 << 0.0 << badAmount;
+                        << "-nan" << newYearsEve << 0.0 << 0.0 << badAmount;
     ofx("infinite") << "20201231"
-                    << "-inf" << newYear2021 << 0.0 << 0.0 << badAmount;
+                    << "-inf" << newYearsEve << 0.0 << 0.0 << badAmount;
     ofx("huge negative") << "20201231"
-                         << "-99999999999999999999.99" << newYear2021 << 0.0 << 0.0 << badAmount;
+                         << "-99999999999999999999.99" << newYearsEve << 0.0 << 0.0 << badAmount;
     ofx("huge negative with exponent") << "20201231"
-                                       << "-1e308" << newYear2021 << 0.0 << 0.0 << badAmount;
+                                       << "-1e308" << newYearsEve << 0.0 << 0.0 << badAmount;
     ofx("largest negative") << "20201231"
-                            << "-999999999.9999" << newYear2021 << 0.0 << 999999999.9999 << none;
+                            << "-999999999.9999" << newYearsEve << 0.0 << 999999999.9999 << none;
 }
 
 void TestReaderBoundaries::oneLine()
