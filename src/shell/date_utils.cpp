@@ -109,7 +109,16 @@ qint64 MoneyFromDouble(double amount)
         return std::numeric_limits<qint64>::min();
     // Half away from zero on the decimal the double stands for: its first fifteen significant
     // digits, which a double always carries back. The binary value alone can fall just short of
-    // the half (0.00015 * 10000 is 1.4999999999999998) at any size of amount.
+    // the half (0.00015 * 10000 is 1.4999999999999998) at any size of amount. Below 10^9 the
+    // two differ by less than 0.01 of a ten-thousandth, so away from a half the product rounds
+    // the same, without the decimal digits.
+    const double scaled = amount * 10000.0;
+    if (std::fabs(scaled) < 1e13) {
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 0.01)
+            return qint64(fraction < 0.5 ? whole : whole + 1);
+    }
     char text[32];
     const auto written = std::to_chars(text, text + sizeof text, std::fabs(amount),
                                        std::chars_format::scientific, 14);
