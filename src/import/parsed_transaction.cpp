@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 const char *const CheckNumberLabel = "Ch:";
 
@@ -472,7 +473,7 @@ void TParsedAccount::ApplyBalance(bool fromBeginning, bool backwards)
 {
     bool ok = false;
     const double raw = QLocale().toDouble(FRawBalance, &ok);
-    if (ok)
+    if (ok && std::isfinite(raw) && std::fabs(raw) <= MaxStatementAmount)
         FBalance = raw;
     double value = FBalance;
     if (fromBeginning) {
@@ -758,6 +759,8 @@ bool TryParseAmount(QStringView input, double &value)
         if (!ok)
             return false;
     }
+    if (!std::isfinite(result) || std::fabs(result) > MaxStatementAmount)
+        return false;
     value = (parentheses && result > 0) ? -result : result;
     return true;
 }
