@@ -1,6 +1,9 @@
 #include "cli/cli_command.h"
 
 #include "data/data_module.h"
+#include "store/db_schema.h"
+
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -67,8 +70,15 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
     const QString password = passwordFromStdin ? readPasswordFromStdin() : QString();
     dm.SetConnectionParameters(fileName, password);
     try {
-        dm.DBConnectionOpen(createIfMissing ? TSqlConnection::OpenMode::CreateIfMissing
-                                            : TSqlConnection::OpenMode::OpenExisting);
+        // A new file appears complete or not at all.
+        if (createIfMissing && !QFileInfo::exists(fileName) && !QFileInfo(fileName).isSymLink())
+            CreateBudgetFile(fileName, dm.Schema);
+        dm.DBConnectionOpen();
+        if (dm.Connection().IsReadOnly()) {
+            err << "penricot-cli: " << fileName
+                << " is read-only: it is opened for reading; changes cannot be saved\n";
+            err.flush();
+        }
         const QStringList statements = dm.CheckDatabase();
         if (executed)
             *executed = statements;

@@ -110,6 +110,8 @@ int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Tdm dm;
     if (!open(dm, options, err))
         return 1;
+    // The write lock before reading what is due: a second approver waits, then finds nothing.
+    TSqlTransaction work(dm.Connection());
     QJsonArray added;
     for (const auto &t : collect(dm, options.today)) {
         const int tid = dm.Schedules().AddScheduledTransaction(
@@ -120,6 +122,7 @@ int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
         row.insert(QStringLiteral("tid"), tid);
         added.append(row);
     }
+    work.Commit();
     Cli::printJson(out, QJsonObject{{QStringLiteral("today"), DateToIso(options.today)},
                                     {QStringLiteral("added"), added}});
     return 0;

@@ -14,6 +14,8 @@
 #include "shell/utils.h"
 #include "store/db_schema.h"
 
+#include <climits>
+
 namespace {
 
 // Table and column names of the one-row helpers come from the program, never from the user;
@@ -111,7 +113,12 @@ QStringList Tdm::CheckDatabase()
     if (!CheckConnection())
         return {};
     TSqliteDBSchema checker(dbConnection);
-    checker.PerformCheck(Schema);
+    // A file opened for reading only is read as it is; it is still refused when it is another
+    // program's database.
+    if (dbConnection.IsReadOnly())
+        checker.VerifyBudgetFile(Schema);
+    else
+        checker.PerformCheck(Schema);
     return checker.ExecutedStatements();
 }
 
@@ -311,7 +318,7 @@ void Tdm::DataModuleCreate(const QString &settingsFile)
     SetTranslatorAppName(GetProductName());
     SetSettings(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? GetSettingsFileName()
                                                                        : settingsFile));
-    LaunchCounter = FSettings->ReadInteger(Ini::Launches, 0) + 1;
+    LaunchCounter = FSettings->ReadInteger(Ini::Launches, 0, 0, INT_MAX - 1) + 1;
     ChooseInterfaceLanguage(Translator(), *FSettings, TBudgetFileStore::DataFolder());
     Translator().Translate(this);
     FRegistered = true;

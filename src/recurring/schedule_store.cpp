@@ -443,6 +443,7 @@ int TScheduleStore::ProcessScheduleItem(TQuery &rows, int atid,
             t->FNotes = rows.FieldByName(QStringLiteral("notes")).AsString();
             t->FAutoId = atid;
             t->FAutoScheduleId = stype;
+            t->FDueDate = d;
             repair(*t);
             callback(std::move(t));
         }
@@ -481,6 +482,16 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
 {
     if (!m_dm.CheckConnection() || !add)
         return 0;
+    // The occurrence and its rule's next date are stored together or not at all. The write
+    // lock is taken first and the next date read again under it: an occurrence another
+    // approver (another window, a scheduled command) stored meanwhile is not stored twice.
+    TSqlTransaction work(m_dm.Connection());
+    const double due = DateOf(transaction.FDueDate > 0 ? transaction.FDueDate : transaction.FDate);
+    const double stored =
+        DateOf(m_dm.GetOneDateField(table(), QStringLiteral("atid"), QStringLiteral("tnext"),
+                                    transaction.FAutoId));
+    if (stored > 0 && stored > due)
+        return 0;
     const int tid = add(transaction);
     if (tid <= 0)
         return tid;
@@ -491,8 +502,9 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
             QStringLiteral("UPDATE schedule SET tnext=:next WHERE atid=:atid AND tnext<:next"),
             {TParam::Date(QStringLiteral("next"), next),
              TParam::Integer(QStringLiteral("atid"), transaction.FAutoId)});
-        m_dm.Dirty = true;
     }
+    work.Commit();
+    m_dm.Dirty = true;
     return tid;
 }
 

@@ -54,9 +54,9 @@ void BackupStore::ReadBackupSettings(bool force)
     BackupSettings.Suffix = m_storage && m_storage->ValueStored(Ini::BackupSuffix)
                                 ? m_storage->ReadUtf8String(Ini::BackupSuffix)
                                 : QStringLiteral("_backup");
-    BackupSettings.Histories = m_storage ? m_storage->ReadInteger(Ini::BackupHistories, 3) : 3;
-    if (BackupSettings.Histories < 0)
-        BackupSettings.Histories = 0;
+    // The settings dialog offers 0 to 20 copies; a hand-edited count is kept to that.
+    BackupSettings.Histories =
+        m_storage ? m_storage->ReadInteger(Ini::BackupHistories, 3, 0, MaxHistories) : 3;
     BackupSettingsRead = true;
 }
 

@@ -22,6 +22,9 @@ class BackupStore
 public:
     explicit BackupStore(SettingsStore *storage);
 
+    // The most earlier copies kept per budget file (the settings dialog's limit).
+    static constexpr int MaxHistories = 20;
+
     TBackupSettings BackupSettings;
     bool BackupSettingsRead = false;
     bool BackupSettingsSet = false;

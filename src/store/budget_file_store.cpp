@@ -3,6 +3,7 @@
 #include "shell/prompts.h"
 #include "shell/utils.h"
 #include "data/data_module.h"
+#include "store/db_schema.h"
 #include "store/file_ops.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,11 @@ void TBudgetFileStore::LoadDatabase()
             return;
         }
     }
+    if (m_dm.Connection().IsReadOnly())
+        ShowMessageBox(QStringLiteral("The budget file \"%1\" is read-only. It is open for "
+                                      "reading; changes cannot be saved.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       Mb::Ok | Mb::IconInformation);
     try {
         m_dm.CheckDatabase();
     } catch (const TDatabaseError &error) {
@@ -121,12 +127,7 @@ bool TBudgetFileStore::ChangeDatabaseTo(TBudgetFile *entry)
 bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
 {
     try {
-        if (QFileInfo::exists(path))
-            throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.")
-                                     .arg(QDir::toNativeSeparators(path)));
-        TSqlConnection connection;
-        connection.Open(path, QString(), TSqlConnection::OpenMode::CreateIfMissing);
-        connection.Close();
+        CreateBudgetFile(path, m_dm.Schema);
         return true;
     } catch (const TDatabaseError &error) {
         LastError = error.message();

@@ -1,6 +1,7 @@
 #include "store/sql_engine.h"
 
 #include "shell/date_utils.h"
+#include "shell/safe_file.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,6 +14,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 TDatabaseError::TDatabaseError(const QString &message, Kind kind, int engineCode)
     : std::runtime_error(message.toStdString())
@@ -228,6 +231,37 @@ void registerFunctions(sqlite3 *db)
                                nullptr);
 }
 
+// The SQL functions the program's statements call (and those sqlcipher_export runs); any other
+// function can only come from text stored in a file (a CHECK or DEFAULT clause).
+bool isKnownFunction(const char *name)
+{
+    static const char *const known[] = {
+        "iif",   "year",   "month",    "now",      "last",   "count",  "sum",   "total",
+        "min",   "max",    "avg",      "coalesce", "ifnull", "nullif", "length", "round",
+        "abs",   "upper",  "lower",    "substr",   "trim",   "ltrim",  "rtrim", "replace",
+        "instr", "typeof", "like",     "glob",     "quote",  "date",   "datetime", "strftime",
+        "julianday", "group_concat", "sqlcipher_export", "cast",
+    };
+    if (!name)
+        return true;
+    for (const char *k : known)
+        if (sqlite3_stricmp(k, name) == 0)
+            return true;
+    return false;
+}
+
+// The 4th text names the trigger or view whose stored code would run: a budget file has none
+// of its own, so such code is never run, whatever the file holds.
+int authorize(void *, int action, const char *, const char *arg2, const char *,
+              const char *insideOf)
+{
+    if (insideOf)
+        return SQLITE_DENY;
+    if (action == SQLITE_FUNCTION && !isKnownFunction(arg2))
+        return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
 // Written into every new budget file so that the file gets its header at once: SQLite would
 // otherwise leave a zero-length file until the first table is created.
 constexpr int kApplicationId = 0x506e7263; // "Pnrc"
@@ -441,9 +475,53 @@ void TSqlConnection::throwError(int code, const QString &context) const
 {
     QString message =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+    TDatabaseError::Kind kind = TDatabaseError::Kind::Engine;
+    const QString shown = QDir::toNativeSeparators(m_fileName);
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        kind = TDatabaseError::Kind::Busy;
+        message = QStringLiteral("The budget file \"%1\" is in use by another program; try "
+                                 "again when it is free.")
+                      .arg(shown);
+        break;
+    case SQLITE_READONLY:
+        kind = TDatabaseError::Kind::ReadOnly;
+        message = QStringLiteral("The budget file \"%1\" is read-only: changes cannot be saved.")
+                      .arg(shown);
+        break;
+    case SQLITE_FULL:
+        message = QStringLiteral("The disk is full: the change to \"%1\" was not saved.")
+                      .arg(shown);
+        break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        if (m_db && sqlite3_system_errno(m_db) != 0)
+            message += QStringLiteral(" (") + SafeFile::ErrnoText(sqlite3_system_errno(m_db)) +
+                       QLatin1Char(')');
+        break;
+    case SQLITE_AUTH:
+        kind = TDatabaseError::Kind::Untrusted;
+        message = QStringLiteral("The budget file \"%1\" holds SQL code of its own (a trigger, a "
+                                 "view or a function the program does not use); it is not run.")
+                      .arg(shown);
+        break;
+    case SQLITE_TOOBIG:
+        message = QStringLiteral("The budget file \"%1\" holds a text or value too large to be "
+                                 "a budget entry.")
+                      .arg(shown);
+        break;
+    case SQLITE_ERROR:
+        if (message.contains(QLatin1String("integer overflow")))
+            message = QStringLiteral("The amounts are too large to be added up (the sum passes "
+                                     "the largest amount the program can hold).");
+        break;
+    default:
+        break;
+    }
     if (!context.isEmpty())
         message = context + QStringLiteral(": ") + message;
-    throw TDatabaseError(message, TDatabaseError::Kind::Engine, code);
+    throw TDatabaseError(message, kind, code);
 }
 
 bool TSqlConnection::HasPlainHeader(const QString &fileName)
@@ -468,6 +546,10 @@ void TSqlConnection::openHandle(const QString &fileName, const QByteArray &key, 
                              TDatabaseError::Kind::Engine, rc);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // Before the first read: a file another process is writing is waited for.
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    sqlite3_set_authorizer(m_db, authorize, nullptr);
     if (!key.isEmpty())
         sqlite3_key(m_db, key.constData(), int(key.size()));
 }
@@ -483,6 +565,7 @@ void TSqlConnection::closeHandle()
 void TSqlConnection::Open(const QString &fileName, const QString &password, OpenMode mode)
 {
     Close();
+    m_readOnly = false;
     m_lastOpenError = TDatabaseError::Kind::Engine;
     QByteArray key = password.toUtf8();
     const auto wipeKey = [&key]() {
@@ -517,9 +600,10 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
             }
             info.refresh();
         }
-        if (!info.isFile())
-            fail(QStringLiteral("\"%1\" is not a budget file.").arg(shown),
-                 TDatabaseError::Kind::NotABudgetFile);
+        if (const QString reason = SafeFile::UnusableReason(fileName); !reason.isEmpty())
+            fail(QStringLiteral("The budget file \"%1\" %2.").arg(shown, reason),
+                 info.isDir() || !info.isFile() ? TDatabaseError::Kind::NotABudgetFile
+                                                : TDatabaseError::Kind::Engine);
         const qint64 size = info.size();
         if (size == 0)
             fail(QStringLiteral("The file \"%1\" is empty; it is not a budget file.").arg(shown),
@@ -539,8 +623,19 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                 sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
             // A journal left by an interrupted write: only a database has one, and the
             // read-write opening rolls it back.
-            if (readOnly && rc == SQLITE_READONLY_ROLLBACK)
+            if (readOnly && rc == SQLITE_READONLY_ROLLBACK && !m_readOnly)
                 return;
+            if (rc == SQLITE_READONLY_ROLLBACK)
+                fail(QStringLiteral("The budget file \"%1\" was left half-written by an interrupted "
+                                    "change and is read-only, so it cannot be repaired now; make "
+                                    "it writable and open it again.")
+                         .arg(shown),
+                     TDatabaseError::Kind::ReadOnly, rc);
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+                fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
+                                    "again when it is free.")
+                         .arg(shown),
+                     TDatabaseError::Kind::Busy, rc);
             if (rc != SQLITE_OK) {
                 const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
                 if ((rc & 0xff) == SQLITE_NOTADB && !plain)
@@ -562,17 +657,37 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                          .arg(shown),
                      TDatabaseError::Kind::NotABudgetFile);
         };
+        // A file we may not change (permissions, a read-only medium) is opened for reading;
+        // the engine then refuses every write. Changing it needs the folder too (the journal).
+        const QByteArray encoded = QFile::encodeName(fileName);
+        const QByteArray folder = QFile::encodeName(info.absolutePath());
+        m_readOnly = ::access(encoded.constData(), W_OK) != 0 ||
+                     ::access(folder.constData(), W_OK | X_OK) != 0;
         openHandle(fileName, key, SQLITE_OPEN_READONLY);
         probe(true);
-        openHandle(fileName, key, SQLITE_OPEN_READWRITE);
-        probe(false);
+        if (!m_readOnly) {
+            openHandle(fileName, key, SQLITE_OPEN_READWRITE);
+            probe(false);
+        }
         wipeKey();
+        // A budget file has no code of its own; one that brings triggers or views is refused
+        // before any statement could run them.
+        {
+            TSqlStatement code(*this, QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
+                                                     "type IN ('trigger','view') LIMIT 1"));
+            if (code.step())
+                fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
+                                    "SQL code of its own that a budget file never has. It was "
+                                    "left unchanged.")
+                         .arg(shown, code.columnText(0), code.columnText(1)),
+                     TDatabaseError::Kind::Untrusted);
+        }
         registerFunctions(m_db);
-        sqlite3_busy_timeout(m_db, 5000);
         m_fileName = fileName;
     } catch (const TDatabaseError &e) {
         wipeKey();
         closeHandle();
+        m_readOnly = false;
         m_lastOpenError = e.kind();
         throw;
     }
@@ -582,6 +697,7 @@ void TSqlConnection::Close()
 {
     closeHandle();
     m_fileName.clear();
+    m_readOnly = false;
 }
 
 int TSqlConnection::Execute(const QString &sql, const TParams &params)
