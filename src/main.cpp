@@ -7,8 +7,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
+    // Past a file size limit a write fails with an error that is shown, instead of the signal
+    // ending the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
 

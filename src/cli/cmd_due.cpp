@@ -33,9 +33,12 @@ bool parse(const QStringList &arguments, Options &options, bool *all)
         *all = Cli::takeFlag(args, QStringLiteral("--all"));
     const QString todayText = Cli::takeOption(args, QStringLiteral("--today"), ok);
     options.today = Today();
+    QDate today;
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
-        (!todayText.isNull() && !DateFromIso(todayText, options.today)))
+        (!todayText.isNull() && !UsableDateFromIso(todayText, today)))
         return false;
+    if (today.isValid())
+        options.today = DateToDouble(today);
     options.file = args.first();
     return true;
 }

@@ -371,8 +371,9 @@ bool Tdm::DoBackup(bool mandatory, QString *error)
 
 bool Tdm::RestoreDatabase(const QString &backup, const QString &target, QString *error)
 {
+    const QString password = FConnectionParameters.Password;
     return BackupStore::RestoreDatabase(
-        backup, target, [this] { DBConnectionClose(); }, error);
+        backup, target, [this] { DBConnectionClose(); }, error, nullptr, password);
 }
 
 // --- ledger

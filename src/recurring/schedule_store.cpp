@@ -2,6 +2,7 @@
 
 #include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
+#include "shell/utils.h"
 #include "data/data_module.h"
 
 #include <QCoreApplication>
@@ -312,7 +313,7 @@ bool TScheduleStore::FillScheduleDataset(const TSchedule &schedule, TQuery &rows
     rows.FieldByName(QStringLiteral("inflow")).SetAsCurrency(schedule.FAmountIn);
     rows.FieldByName(QStringLiteral("outflow")).SetAsCurrency(schedule.FAmountOut);
     rows.FieldByName(QStringLiteral("catid")).SetAsInteger(schedule.FCategory);
-    rows.FieldByName(QStringLiteral("notes")).SetAsString(schedule.FNotes.left(notesSize));
+    rows.FieldByName(QStringLiteral("notes")).SetAsString(LeftChars(schedule.FNotes, notesSize));
     rows.FieldByName(QStringLiteral("typeid")).SetAsInteger(schedule.FTransactionType);
     rows.FieldByName(QStringLiteral("stype")).SetAsInteger(schedule.FScheduleType);
     rows.FieldByName(QStringLiteral("hold")).SetAsInteger(schedule.FHold ? 1 : 0);

@@ -95,8 +95,14 @@ QVariant StorageValue(const QVariant &value, TParamType type)
     }
     case TParamType::ptMoney: {
         const double v = value.toDouble(&ok);
-        if (ok && std::isfinite(v))
-            return MoneyFromDouble(v);
+        if (ok && std::isfinite(v)) {
+            const qint64 money = MoneyFromDouble(v);
+            if (money > MaxMoney || money < -MaxMoney)
+                throw TDatabaseError(QStringLiteral("The amount %1 is larger than the largest "
+                                                    "amount kept (999,999,999.9999).")
+                                         .arg(QString::number(v, 'f', 4)));
+            return money;
+        }
         break;
     }
     case TParamType::ptDate:
