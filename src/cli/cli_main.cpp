@@ -77,15 +77,16 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
     }
     try {
         // A new file appears complete or not at all.
+        QStringList created;
         if (createIfMissing && !QFileInfo::exists(fileName) && !QFileInfo(fileName).isSymLink())
-            CreateBudgetFile(fileName, dm.Schema);
+            created = CreateBudgetFile(fileName, dm.Schema, password);
         dm.DBConnectionOpen();
         if (dm.Connection().IsReadOnly()) {
             err << "penricot-cli: " << fileName
                 << " is read-only: it is opened for reading; changes cannot be saved\n";
             err.flush();
         }
-        const QStringList statements = dm.CheckDatabase();
+        const QStringList statements = created + dm.CheckDatabase();
         if (executed)
             *executed = statements;
     } catch (const TDatabaseError &e) {

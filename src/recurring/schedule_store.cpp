@@ -484,27 +484,34 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
     if (!m_dm.CheckConnection() || !add)
         return 0;
     // The occurrence and its rule's next date are stored together or not at all. The write
-    // lock is taken first and the next date read again under it: an occurrence another
-    // approver (another window, a scheduled command) stored meanwhile is not stored twice.
+    // lock is taken first and the next date read again under it: when someone else (another
+    // window, a scheduled command) moved it past this occurrence meanwhile, they stored or
+    // dropped it, and it is not stored twice. Our own moves do not count: approving an earlier
+    // occurrence after a later one still adds it.
     TSqlTransaction work(m_dm.Connection());
     const double due = DateOf(transaction.FDueDate > 0 ? transaction.FDueDate : transaction.FDate);
     const double stored =
         DateOf(m_dm.GetOneDateField(table(), QStringLiteral("atid"), QStringLiteral("tnext"),
                                     transaction.FAutoId));
-    if (stored > 0 && stored > due)
+    const auto own = m_movedTo.find(transaction.FAutoId);
+    if (stored > due && (own == m_movedTo.end() || own->second != stored))
         return 0;
     const int tid = add(transaction);
     if (tid <= 0)
         return tid;
     const double next =
         ScheduleRules::GetNextScheduleDate(transaction.FAutoScheduleId, transaction.FDate);
+    bool moved = false;
     if (next > 0) {
-        m_dm.Connection().Execute(
-            QStringLiteral("UPDATE schedule SET tnext=:next WHERE atid=:atid AND tnext<:next"),
-            {TParam::Date(QStringLiteral("next"), next),
-             TParam::Integer(QStringLiteral("atid"), transaction.FAutoId)});
+        moved = m_dm.Connection().Execute(
+                    QStringLiteral("UPDATE schedule SET tnext=:next WHERE atid=:atid AND "
+                                   "tnext<:next"),
+                    {TParam::Date(QStringLiteral("next"), next),
+                     TParam::Integer(QStringLiteral("atid"), transaction.FAutoId)}) > 0;
     }
     work.Commit();
+    if (moved)
+        m_movedTo[transaction.FAutoId] = DateOf(next);
     m_dm.Dirty = true;
     return tid;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class TQuery;
@@ -162,4 +163,6 @@ private:
 
     Tdm &m_dm;
     std::unique_ptr<TScheduleModel> m_model;
+    // The next date this store last gave each schedule by approving an occurrence.
+    std::map<int, double> m_movedTo;
 };

@@ -281,8 +281,6 @@ bool BackupStore::RestoreDatabase(const QString &backup, const QString &target,
     const QString shown = QDir::toNativeSeparators(path);
     if (const QString reason = SafeFile::UnusableReason(backup); !reason.isEmpty())
         return fail(QDir::toNativeSeparators(backup) + QLatin1Char(' ') + reason + QLatin1Char('.'));
-    if (!FileOps::LooksLikeBudgetFile(backup))
-        return fail(QStringLiteral("%1 is not a budget file.").arg(QDir::toNativeSeparators(backup)));
     const QFileInfo info(path);
     if (info.isDir())
         return fail(QStringLiteral("%1 is a folder, not a budget file.").arg(shown));

@@ -303,7 +303,7 @@ bool TSqliteDBSchema::CreateTable(const TTableStructure &table)
     return true;
 }
 
-void CreateBudgetFile(const QString &path, const TSchema &schema)
+QStringList CreateBudgetFile(const QString &path, const TSchema &schema, const QString &password)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
@@ -323,8 +323,10 @@ void CreateBudgetFile(const QString &path, const TSchema &schema)
     };
     try {
         TSqlConnection connection;
-        connection.Open(work, QString(), TSqlConnection::OpenMode::CreateIfMissing);
-        TSqliteDBSchema(connection).PerformCheck(schema);
+        connection.Open(work, password, TSqlConnection::OpenMode::CreateIfMissing);
+        TSqliteDBSchema checker(connection);
+        checker.PerformCheck(schema);
+        const QStringList executed = checker.ExecutedStatements();
         connection.Close();
         QString error;
         if (!SafeFile::SyncFile(work, &error))
@@ -334,6 +336,7 @@ void CreateBudgetFile(const QString &path, const TSchema &schema)
             throw TDatabaseError(SafeFile::ErrnoText(errno));
         removeWork();
         SafeFile::SyncFolderOf(path);
+        return executed;
     } catch (const TDatabaseError &error) {
         removeWork();
         throw TDatabaseError(QStringLiteral("The budget file \"%1\" cannot be created: %2")

@@ -91,8 +91,10 @@ private:
 
 // Makes a new budget file at `path` with the schema's complete layout. The file is built under
 // a temporary name beside it and appears only when complete (no half-made file is ever left);
-// an existing file is never replaced. Throws TDatabaseError.
-void CreateBudgetFile(const QString &path, const TSchema &schema);
+// an existing file is never replaced. `password` (empty: none) protects it. The statements
+// run to build it are returned. Throws TDatabaseError.
+QStringList CreateBudgetFile(const QString &path, const TSchema &schema,
+                             const QString &password = QString());
 
 // The column type and text size of a declared column type as the file holds it ("TEXT(31)",
 // "MONEY", "INTEGER"). autoNumber: the column is the table's auto-incremented integer key.

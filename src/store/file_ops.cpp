@@ -186,16 +186,4 @@ const QStringList &CompanionSuffixes()
     return suffixes;
 }
 
-bool LooksLikeBudgetFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    static const QByteArray magic("SQLite format 3\0", 16);
-    if (file.read(16) == magic)
-        return true;
-    const qint64 size = file.size();
-    return size >= 1024 && size % 512 == 0;
-}
-
 } // namespace FileOps

@@ -34,8 +34,4 @@ QString TildeName(const QString &path);
 // log and that log's index.
 const QStringList &CompanionSuffixes();
 
-// Whether the file starts like a budget file: an SQLite header, or the whole pages of an
-// encrypted one.
-bool LooksLikeBudgetFile(const QString &path);
-
 } // namespace FileOps

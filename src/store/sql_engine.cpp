@@ -247,6 +247,8 @@ bool isKnownFunction(const char *name)
         "abs",   "upper",  "lower",    "substr",   "trim",   "ltrim",  "rtrim", "replace",
         "instr", "typeof", "like",     "glob",     "quote",  "date",   "datetime", "strftime",
         "julianday", "group_concat", "sqlcipher_export", "cast",
+        // run by the engine itself while a table is renamed
+        "sqlite_rename_table", "sqlite_rename_trigger", "sqlite_rename_parent",
     };
     if (!name)
         return true;
@@ -256,17 +258,33 @@ bool isKnownFunction(const char *name)
     return false;
 }
 
-// The 4th text names the trigger or view whose stored code would run: a budget file has none
-// of its own, so such code is never run, whatever the file holds.
-int authorize(void *, int action, const char *, const char *arg2, const char *,
-              const char *insideOf)
+// The 4th text names the trigger, view or common table whose code is being compiled. Code the
+// program wrote itself runs: common tables named "penricot_...", and triggers and views its own
+// statements create (remembered as they are compiled). Anything else is code stored in the file
+// (a file holding triggers or views is refused at opening; this catches those added later).
+constexpr const char *OwnCommonTablePrefix = "penricot_";
+
+} // namespace
+
+int TSqlConnection::authorize(void *self, int action, const char *arg1, const char *arg2,
+                              const char *, const char *insideOf)
 {
-    if (insideOf)
+    auto *connection = static_cast<TSqlConnection *>(self);
+    if (!insideOf && arg1 &&
+        (action == SQLITE_CREATE_TEMP_TRIGGER || action == SQLITE_CREATE_TRIGGER ||
+         action == SQLITE_CREATE_TEMP_VIEW || action == SQLITE_CREATE_VIEW))
+        connection->m_ownCode.insert(QByteArray(arg1).toLower());
+    if (insideOf &&
+        sqlite3_strnicmp(insideOf, OwnCommonTablePrefix, int(std::strlen(OwnCommonTablePrefix))) !=
+            0 &&
+        !connection->m_ownCode.contains(QByteArray(insideOf).toLower()))
         return SQLITE_DENY;
     if (action == SQLITE_FUNCTION && !isKnownFunction(arg2))
         return SQLITE_DENY;
     return SQLITE_OK;
 }
+
+namespace {
 
 // Written into every new budget file so that the file gets its header at once: SQLite would
 // otherwise leave a zero-length file until the first table is created.
@@ -555,13 +573,14 @@ void TSqlConnection::openHandle(const QString &fileName, const QByteArray &key, 
     // Before the first read: a file another process is writing is waited for.
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
-    sqlite3_set_authorizer(m_db, authorize, nullptr);
+    sqlite3_set_authorizer(m_db, &TSqlConnection::authorize, this);
     if (!key.isEmpty())
         sqlite3_key(m_db, key.constData(), int(key.size()));
 }
 
 void TSqlConnection::closeHandle()
 {
+    m_ownCode.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -177,12 +179,16 @@ public:
     [[noreturn]] void throwError(int code, const QString &context = QString()) const;
 
 private:
+    static int authorize(void *self, int action, const char *arg1, const char *arg2,
+                         const char *database, const char *insideOf);
     void openHandle(const QString &fileName, const QByteArray &key, int flags);
     void closeHandle();
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;
     bool m_readOnly = false;
+    // Triggers and views (lower-case names) that this connection's own statements created.
+    QSet<QByteArray> m_ownCode;
     TDatabaseError::Kind m_lastOpenError = TDatabaseError::Kind::Engine;
 };
 
