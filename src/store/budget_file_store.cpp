@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sys/file.h>
+
 namespace {
 
 QString canonical(const QString &path)
@@ -175,17 +177,19 @@ void TBudgetFileStore::RemoveBudgetFile(TBudgetFile *entry)
 bool TBudgetFileStore::replaceByExport(const QString &key)
 {
     const QString path = GetDBFileName();
-    QString fresh;
-    {
-        // Only a free name beside the file is taken here; the export makes the file.
-        QTemporaryFile name(path + QStringLiteral(".XXXXXX.part"));
-        if (!name.open()) {
-            LastError = name.errorString();
-            ShowMessageBox(LastError, Mb::Ok | Mb::IconInformation);
-            return false;
-        }
-        fresh = name.fileName();
+    // Exports a killed process left beside the file are removed; this one stays locked while
+    // it is written, so that no other process takes it for a leftover.
+    FileOps::RemoveStaleTemporaries(QFileInfo(path).absolutePath(),
+                                    QFileInfo(path).fileName() + QLatin1Char('.'));
+    QTemporaryFile work(path + QStringLiteral(".XXXXXX.part"));
+    if (!work.open()) {
+        LastError = work.errorString();
+        ShowMessageBox(LastError, Mb::Ok | Mb::IconInformation);
+        return false;
     }
+    work.setAutoRemove(false);
+    ::flock(work.handle(), LOCK_EX | LOCK_NB);
+    const QString fresh = work.fileName();
     try {
         m_dm.Connection().ExportTo(fresh, key);
     } catch (const TDatabaseError &error) {

@@ -124,8 +124,11 @@ void RemoveStaleTemporaries(const QString &folder, const QString &prefix)
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             ::unlink(QFile::encodeName(path).constData());
+            for (const QString &suffix : CompanionSuffixes())
+                ::unlink(QFile::encodeName(path + suffix).constData());
+        }
         ::close(fd);
     }
 }

@@ -742,11 +742,14 @@ void TSqlConnection::ExportTo(const QString &targetFileName, const QString &pass
     if (!IsOpen())
         throw TDatabaseError(QStringLiteral("No budget file is open."),
                              TDatabaseError::Kind::NotConnected);
-    if (QFileInfo::exists(targetFileName))
+    const QFileInfo existing(targetFileName);
+    // An empty file made for the export (and held by the caller) is taken as it is.
+    const bool madeByCaller = existing.isFile() && existing.size() == 0;
+    if (existing.exists() && !madeByCaller)
         throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.")
                                  .arg(QDir::toNativeSeparators(targetFileName)));
     QByteArray key = password.toUtf8();
-    {
+    if (!madeByCaller) {
         // The connection may not create files; an empty file is an empty database to attach.
         QFile create(targetFileName);
         if (!create.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {

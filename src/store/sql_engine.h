@@ -168,7 +168,8 @@ public:
     qint64 LastInsertId() const;
 
     // Writes a copy of the open database to a new file, encrypted with the key (empty: a plain
-    // file). The target must not exist yet; on failure no target is left behind.
+    // file). The target must not exist yet (or be an empty file the caller made for it); on
+    // failure no target is left behind.
     void ExportTo(const QString &targetFileName, const QString &password);
 
     // Does the file start like an unencrypted SQLite database?

@@ -13,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -26,7 +28,7 @@ const QStringList WriteCalls{QStringLiteral("pwrite64"), QStringLiteral("write")
                              QStringLiteral("rename"),   QStringLiteral("renameat2"),
                              QStringLiteral("link"),     QStringLiteral("unlink"),
                              QStringLiteral("ftruncate")};
-constexpr int PointsPerCall = 6;
+constexpr int PointsPerCall = 10;
 
 QString strace()
 {
@@ -84,18 +86,35 @@ std::vector<int> points(int count)
 // integrity and gives a value read from it.
 qint64 readBack(const QString &file, const QString &sql, const QString &password = QString())
 {
-    TSqlConnection c;
-    c.Open(file, password);
-    TSqlStatement check(c, QStringLiteral("PRAGMA integrity_check"));
-    if (!check.step() || check.columnText(0) != QLatin1String("ok"))
-        return -1;
-    TSqlStatement q(c, sql);
-    return q.step() ? q.columnInt64(0) : -2;
+    try {
+        TSqlConnection c;
+        c.Open(file, password);
+        TSqlStatement check(c, QStringLiteral("PRAGMA integrity_check"));
+        if (!check.step() || check.columnText(0) != QLatin1String("ok"))
+            return -1;
+        TSqlStatement q(c, sql);
+        return q.step() ? q.columnInt64(0) : -2;
+    } catch (const TDatabaseError &e) {
+        qWarning("%s: %s", qPrintable(file), e.what());
+        return -3;
+    }
 }
 
 qint64 rows(const QString &file, const QString &password = QString())
 {
     return readBack(file, QStringLiteral("SELECT count(*) FROM transactions"), password);
+}
+
+// The declared type of a column; empty when the table has no such column.
+QString columnType(const QString &file, const QString &table, const QString &column)
+{
+    TSqlConnection c;
+    c.Open(file, QString());
+    TSqlStatement info(c, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (info.step())
+        if (info.columnText(1) == column)
+            return info.columnText(2);
+    return QString();
 }
 
 void copyFolder(const QString &from, const QString &to)
@@ -186,6 +205,7 @@ void TestCrashInjection::cleanup()
 
 void TestCrashInjection::makeBudget(const QString &path, int transactions)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     Tdm dm;
     dm.SetConnectionParameters(path, QString());
     dm.DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
@@ -228,6 +248,7 @@ void TestCrashInjection::killEverywhere(const std::function<void()> &prepare,
         }
     }
     QVERIFY(kills > 0);
+    qInfo("%d runs killed", kills);
 }
 
 void TestCrashInjection::add()
@@ -398,15 +419,15 @@ void TestCrashInjection::schemaUpgrade()
         QVERIFY2(readBack(file, QStringLiteral("SELECT count(*) FROM categories")) == 40,
                  qPrintable(where));
         // One transaction: both changes are made, or neither.
-        const qint64 stamp = readBack(
-            file, QStringLiteral("SELECT count(*) FROM pragma_table_info('transactions') "
-                                 "WHERE name='stamp'"));
-        const qint64 narrow = readBack(
-            file, QStringLiteral("SELECT count(*) FROM pragma_table_info('categories') "
-                                 "WHERE name='name' AND type='TEXT(31)'"));
+        const bool stamp = !columnType(file, QStringLiteral("transactions"),
+                                       QStringLiteral("stamp"))
+                                .isEmpty();
+        const bool narrow =
+            columnType(file, QStringLiteral("categories"), QStringLiteral("name")) ==
+            QLatin1String("TEXT(31)");
         QVERIFY2(stamp == narrow, qPrintable(where));
         if (complete)
-            QVERIFY2(stamp == 1, qPrintable(where));
+            QVERIFY2(stamp, qPrintable(where));
     };
     killEverywhere([&] { copyFolder(template_, work); }, {QStringLiteral("check"), file},
                    [] { return QByteArray(); },
@@ -470,8 +491,10 @@ void TestCrashInjection::restoreAfterACrashLeftAJournal()
     QCOMPARE(rows(file), 3);
     QCOMPARE(readBack(file, QStringLiteral("SELECT max(tid) FROM transactions")), 3);
     // The replaced file kept its own data, its interrupted write rolled back.
-    const QString previous = QString::fromUtf8(
-        QJsonDocument::fromJson(restore.out).object().value(QStringLiteral("previousIn")).toString().toUtf8());
+    const QString previous = QJsonDocument::fromJson(restore.out)
+                                 .object()
+                                 .value(QStringLiteral("previousIn"))
+                                 .toString();
     QVERIFY(QFileInfo::exists(previous));
     QCOMPARE(rows(previous), 60);
 }
