@@ -13,6 +13,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -285,6 +286,57 @@ int TSqlConnection::authorize(void *self, int action, const char *arg1, const ch
 }
 
 namespace {
+
+// Whether a table's or index's CREATE text holds expressions that would run when rows are
+// written: CHECK clauses, expression defaults, expression or partial indexes. The program's
+// own tables and indexes have none; the engine evaluates such stored text without asking the
+// authorizer.
+bool holdsStoredExpressions(const QString &type, const QString &sql)
+{
+    QString previous;
+    int depth = 0;
+    int maxIndexDepth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            if (end < 0)
+                return true;
+            i = end;
+            previous.clear();
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            if (previous == QLatin1String("DEFAULT"))
+                return true;
+            maxIndexDepth = std::max(maxIndexDepth, ++depth);
+            previous.clear();
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            previous.clear();
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype end = i;
+            while (end < sql.size() &&
+                   (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+                ++end;
+            const QString word = sql.mid(i, end - i).toUpper();
+            if (word == QLatin1String("CHECK") || word == QLatin1String("WHERE"))
+                return true;
+            previous = word;
+            i = end - 1;
+            continue;
+        }
+        if (!c.isSpace())
+            previous.clear();
+    }
+    return type == QLatin1String("index") && maxIndexDepth > 1;
+}
 
 // Written into every new budget file so that the file gets its header at once: SQLite would
 // otherwise leave a zero-length file until the first table is created.
@@ -706,6 +758,17 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                                     "left unchanged.")
                          .arg(shown, code.columnText(0), code.columnText(1)),
                      TDatabaseError::Kind::Untrusted);
+            TSqlStatement layout(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                                       "WHERE sql IS NOT NULL AND type IN "
+                                                       "('table','index')"));
+            while (layout.step())
+                if (holdsStoredExpressions(layout.columnText(0), layout.columnText(2)))
+                    fail(QStringLiteral("The file \"%1\" is not a budget file: its %2 \"%3\" "
+                                        "holds SQL expressions of its own (a CHECK clause, a "
+                                        "computed default or index, a function) that a budget "
+                                        "file never has. It was left unchanged.")
+                             .arg(shown, layout.columnText(0), layout.columnText(1)),
+                         TDatabaseError::Kind::Untrusted);
         }
         registerFunctions(m_db);
         m_fileName = fileName;
