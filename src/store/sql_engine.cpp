@@ -864,8 +864,11 @@ TSqlTransaction::TSqlTransaction(TSqlConnection &connection)
 {
     // The outermost unit is a real transaction, so that a rollback leaves the file's bytes as
     // they were; inside another one it is a savepoint.
-    m_connection.Execute(m_outermost ? QStringLiteral("BEGIN IMMEDIATE")
-                                     : QStringLiteral("SAVEPOINT penricot_work"));
+    // A file open for reading only takes no write lock; its writes fail as read-only, while
+    // work on the connection's temporary tables goes on.
+    m_connection.Execute(!m_outermost                ? QStringLiteral("SAVEPOINT penricot_work")
+                         : m_connection.IsReadOnly() ? QStringLiteral("BEGIN")
+                                                     : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 TSqlTransaction::~TSqlTransaction()
