@@ -157,7 +157,11 @@ bool MoveToTrash(const QString &path, QString *trashedAs)
     if (!QFileInfo::exists(path))
         return true;
     // The desktop's trash lives in the data folder, which a fresh account may not have yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // Without a usable data folder there is no trash (Qt would otherwise make one in the
+    // current folder).
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || QDir::isRelativePath(data) || !QDir().mkpath(data))
+        return false;
     QString where;
     if (!QFile::moveToTrash(path, &where))
         return false;

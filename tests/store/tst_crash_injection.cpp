@@ -157,6 +157,7 @@ private slots:
     void schemaUpgrade();
     void passwordChange();
     void restoreAfterACrashLeftAJournal();
+    void restoreWhoseFinalMoveFailsPutsTheFileBack();
 
 private:
     // Kills `args` at points of every write call; after each kill `afterKill` checks what is
@@ -497,6 +498,53 @@ void TestCrashInjection::restoreAfterACrashLeftAJournal()
                                  .toString();
     QVERIFY(QFileInfo::exists(previous));
     QCOMPARE(rows(previous), 60);
+}
+
+void TestCrashInjection::restoreWhoseFinalMoveFailsPutsTheFileBack()
+{
+    makeBudget(file, 5);
+    const QString copy = home->file(QStringLiteral("copy.pnrc"));
+    makeBudget(copy, 3);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const QStringList args{QStringLiteral("restore"), copy, file};
+    // The last rename of a restore puts the copy in place; make exactly that one fail.
+    const QString saved = home->file(QStringLiteral("saved.pnrc"));
+    QVERIFY(QFile::copy(file, saved));
+    const QString log = home->file(QStringLiteral("calls.log"));
+    QVERIFY(countCalls(QStringLiteral("renameat2"), args, {}, log) >= 2);
+    int finalMove = 0;
+    {
+        QFile calls(log);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        int n = 0;
+        for (const QByteArray &line : calls.readAll().split('\n')) {
+            if (!line.contains(" renameat2(") || line.contains("resumed>"))
+                continue;
+            ++n;
+            if (line.contains(".~nrc_\"") && line.contains(", \"" + QFile::encodeName(file) + '"'))
+                finalMove = n;
+        }
+    }
+    QVERIFY(finalMove > 0);
+    const int renames = finalMove;
+    QFile::remove(file);
+    QVERIFY(QFile::copy(saved, file));
+    QDir(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"))).removeRecursively();
+    const ProcessRun run = RunProcess(
+        strace(), QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                              QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                              QStringLiteral("trace=renameat2"), QStringLiteral("-e"),
+                              QStringLiteral("inject=renameat2:error=EIO:when=%1").arg(renames),
+                              QStringLiteral("--"), QStringLiteral(PENRICOT_CLI)} +
+                      args);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("not restored"), run.err.constData());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("home.pnrc")});
 }
 
 QTEST_GUILESS_MAIN(TestCrashInjection)
