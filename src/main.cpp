@@ -42,11 +42,16 @@ int answerHelpOrVersion(int argc, char *argv[])
 
 } // namespace
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     if (asksForHelpOrVersion(argc, argv))
         return answerHelpOrVersion(argc, argv);
 
+    // Past a file size limit a write fails with an error that is shown, instead of the signal
+    // ending the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(GetProductVersion());
     const QStringList arguments = QApplication::arguments();

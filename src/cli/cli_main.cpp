@@ -2,6 +2,9 @@
 
 #include "data/data_module.h"
 #include "shell/utils.h"
+#include "store/db_schema.h"
+
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -9,6 +12,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -67,10 +71,23 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
 {
     const QString password = passwordFromStdin ? readPasswordFromStdin() : QString();
     dm.SetConnectionParameters(fileName, password);
+    if (BackupStore::RecoverInterruptedRestore(fileName)) {
+        err << "penricot-cli: a restore of " << fileName
+            << " was interrupted; the budget file it was replacing has been put back\n";
+        err.flush();
+    }
     try {
-        dm.DBConnectionOpen(createIfMissing ? TSqlConnection::OpenMode::CreateIfMissing
-                                            : TSqlConnection::OpenMode::OpenExisting);
-        const QStringList statements = dm.CheckDatabase();
+        // A new file appears complete or not at all.
+        QStringList created;
+        if (createIfMissing && !QFileInfo::exists(fileName) && !QFileInfo(fileName).isSymLink())
+            created = CreateBudgetFile(fileName, dm.Schema, password);
+        dm.DBConnectionOpen();
+        if (dm.Connection().IsReadOnly()) {
+            err << "penricot-cli: " << fileName
+                << " is read-only: it is opened for reading; changes cannot be saved\n";
+            err.flush();
+        }
+        const QStringList statements = created + dm.CheckDatabase();
         if (executed)
             *executed = statements;
     } catch (const TDatabaseError &e) {
@@ -84,13 +101,53 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
     return true;
 }
 
+namespace {
+
+// A UTF-16 unit of a pair that lost its other half (a statement in UTF-16, a cut text) is no
+// character: JSON readers refuse it. It is printed as U+FFFD.
+QString validText(const QString &text)
+{
+    QString result = text;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const QChar c = result.at(i);
+        if (c.isHighSurrogate() && i + 1 < result.size() && result.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            result[i] = QChar::ReplacementCharacter;
+    }
+    return result;
+}
+
+QJsonValue validJson(const QJsonValue &value)
+{
+    if (value.isString())
+        return validText(value.toString());
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &item : value.toArray())
+            array.append(validJson(item));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object;
+        const QJsonObject source = value.toObject();
+        for (auto it = source.begin(); it != source.end(); ++it)
+            object.insert(validText(it.key()), validJson(it.value()));
+        return object;
+    }
+    return value;
+}
+
+} // namespace
+
 void printJson(QTextStream &out, const QJsonValue &value)
 {
     QJsonDocument doc;
-    if (value.isArray())
-        doc = QJsonDocument(value.toArray());
+    const QJsonValue valid = validJson(value);
+    if (valid.isArray())
+        doc = QJsonDocument(valid.toArray());
     else
-        doc = QJsonDocument(value.toObject());
+        doc = QJsonDocument(valid.toObject());
     out << QString::fromUtf8(doc.toJson(QJsonDocument::Indented));
     out.flush();
 }
@@ -105,6 +162,9 @@ QString amountText(double amount)
 
 int main(int argc, char *argv[])
 {
+    // Past a file size limit a write then fails with an error we report, instead of the
+    // signal ending the program half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("penricot"));
     QTextStream out(stdout);
@@ -114,6 +174,8 @@ int main(int argc, char *argv[])
         stream << "usage: penricot-cli COMMAND ...\n";
         for (const CliCommand &c : CliCommands())
             stream << "  penricot-cli " << c.usage << '\n';
+        stream << "Amounts are at most 999999999.9999 (four decimals); dates run from 1900-01-01 "
+                  "to 9999-11-30.\n";
         stream.flush();
     };
     if (!args.isEmpty() && (args.first() == QStringLiteral("--help") ||

@@ -13,13 +13,18 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <cmath>
 
 namespace {
 
 const char Usage[] =
     "usage: penricot-cli add FILE --date YYYY-MM-DD --type expense|income|refund --amount N.NN "
-    "[--category NAME] [--notes TEXT] [--password-stdin]\n";
+    "[--category NAME] [--notes TEXT] [--password-stdin]\n"
+    "  --amount: at most 999999999.9999, with up to four decimals\n"
+    "  --date: a day from 1900-01-01 to 9999-11-30\n"
+    "  --notes: at most 200 characters\n";
+
+// The notes column's width, as the window limits what is typed.
+constexpr int NotesSize = 200;
 
 int typeOf(const QString &text)
 {
@@ -33,14 +38,11 @@ int typeOf(const QString &text)
     return 0;
 }
 
-// Plain decimal amounts only ("12", "12.5", "0.0001"): no signs, exponents or separators.
-bool amountOf(const QString &text, double &amount)
+// Plain decimal amounts only ("12", "12.5", "0.0001"): no signs, exponents or separators; read
+// straight into ten-thousandths and refused beyond the largest amount kept.
+bool amountOf(const QString &text, qint64 &money)
 {
-    static const QRegularExpression plain(QStringLiteral("^\\d{1,12}(\\.\\d{1,4})?$"));
-    if (!plain.match(text).hasMatch())
-        return false;
-    amount = text.toDouble();
-    return std::isfinite(amount);
+    return !text.startsWith(QLatin1Char('-')) && MoneyFromText(text, money);
 }
 
 int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -53,15 +55,21 @@ int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString amountText = Cli::takeOption(args, QStringLiteral("--amount"), ok);
     const QString categoryName = Cli::takeOption(args, QStringLiteral("--category"), ok);
     const QString notes = Cli::takeOption(args, QStringLiteral("--notes"), ok);
-    const QDate date = QDate::fromString(dateText, Qt::ISODate);
+    QDate date;
     const int type = typeOf(typeText);
-    double amount = 0;
+    qint64 money = 0;
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
-        !date.isValid() || type == 0 || !amountOf(amountText, amount)) {
+        !UsableDateFromIso(dateText, date) || type == 0 || !amountOf(amountText, money)) {
         err << Usage;
         err.flush();
         return 2;
     }
+    if (notes.size() > NotesSize) {
+        err << "penricot-cli: --notes is longer than " << NotesSize << " characters\n";
+        err.flush();
+        return 2;
+    }
+    const double amount = MoneyToDouble(money);
 
     Tdm dm;
     if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err))
@@ -98,7 +106,7 @@ int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
                             {QStringLiteral("amount"), Cli::amountText(amount)},
                             {QStringLiteral("catid"), catid},
                             {QStringLiteral("category"), categories.GetCategoryNameById(0, catid)},
-                            {QStringLiteral("notes"), t.FNotes.left(200)},
+                            {QStringLiteral("notes"), t.FNotes},
                         });
     return 0;
 }

@@ -1,7 +1,9 @@
 // penricot-cli backup FILE [--password-stdin]: a backup copy of a budget file, named and kept
 // in its history as the "Backup" command does.
-// penricot-cli restore BACKUP FILE: replaces the budget file by a copy; the replaced file goes
-// to the trash.
+// penricot-cli restore BACKUP FILE [--password-stdin]: replaces the budget file by a copy; the
+// replaced file goes to the trash or, without one, stays beside the file under the name printed
+// as "previousIn". The password (of the current file) lets a half-written change of an encrypted
+// file be rolled back first.
 
 #include "cli/cli_command.h"
 #include "shell/settings_store.h"
@@ -74,23 +76,21 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-int runRestore(const QStringList &args, QTextStream &out, QTextStream &err)
+int runRestore(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
+    QStringList args = arguments;
+    const bool passwordFromStdin = Cli::takeFlag(args, QStringLiteral("--password-stdin"));
     if (args.size() != 2 || args.first().startsWith(QLatin1String("--"))) {
-        err << "usage: penricot-cli restore BACKUP FILE\n";
+        err << "usage: penricot-cli restore BACKUP FILE [--password-stdin]\n";
         err.flush();
         return 2;
     }
     const QString backup = absolute(args.at(0));
     const QString file = absolute(args.at(1));
-    if (!QFileInfo(backup).isFile()) {
-        err << "penricot-cli: " << backup << " does not exist\n";
-        err.flush();
-        return 1;
-    }
+    const QString password = passwordFromStdin ? Cli::readPasswordFromStdin() : QString();
     QString error;
     QString trashedAs;
-    if (!BackupStore::RestoreDatabase(backup, file, {}, &error, &trashedAs)) {
+    if (!BackupStore::RestoreDatabase(backup, file, {}, &error, &trashedAs, password)) {
         err << "penricot-cli: the database was not restored: " << error << '\n';
         err.flush();
         return 1;
@@ -109,7 +109,7 @@ const CliCommandRegistrar backupCommand(CliCommand{
 
 const CliCommandRegistrar restoreCommand(CliCommand{
     QStringLiteral("restore"),
-    QStringLiteral("restore BACKUP FILE"),
+    QStringLiteral("restore BACKUP FILE [--password-stdin]"),
     runRestore,
 });
 

@@ -33,9 +33,12 @@ bool parse(const QStringList &arguments, Options &options, bool *all)
         *all = Cli::takeFlag(args, QStringLiteral("--all"));
     const QString todayText = Cli::takeOption(args, QStringLiteral("--today"), ok);
     options.today = Today();
+    QDate today;
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
-        (!todayText.isNull() && !DateFromIso(todayText, options.today)))
+        (!todayText.isNull() && !UsableDateFromIso(todayText, today)))
         return false;
+    if (today.isValid())
+        options.today = DateToDouble(today);
     options.file = args.first();
     return true;
 }
@@ -110,6 +113,8 @@ int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Tdm dm;
     if (!open(dm, options, err))
         return 1;
+    // The write lock before reading what is due: a second approver waits, then finds nothing.
+    TSqlTransaction work(dm.Connection());
     QJsonArray added;
     for (const auto &t : collect(dm, options.today)) {
         const int tid = dm.Schedules().AddScheduledTransaction(
@@ -120,6 +125,7 @@ int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
         row.insert(QStringLiteral("tid"), tid);
         added.append(row);
     }
+    work.Commit();
     Cli::printJson(out, QJsonObject{{QStringLiteral("today"), DateToIso(options.today)},
                                     {QStringLiteral("added"), added}});
     return 0;

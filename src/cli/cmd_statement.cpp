@@ -7,6 +7,7 @@
 #include "import/statement_text.h"
 #include "import/utils_csv.h"
 #include "shell/date_utils.h"
+#include "shell/safe_file.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -110,11 +111,20 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
     }
     const QString fileName = args.first();
     const QFileInfo info(fileName);
-    if (!info.isFile()) {
-        err << "penricot-cli: no such file: " << fileName << '\n';
+    if (const QString reason = SafeFile::UnusableReason(fileName); !reason.isEmpty()) {
+        err << "penricot-cli: " << fileName << ' ' << reason << '\n';
         return 1;
     }
     const QString extension = info.suffix().toUpper();
+    static const QStringList readable{QStringLiteral("CSV"), QStringLiteral("QIF"),
+                                      QStringLiteral("OFX"), QStringLiteral("QFX"),
+                                      QStringLiteral("OFC"), QStringLiteral("QBO"),
+                                      QStringLiteral("ASO")};
+    if (!readable.contains(extension)) {
+        err << "penricot-cli: no statement reader recognises " << fileName
+            << " (statements are OFX, QFX, QBO, OFC, ASO, QIF or CSV files)\n";
+        return 1;
+    }
 
     std::vector<std::unique_ptr<TParsedTransaction>> delivered;
     int resets = 0;

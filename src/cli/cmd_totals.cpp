@@ -55,10 +55,11 @@ int runTotals(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const bool passwordFromStdin = Cli::takeFlag(args, QStringLiteral("--password-stdin"));
     const QString monthText = Cli::takeOption(args, QStringLiteral("--month"), ok);
     const QString dayText = Cli::takeOption(args, QStringLiteral("--day"), ok);
-    const QDate month = QDate::fromString(monthText + QStringLiteral("-01"), Qt::ISODate);
-    const QDate singleDay = QDate::fromString(dayText, Qt::ISODate);
+    QDate month;
+    QDate singleDay;
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
-        !month.isValid() || (!dayText.isNull() && !singleDay.isValid())) {
+        !UsableDateFromIso(monthText + QStringLiteral("-01"), month) ||
+        (!dayText.isNull() && !UsableDateFromIso(dayText, singleDay))) {
         err << Usage;
         err.flush();
         return 2;

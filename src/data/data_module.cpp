@@ -15,6 +15,7 @@
 #include "shell/utils.h"
 #include "store/db_schema.h"
 
+#include <climits>
 Tdm::Tdm(std::unique_ptr<SettingsStore> settings)
     : FSettings(std::move(settings))
 {
@@ -78,7 +79,7 @@ void Tdm::DataModuleCreate(const QString &settingsFile)
     SetTranslatorAppName(GetProductName());
     SetSettings(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? GetSettingsFileName()
                                                                        : settingsFile));
-    LaunchCounter = FSettings->ReadInteger(Ini::Launches, 0) + 1;
+    LaunchCounter = FSettings->ReadInteger(Ini::Launches, 0, 0, INT_MAX - 1) + 1;
     ChooseInterfaceLanguage(Translator(), *FSettings, TBudgetFileStore::DataFolder());
     Translator().Translate(this);
     FRegistered = true;
@@ -131,8 +132,9 @@ bool Tdm::DoBackup(bool mandatory, QString *error)
 
 bool Tdm::RestoreDatabase(const QString &backup, const QString &target, QString *error)
 {
+    const QString password = ConnectionParameters().Password;
     return BackupStore::RestoreDatabase(
-        backup, target, [this] { DBConnectionClose(); }, error);
+        backup, target, [this] { DBConnectionClose(); }, error, nullptr, password);
 }
 
 // --- ledger

@@ -1,7 +1,7 @@
 #include "i18n/form_self_translate.h"
 
 #include "i18n/language_menu.h"
-#include "shell/atomic_file.h"
+#include "shell/safe_file.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
@@ -325,7 +325,7 @@ bool TfmSelfTranslate::writeFile(const QString &fileName)
 {
     const QByteArray data =
         QByteArray("\xEF\xBB\xBF") + GridLines().join(QLatin1Char('\n')).toUtf8() + '\n';
-    return WriteFileAtomically(fileName, data);
+    return SafeFile::WriteAtomic(fileName, data);
 }
 
 bool TfmSelfTranslate::btSaveClick()

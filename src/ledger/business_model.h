@@ -67,6 +67,8 @@ class TTransaction : public TBaseTransaction
 public:
     int FAutoId = 0;
     int FAutoScheduleId = 0;
+    // While an occurrence waits for approval: the date it fell due on (its date may be edited).
+    double FDueDate = 0;
     QString FReference;
     QString FAccountName;
     quint8 FAccountType = 0;

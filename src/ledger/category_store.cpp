@@ -4,6 +4,7 @@
 #include "ledger/ledger_texts.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
+#include "shell/utils.h"
 #include "shell/prompts.h"
 #include "store/database.h"
 
@@ -113,11 +114,11 @@ int TCategoryStore::AddCategory(TCategory &c, bool reload)
     if (!row)
         return 0;
     row->Append();
-    row->FieldByName(QStringLiteral("name")).SetAsString(c.FName.left(NameSize));
+    row->FieldByName(QStringLiteral("name")).SetAsString(LeftChars(c.FName, NameSize));
     row->FieldByName(QStringLiteral("typeid")).SetAsInteger(c.FCategoryType);
     row->FieldByName(QStringLiteral("backcolor"))
         .SetAsString(CategoryColors::ColorToString(c.FBackColor).left(NameSize));
-    row->FieldByName(QStringLiteral("groupname")).SetAsString(c.FGroupName.left(NameSize));
+    row->FieldByName(QStringLiteral("groupname")).SetAsString(LeftChars(c.FGroupName, NameSize));
     row->Post();
     m_dm.Dirty = true;
     c.FId = int(row->FieldByName(QStringLiteral("catid")).AsInteger());
@@ -135,8 +136,8 @@ void TCategoryStore::UpdateCategory(const TCategory &c)
             m_dm.GetOneForUpdate(QStringLiteral("categories"), QStringLiteral("catid"), c.FId);
         if (!row->IsEmpty()) {
             row->Edit();
-            row->FieldByName(QStringLiteral("name")).SetAsString(c.FName.left(NameSize));
-            row->FieldByName(QStringLiteral("groupname")).SetAsString(c.FGroupName.left(NameSize));
+            row->FieldByName(QStringLiteral("name")).SetAsString(LeftChars(c.FName, NameSize));
+            row->FieldByName(QStringLiteral("groupname")).SetAsString(LeftChars(c.FGroupName, NameSize));
             row->FieldByName(QStringLiteral("typeid")).SetAsInteger(c.FCategoryType);
             row->FieldByName(QStringLiteral("backcolor"))
                 .SetAsString(c.FBackColor == CategoryColors::clWindow

@@ -14,9 +14,10 @@
 namespace {
 
 // Totals per category of the year (from_date) with the month (from_date1..3) in its own
-// columns, over transactions read through the tdate index.
+// columns, over transactions read through the tdate index. Common tables carry the prefix
+// "penricot_": the engine runs no other named query code (views, triggers) of a file.
 const QString YearTotalsCte = QStringLiteral(
-    "WITH t AS (SELECT catid, "
+    "WITH penricot_t AS (SELECT catid, "
     "sum(CASE WHEN tdate >= :from_date1 THEN 1 ELSE 0 END) AS tcount, "
     "sum(CASE WHEN tdate >= :from_date2 THEN inflow ELSE 0 END) AS inflow, "
     "sum(CASE WHEN tdate >= :from_date3 THEN outflow ELSE 0 END) AS outflow, "
@@ -26,7 +27,7 @@ const QString YearTotalsCte = QStringLiteral(
 // Every category once; transactions without a category, or of a category that no longer
 // exists, as rows of their own catid without a name.
 const QString OrphanRows = QStringLiteral(
-    "FROM t WHERE NOT EXISTS (SELECT 1 FROM categories c WHERE c.catid=t.catid)\r\n");
+    "FROM penricot_t t WHERE NOT EXISTS (SELECT 1 FROM categories c WHERE c.catid=t.catid)\r\n");
 
 const QString Sums =
     QStringLiteral("coalesce(t.tcount, 0) AS tcount, coalesce(t.inflow, 0) AS inflow, "
@@ -39,7 +40,7 @@ const QString CategoriesBody =
     Sums +
     QStringLiteral("(CASE WHEN c.typeid=2 THEN 1 ELSE -1 END)*(coalesce(t.inflowYTD, 0)-"
                    "coalesce(t.outflowYTD, 0)) AS YTDNet "
-                   "FROM categories c LEFT JOIN t ON t.catid=c.catid\r\nUNION ALL\r\n"
+                   "FROM categories c LEFT JOIN penricot_t t ON t.catid=c.catid\r\nUNION ALL\r\n"
                    "SELECT t.catid, NULL, '', NULL, NULL, t.tcount, t.inflow, t.outflow, "
                    "t.inflowYTD, t.outflowYTD, t.outflowYTD-t.inflowYTD ") +
     OrphanRows + QStringLiteral("ORDER BY 1");
@@ -48,7 +49,7 @@ const QString CategoriesSql = YearTotalsCte + CategoriesBody;
 
 // The same totals from the month cache: the parameters are month keys ("2024-03").
 const QString CachedCategoriesSql =
-    QStringLiteral("WITH t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
+    QStringLiteral("WITH penricot_t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
                    "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
                    "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
                    "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
@@ -63,7 +64,7 @@ const QString CategoriesColorSql =
     Sums +
     QStringLiteral("(CASE WHEN c.typeid=2 THEN 1 ELSE -1 END)*(coalesce(t.inflowYTD, 0)-"
                    "coalesce(t.outflowYTD, 0)) AS YTDNet "
-                   "FROM categories c LEFT JOIN t ON t.catid=c.catid\r\nUNION ALL\r\n"
+                   "FROM categories c LEFT JOIN penricot_t t ON t.catid=c.catid\r\nUNION ALL\r\n"
                    "SELECT t.catid, NULL, NULL, NULL, t.tcount, t.inflow, t.outflow, "
                    "t.inflowYTD, t.outflowYTD, t.outflowYTD-t.inflowYTD ") +
     OrphanRows + QStringLiteral("ORDER BY 4, 1");
@@ -77,7 +78,7 @@ const QString ReportSql =
     Sums +
     QStringLiteral("(CASE WHEN c.typeid=2 THEN -1 ELSE 1 END)*(coalesce(t.inflowYTD, 0)-"
                    "coalesce(t.outflowYTD, 0)) AS YTDNet "
-                   "FROM categories c LEFT JOIN t ON t.catid=c.catid\r\nUNION ALL\r\n"
+                   "FROM categories c LEFT JOIN penricot_t t ON t.catid=c.catid\r\nUNION ALL\r\n"
                    "SELECT t.catid, 2, NULL, NULL, NULL, t.tcount, t.inflow, t.outflow, "
                    "t.inflowYTD, t.outflowYTD, t.inflowYTD-t.outflowYTD ") +
     OrphanRows + QStringLiteral("ORDER BY 1");

@@ -6,6 +6,7 @@
 #include "ledger/transactions_model.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
+#include "shell/utils.h"
 #include "shell/prompts.h"
 #include "ledger/working_period.h"
 #include "shell/settings_store.h"
@@ -290,7 +291,7 @@ bool TTransactionStore::FillBaseTransactionDataset(const TBaseTransaction &t, TQ
     rows.FieldByName(QStringLiteral("inflow")).SetAsCurrency(t.FAmountIn);
     rows.FieldByName(QStringLiteral("outflow")).SetAsCurrency(t.FAmountOut);
     rows.FieldByName(QStringLiteral("catid")).SetAsInteger(t.FCategory);
-    rows.FieldByName(QStringLiteral("notes")).SetAsString(t.FNotes.left(NotesSize));
+    rows.FieldByName(QStringLiteral("notes")).SetAsString(LeftChars(t.FNotes, NotesSize));
     rows.FieldByName(QStringLiteral("typeid")).SetAsInteger(t.FTransactionType);
     if (refreshCategoryName && rows.FieldIndex(QStringLiteral("name")) >= 0)
         rows.FieldByName(QStringLiteral("name"))
@@ -304,7 +305,7 @@ bool TTransactionStore::FillTransactionDataset(const TTransaction &t, TQuery &ro
     if (!FillBaseTransactionDataset(t, rows, refreshCategoryName))
         return false;
     rows.FieldByName(QStringLiteral("atid")).SetAsInteger(t.FAutoId);
-    rows.FieldByName(QStringLiteral("reference")).SetAsString(t.FReference.left(63));
+    rows.FieldByName(QStringLiteral("reference")).SetAsString(LeftChars(t.FReference, 63));
     rows.FieldByName(QStringLiteral("stamp")).SetAsDateTime(Now());
     return true;
 }

@@ -3,6 +3,7 @@
 #include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
 #include "i18n/section_texts.h"
+#include "shell/utils.h"
 #include "store/database.h"
 
 #include <QCoreApplication>
@@ -316,7 +317,7 @@ bool TScheduleStore::FillScheduleDataset(const TSchedule &schedule, TQuery &rows
     rows.FieldByName(QStringLiteral("inflow")).SetAsCurrency(schedule.FAmountIn);
     rows.FieldByName(QStringLiteral("outflow")).SetAsCurrency(schedule.FAmountOut);
     rows.FieldByName(QStringLiteral("catid")).SetAsInteger(schedule.FCategory);
-    rows.FieldByName(QStringLiteral("notes")).SetAsString(schedule.FNotes.left(notesSize));
+    rows.FieldByName(QStringLiteral("notes")).SetAsString(LeftChars(schedule.FNotes, notesSize));
     rows.FieldByName(QStringLiteral("typeid")).SetAsInteger(schedule.FTransactionType);
     rows.FieldByName(QStringLiteral("stype")).SetAsInteger(schedule.FScheduleType);
     rows.FieldByName(QStringLiteral("hold")).SetAsInteger(schedule.FHold ? 1 : 0);
@@ -447,6 +448,7 @@ int TScheduleStore::ProcessScheduleItem(TQuery &rows, int atid,
             t->FNotes = rows.FieldByName(QStringLiteral("notes")).AsString();
             t->FAutoId = atid;
             t->FAutoScheduleId = stype;
+            t->FDueDate = d;
             repair(*t);
             callback(std::move(t));
         }
@@ -485,18 +487,36 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
 {
     if (!m_dm.CheckConnection() || !add)
         return 0;
+    // The occurrence and its rule's next date are stored together or not at all. The write
+    // lock is taken first and the next date read again under it: when someone else (another
+    // window, a scheduled command) moved it past this occurrence meanwhile, they stored or
+    // dropped it, and it is not stored twice. Our own moves do not count: approving an earlier
+    // occurrence after a later one still adds it.
+    TSqlTransaction work(m_dm.Connection());
+    const double due = DateOf(transaction.FDueDate > 0 ? transaction.FDueDate : transaction.FDate);
+    const double stored =
+        DateOf(m_dm.GetOneDateField(table(), QStringLiteral("atid"), QStringLiteral("tnext"),
+                                    transaction.FAutoId));
+    const auto own = m_movedTo.find(transaction.FAutoId);
+    if (stored > due && (own == m_movedTo.end() || own->second != stored))
+        return 0;
     const int tid = add(transaction);
     if (tid <= 0)
         return tid;
     const double next =
         ScheduleRules::GetNextScheduleDate(transaction.FAutoScheduleId, transaction.FDate);
+    bool moved = false;
     if (next > 0) {
-        m_dm.Connection().Execute(
-            QStringLiteral("UPDATE schedule SET tnext=:next WHERE atid=:atid AND tnext<:next"),
-            {TParam::Date(QStringLiteral("next"), next),
-             TParam::Integer(QStringLiteral("atid"), transaction.FAutoId)});
-        m_dm.Dirty = true;
+        moved = m_dm.Connection().Execute(
+                    QStringLiteral("UPDATE schedule SET tnext=:next WHERE atid=:atid AND "
+                                   "tnext<:next"),
+                    {TParam::Date(QStringLiteral("next"), next),
+                     TParam::Integer(QStringLiteral("atid"), transaction.FAutoId)}) > 0;
     }
+    work.Commit();
+    if (moved)
+        m_movedTo[transaction.FAutoId] = DateOf(next);
+    m_dm.Dirty = true;
     return tid;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class TQuery;
@@ -146,7 +147,9 @@ public:
     int ProcessScheduleItem(TQuery &rows, int atid, const TScheduleItemCallback &callback,
                             bool tryOnly, double today = 0);
     // Stores an approved occurrence with `add` and moves the schedule's next date past it
-    // (never backwards). The new tid, or 0 or less when nothing was added.
+    // (never backwards), both in one engine transaction. An occurrence whose due date the
+    // schedule's next date has already passed (stored by another approver) is not added. The
+    // new tid, or 0 or less when nothing was added.
     int AddScheduledTransaction(TTransaction &transaction, const TAddTransactionProc &add);
     // Held schedules that are due (for the page caption).
     int getDueScheduleCount(double now = 0) const;
@@ -164,4 +167,6 @@ private:
 
     TDatabase &m_dm;
     std::unique_ptr<TScheduleModel> m_model;
+    // The next date this store last gave each schedule by approving an occurrence.
+    std::map<int, double> m_movedTo;
 };

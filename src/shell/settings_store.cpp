@@ -1,10 +1,14 @@
 #include "shell/settings_store.h"
 
+#include "shell/safe_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -115,16 +119,20 @@ bool SettingsStore::Flush()
         }
     }
     const QFileInfo info(m_fileName);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
+    if (!QDir().mkpath(info.absolutePath())) {
+        m_lastError = QStringLiteral("The folder %1 cannot be created.").arg(info.absolutePath());
+        m_writeFailed = true;
         return false;
     }
-    return file.commit();
+    QString error;
+    if (!SafeFile::WriteAtomic(m_fileName, out, &error)) {
+        m_lastError = QStringLiteral("The settings file %1 cannot be written: %2")
+                          .arg(QDir::toNativeSeparators(m_fileName), error);
+        m_writeFailed = true;
+        return false;
+    }
+    m_lastError.clear();
+    return true;
 }
 
 void SettingsStore::changed()
@@ -204,6 +212,12 @@ int SettingsStore::ReadInteger(const QString &path, int defaultValue) const
     if (v && parseInt(*v, result))
         return result;
     return defaultValue;
+}
+
+int SettingsStore::ReadInteger(const QString &path, int defaultValue, int minimum,
+                               int maximum) const
+{
+    return std::clamp(ReadInteger(path, defaultValue), minimum, maximum);
 }
 
 void SettingsStore::WriteInteger(const QString &path, int value)
@@ -312,7 +326,7 @@ QStringList SettingsStore::ReadStringList(const QString &path, const QString &it
 {
     QStringList items;
     const QString base = path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
-    const int count = ReadInteger(base + QStringLiteral("Count"), 0);
+    const int count = ReadInteger(base + QStringLiteral("Count"), 0, 0, MaxListCount);
     for (int i = 0; i < count; ++i)
         items << ReadString(base + itemName + QString::number(i));
     return items;
@@ -324,7 +338,7 @@ void SettingsStore::WriteStringList(const QString &path, const QStringList &item
     const bool autoFlush = AutoFlush;
     AutoFlush = false;
     const QString base = path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
-    const int oldCount = ReadInteger(base + QStringLiteral("Count"), 0);
+    const int oldCount = ReadInteger(base + QStringLiteral("Count"), 0, 0, MaxListCount);
     WriteInteger(base + QStringLiteral("Count"), int(items.size()));
     for (int i = 0; i < items.size(); ++i)
         WriteString(base + itemName + QString::number(i), items.at(i));
@@ -337,10 +351,10 @@ void SettingsStore::WriteStringList(const QString &path, const QStringList &item
 int SettingsStore::ReadList(const QString &path, const ItemReader &readItem) const
 {
     const QString base = path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
-    const int count = ReadInteger(base + QStringLiteral("Count"), 0);
+    const int count = ReadInteger(base + QStringLiteral("Count"), 0, 0, MaxListCount);
     for (int i = 0; i < count; ++i)
         readItem(*this, i, path);
-    return std::max(count, 0);
+    return count;
 }
 
 void SettingsStore::WriteList(const QString &path, int count, const ItemWriter &writeItem)

@@ -20,6 +20,9 @@ public:
     const QString &fileName() const { return m_fileName; }
 
     int ReadInteger(const QString &path, int defaultValue = 0) const;
+    // A number kept to [minimum, maximum]: a hand-edited value outside is brought to the nearer
+    // end; one that is no number reads as the default.
+    int ReadInteger(const QString &path, int defaultValue, int minimum, int maximum) const;
     void WriteInteger(const QString &path, int value);
     QString ReadString(const QString &path, const QString &defaultValue = QString()) const;
     void WriteString(const QString &path, const QString &value);
@@ -37,6 +40,9 @@ public:
     void DeleteSection(const QString &section);
     bool SectionExists(const QString &section) const;
 
+    // Lists never hold more entries than this; a larger stored count is read as this many.
+    static constexpr int MaxListCount = 10000;
+
     // A list under path P: "Count" and item0..itemN-1 in section P; surplus items of a longer
     // earlier list are deleted.
     QStringList ReadStringList(const QString &path,
@@ -53,9 +59,16 @@ public:
 
     // Reloads the file from disk (the store keeps it in memory between writes).
     void Reload();
-    // Writes the file now; false when it could not be written (the old file stays as it was).
+    // Writes the file now; false when it could not be written completely (the old file stays as
+    // it was and LastError() says why).
     bool Flush();
     bool AutoFlush = true;
+    // Why the last write failed; empty after a successful one.
+    const QString &LastError() const { return m_lastError; }
+    // A write failed since the store was made (or since ClearFailure): what the user changed
+    // may not be on disk.
+    bool WriteFailed() const { return m_writeFailed; }
+    void ClearFailure() { m_writeFailed = false; }
 
 private:
     struct Entry
@@ -79,6 +92,8 @@ private:
     void parse(const QByteArray &data);
 
     QString m_fileName;
+    QString m_lastError;
+    bool m_writeFailed = false;
     QByteArray m_defaultSection;
     std::vector<Section> m_sections;
     QByteArrayList m_leadingLines; // lines before the first section header, kept as they were

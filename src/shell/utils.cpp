@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 int ShowMessageBox(const QString &text, int flags, const QString &caption)
 {
     return Prompts()->ShowMessageBox(text, flags, caption);
@@ -108,4 +110,13 @@ int YearMonthKey(const QDate &date)
 int YearMonthKey(double date)
 {
     return YearMonthKey(DateFromDouble(date));
+}
+
+QString LeftChars(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    if (length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(std::max<qsizetype>(length, 0));
 }

@@ -40,3 +40,7 @@ QString GetLocaleShortDateFormat();
 // year * 100 + month.
 int YearMonthKey(double date);
 int YearMonthKey(const QDate &date);
+
+// The first `length` UTF-16 units of the text, one less when the cut would split a character
+// made of two units (an emoji): a text is only ever cut between characters.
+QString LeftChars(const QString &text, qsizetype length);

@@ -22,6 +22,9 @@ class BackupStore
 public:
     explicit BackupStore(SettingsStore *storage);
 
+    // The most earlier copies kept per budget file (the settings dialog's limit).
+    static constexpr int MaxHistories = 20;
+
     TBackupSettings BackupSettings;
     bool BackupSettingsRead = false;
     bool BackupSettingsSet = false;
@@ -42,21 +45,34 @@ public:
     };
 
     // Copies the budget file into the backup folder unless nothing changed (`dirty` false) and
-    // the copy is not mandatory. The copy is complete or absent; old copies are pruned only
-    // after it succeeded, and only files in the backup folder that carry this file's backup
-    // name. On failure `dirty` is as it was and `error` says why.
+    // the copy is not mandatory. The copy's name is listed before the copy is made, so every
+    // copy is in the history; the copy is complete or absent; temporaries of killed copies are
+    // removed. Old copies are pruned only after the copy succeeded, and only listed files in
+    // the backup folder that carry this file's backup name and are older than the new copy.
+    // On failure (also when the history cannot be saved) `dirty` is as it was and `error` says
+    // why.
     bool DoBackup(bool mandatory, const TBudgetFile *current, bool &dirty, const Hooks &hooks,
                   QString *error = nullptr);
 
-    // Replaces `target` by the copy `backup`. The current file is moved aside first and only
-    // goes to the trash once the restored file is in place; any failure puts it back.
-    // `trashedAs` receives where the replaced file went.
+    // Replaces `target` (a budget file, or a path where one is missing; a symbolic link is
+    // followed) by the copy `backup`. The current file's journal is resolved (or travels with
+    // it) and the file is moved aside; once the restored file is in place the replaced one
+    // goes to the trash or, when there is none, stays beside the target under a name of its
+    // own. It is never deleted. Any failure puts the current file back exactly. `keptAs`
+    // receives where the replaced file is now. `password` (the current file's) lets an
+    // interrupted write of an encrypted file be rolled back first.
     static bool RestoreDatabase(const QString &backup, const QString &target,
                                 const std::function<void()> &closeConnection,
-                                QString *error = nullptr, QString *trashedAs = nullptr);
+                                QString *error = nullptr, QString *keptAs = nullptr,
+                                const QString &password = QString());
 
-    // The first free copy name for `budgetFile` at `when`.
-    QString BackupFileName(const QString &budgetFile, const QDateTime &when) const;
+    // A restore of `target` killed after it moved the current file aside leaves no file at
+    // the path: puts the file (and its journal) back. True when it did.
+    static bool RecoverInterruptedRestore(const QString &target);
+
+    // The first free copy name for `budgetFile` at `when`: neither on disk nor in `taken`.
+    QString BackupFileName(const QString &budgetFile, const QDateTime &when,
+                           const QStringList &taken = QStringList()) const;
     // Whether `path` is one of this budget file's copies in the backup folder.
     bool IsOwnBackup(const QString &budgetFile, const QString &path) const;
 

@@ -3,13 +3,19 @@
 #include "shell/prompts.h"
 #include "shell/utils.h"
 #include "i18n/section_texts.h"
+#include "store/backup.h"
 #include "store/database.h"
+#include "store/db_schema.h"
 #include "store/file_ops.h"
+#include "shell/safe_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sys/file.h>
 
 namespace {
 
@@ -54,6 +60,10 @@ TBudgetFile *TBudgetFileStore::GetBudgetFileToLoad()
 {
     const QString defaultPath = m_files.GetDefaultBudgetFileName();
     m_files.LoadBudgetFiles();
+    // A restore killed half-way left the file beside its path: it is put back rather than an
+    // empty budget made in its place.
+    if (!defaultPath.isEmpty())
+        recoverInterruptedRestore(defaultPath);
     if (!defaultPath.isEmpty() && QFileInfo::exists(defaultPath)) {
         if (TBudgetFile *entry = m_files.GetBudgetFileByFileName(defaultPath))
             return entry;
@@ -62,6 +72,7 @@ TBudgetFile *TBudgetFileStore::GetBudgetFileToLoad()
         return entry;
     }
     const QString path = GetNewBudgetFileName(true);
+    recoverInterruptedRestore(path);
     // The standard file may be listed already (its entry kept its alias).
     TBudgetFile *entry = m_files.GetBudgetFileByFileName(path);
     if (!entry)
@@ -79,6 +90,7 @@ void TBudgetFileStore::LoadDatabase()
         return;
     m_dm.DBConnectionClose();
     const QString path = CurrentBudgetFile->FFileName;
+    recoverInterruptedRestore(path);
     if (!QFileInfo::exists(path))
         return;
     for (;;) {
@@ -100,6 +112,11 @@ void TBudgetFileStore::LoadDatabase()
             return;
         }
     }
+    if (m_dm.Connection().IsReadOnly())
+        ShowMessageBox(QStringLiteral("The budget file \"%1\" is read-only. It is open for "
+                                      "reading; changes cannot be saved.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       Mb::Ok | Mb::IconInformation);
     try {
         m_dm.CheckDatabase();
     } catch (const TDatabaseError &error) {
@@ -107,6 +124,15 @@ void TBudgetFileStore::LoadDatabase()
         // upgrade did not happen.
         ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
     }
+}
+
+void TBudgetFileStore::recoverInterruptedRestore(const QString &path)
+{
+    if (BackupStore::RecoverInterruptedRestore(path))
+        ShowMessageBox(QStringLiteral("A restore of \"%1\" was interrupted; the budget file it "
+                                      "was replacing has been put back in place.")
+                           .arg(QDir::toNativeSeparators(path)),
+                       Mb::Ok | Mb::IconInformation);
 }
 
 bool TBudgetFileStore::ChangeDatabaseTo(TBudgetFile *entry)
@@ -124,12 +150,7 @@ bool TBudgetFileStore::ChangeDatabaseTo(TBudgetFile *entry)
 bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
 {
     try {
-        if (QFileInfo::exists(path))
-            throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.")
-                                     .arg(QDir::toNativeSeparators(path)));
-        TSqlConnection connection;
-        connection.Open(path, QString(), TSqlConnection::OpenMode::CreateIfMissing);
-        connection.Close();
+        CreateBudgetFile(path, m_dm.Schema);
         return true;
     } catch (const TDatabaseError &error) {
         LastError = error.message();
@@ -159,10 +180,19 @@ void TBudgetFileStore::RemoveBudgetFile(TBudgetFile *entry)
 bool TBudgetFileStore::replaceByExport(const QString &key)
 {
     const QString path = GetDBFileName();
-    const QString fresh = FileOps::TildeName(path);
-    const QString old = fresh + QLatin1Char('_');
-    QFile::remove(old);
-    QFile::remove(fresh);
+    // Exports a killed process left beside the file are removed; this one stays locked while
+    // it is written, so that no other process takes it for a leftover.
+    FileOps::RemoveStaleTemporaries(QFileInfo(path).absolutePath(),
+                                    QFileInfo(path).fileName() + QLatin1Char('.'));
+    QTemporaryFile work(path + QStringLiteral(".XXXXXX.part"));
+    if (!work.open()) {
+        LastError = work.errorString();
+        ShowMessageBox(LastError, Mb::Ok | Mb::IconInformation);
+        return false;
+    }
+    work.setAutoRemove(false);
+    ::flock(work.handle(), LOCK_EX | LOCK_NB);
+    const QString fresh = work.fileName();
     try {
         m_dm.Connection().ExportTo(fresh, key);
     } catch (const TDatabaseError &error) {
@@ -171,19 +201,19 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
         ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
         return false;
     }
-    if (QFileInfo(fresh).size() <= 0) {
+    QString syncError;
+    if (QFileInfo(fresh).size() <= 0 || !SafeFile::SyncFile(fresh, &syncError)) {
+        LastError = syncError;
         QFile::remove(fresh);
         return false;
     }
     m_dm.DBConnectionClose();
-    if (!FileOps::MoveFile(path, old, true, &LastError))
+    // One rename puts the new file in place: at every moment the path holds a whole file.
+    if (!FileOps::MoveFile(fresh, path, true, &LastError)) {
+        QFile::remove(fresh);
         return false;
-    if (FileOps::MoveFile(fresh, path, false, &LastError)) {
-        QFile::remove(old);
-        return true;
     }
-    FileOps::MoveFile(old, path, true);
-    return false;
+    return true;
 }
 
 bool TBudgetFileStore::SetDBPassword(const QString &newPassword)
@@ -233,9 +263,9 @@ bool TBudgetFileStore::SaveDatabaseCopyTo(const QString &target)
         return false;
     }
     m_dm.DBConnectionClose();
-    if (QFileInfo::exists(target) && !FileOps::MoveToTrash(target)) {
-        LastError = QStringLiteral("%1 cannot be replaced.").arg(QDir::toNativeSeparators(target));
-        return false;
-    }
+    // The file replaced goes to the trash when there is one; otherwise the copy replaces it in
+    // one rename, as the user asked.
+    if (QFileInfo::exists(target))
+        FileOps::MoveToTrash(target);
     return FileOps::CopyFileComplete(source, target, true, &LastError);
 }

@@ -62,8 +62,10 @@ public:
     QString LastError;
 
 private:
-    // Writes the open file anew through an export with `key` and puts it in place of the
-    // original: "x.~nrc" is the new file, "x.~nrc_" the original while it is replaced.
+    // Puts back a file that an interrupted restore left aside, and says so.
+    void recoverInterruptedRestore(const QString &path);
+    // Writes the open file anew through an export with `key` to a temporary file beside it,
+    // syncs it and renames it over the original in one step.
     bool replaceByExport(const QString &key);
 
     TDatabase &m_dm;

@@ -49,7 +49,12 @@ QStringList TDatabase::CheckDatabase()
     if (!CheckConnection())
         return {};
     TSqliteDBSchema checker(dbConnection);
-    checker.PerformCheck(Schema);
+    // A file opened for reading only is read as it is; it is still refused when it is another
+    // program's database.
+    if (dbConnection.IsReadOnly())
+        checker.VerifyBudgetFile(Schema);
+    else
+        checker.PerformCheck(Schema);
     return checker.ExecutedStatements();
 }
 

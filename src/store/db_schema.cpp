@@ -1,10 +1,18 @@
 #include "store/db_schema.h"
 
 #include "store/sql_engine.h"
+#include "shell/safe_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 TDeclaredType ColumnTypeFromDeclared(const QString &declType, bool autoNumber)
 {
@@ -208,48 +216,133 @@ void TSqliteDBSchema::GetTableStructures(TSchema &list)
     }
 }
 
+void TSqliteDBSchema::VerifyBudgetFile(const TSchema &schema)
+{
+    QStringList names;
+    GetTableNames(names);
+    if (names.isEmpty())
+        return; // a new, empty file
+    for (const auto &table : schema.FTables)
+        for (const QString &name : std::as_const(names))
+            if (name.compare(table->Name, Qt::CaseInsensitive) == 0)
+                return;
+    throw TDatabaseError(
+        QStringLiteral("The file \"%1\" is a database of another program (it holds tables, none "
+                       "of them a budget file's); it was left unchanged.")
+            .arg(QDir::toNativeSeparators(FConnection.fileName())),
+        TDatabaseError::Kind::Untrusted);
+}
+
 void TSqliteDBSchema::PerformCheck(const TSchema &schema)
+{
+    VerifyBudgetFile(schema);
+    if (!checkLayout(schema, false))
+        return;
+    // The write lock first, then the layout read again: another process may have upgraded
+    // the file meanwhile.
+    TSqlTransaction transaction(FConnection);
+    checkLayout(schema, true);
+    transaction.Commit();
+}
+
+bool TSqliteDBSchema::checkLayout(const TSchema &schema, bool apply)
 {
     TSchema file;
     GetTableStructures(file);
+    bool needed = false;
     for (const auto &table : schema.FTables) {
         const TTableStructure *found = file.TableByName(table->Name);
         if (!found) {
-            CreateTable(*table);
+            needed = true;
+            if (apply && !CreateTable(*table))
+                throw TDatabaseError(QStringLiteral("The table %1 cannot be created: %2")
+                                         .arg(table->Name, m_createError));
             continue;
         }
         for (const auto &field : table->Fields) {
             const TFieldDescription *existing = found->FieldByName(field->Name);
             if (!existing) {
-                AddDBField(table->Name, *field);
+                needed = true;
+                if (apply)
+                    AddDBField(table->Name, *field);
             } else if (existing->FieldType != field->FieldType ||
                        (field->FieldType == TColumnType::ctString &&
                         existing->Size != field->Size)) {
-                AdjustDBField(table->Name, *field);
+                needed = true;
+                if (apply)
+                    AdjustDBField(table->Name, *field);
             }
         }
         for (const auto &index : table->Indexes) {
             const TIndexDescription *existing = found->IndexByName(index->Name);
-            if (!existing)
-                AddDBIndex(table->Name, *index, false);
-            else if (existing->Definition != index->Definition)
-                AddDBIndex(table->Name, *index, true);
+            if (!existing || existing->Definition != index->Definition) {
+                needed = true;
+                if (apply)
+                    AddDBIndex(table->Name, *index, existing != nullptr);
+            }
         }
     }
+    return needed;
 }
 
 bool TSqliteDBSchema::CreateTable(const TTableStructure &table)
 {
-    if (table.Fields.empty())
+    m_createError.clear();
+    if (table.Fields.empty()) {
+        m_createError = QStringLiteral("it has no columns");
         return false;
+    }
     try {
         Execute(table.CreateTableStatement());
         for (const auto &index : table.Indexes)
             Execute(table.CreateIndexStatement(*index));
-    } catch (const TDatabaseError &) {
+    } catch (const TDatabaseError &error) {
+        m_createError = error.message();
         return false;
     }
     return true;
+}
+
+QStringList CreateBudgetFile(const QString &path, const TSchema &schema, const QString &password)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.").arg(shown));
+    QString work;
+    {
+        // Only a free name is taken from here; the engine makes the file itself.
+        QTemporaryFile name(path + QStringLiteral(".XXXXXX.part"));
+        if (!name.open())
+            throw TDatabaseError(QStringLiteral("The budget file \"%1\" cannot be created: %2")
+                                     .arg(shown, name.errorString()));
+        work = name.fileName();
+    }
+    const auto removeWork = [&work] {
+        QFile::remove(work);
+        QFile::remove(work + QStringLiteral("-journal"));
+    };
+    try {
+        TSqlConnection connection;
+        connection.Open(work, password, TSqlConnection::OpenMode::CreateIfMissing);
+        TSqliteDBSchema checker(connection);
+        checker.PerformCheck(schema);
+        const QStringList executed = checker.ExecutedStatements();
+        connection.Close();
+        QString error;
+        if (!SafeFile::SyncFile(work, &error))
+            throw TDatabaseError(error);
+        // link() never replaces: a file that appeared meanwhile stays as it is.
+        if (::link(QFile::encodeName(work).constData(), QFile::encodeName(path).constData()) != 0)
+            throw TDatabaseError(SafeFile::ErrnoText(errno));
+        removeWork();
+        SafeFile::SyncFolderOf(path);
+        return executed;
+    } catch (const TDatabaseError &error) {
+        removeWork();
+        throw TDatabaseError(QStringLiteral("The budget file \"%1\" cannot be created: %2")
+                                 .arg(shown, error.message()),
+                             error.kind(), error.engineCode());
+    }
 }
 
 void TSqliteDBSchema::AddDBField(const QString &table, const TFieldDescription &field)

@@ -52,7 +52,14 @@ public:
     void GetTableStructures(TSchema &list) override;
     void GetFieldNames(const QString &table, TFieldList &list) override;
     void GetIndexNames(const QString &table, TIndexList &list) override;
+    // Refuses another program's database (VerifyBudgetFile), then brings the file up to date in
+    // one engine transaction, taken only when something is to change: a failure (a full disk)
+    // leaves the file exactly as it was and is thrown. A table that cannot be created is an
+    // error too.
     void PerformCheck(const TSchema &schema) override;
+    // Throws (Kind::Untrusted) when the file holds tables but none of the schema's: another
+    // program's database, which is left as it is.
+    void VerifyBudgetFile(const TSchema &schema);
     void AddDBField(const QString &table, const TFieldDescription &field) override;
     // The engine cannot alter a column, so the table is rebuilt in one transaction: every row
     // keeps its values and id, indexes are recreated and the id counter is kept, so ids are
@@ -61,9 +68,10 @@ public:
     void AdjustDBField(const QString &table, const TFieldDescription &field) override;
     void AddDBIndex(const QString &table, const TIndexDescription &index, bool recreate) override;
 
-    // Creates the table and its indexes; false (the error swallowed) when a statement fails or
-    // the table has no columns.
+    // Creates the table and its indexes; false (the error kept in LastCreateError) when a
+    // statement fails or the table has no columns.
     bool CreateTable(const TTableStructure &table);
+    const QString &LastCreateError() const { return m_createError; }
     // Never drops the primary key ("primarykey").
     void DropDBIndex(const QString &table, const QString &indexName);
     void DropDBIndex(const QString &table, const TIndexDescription &index);
@@ -72,9 +80,21 @@ public:
     const QStringList &ExecutedStatements() const { return m_executed; }
 
 private:
+    // Runs the comparison; with apply false nothing is executed and the result says whether
+    // anything would be.
+    bool checkLayout(const TSchema &schema, bool apply);
+
     TSqlConnection &FConnection;
     QStringList m_executed;
+    QString m_createError;
 };
+
+// Makes a new budget file at `path` with the schema's complete layout. The file is built under
+// a temporary name beside it and appears only when complete (no half-made file is ever left);
+// an existing file is never replaced. `password` (empty: none) protects it. The statements
+// run to build it are returned. Throws TDatabaseError.
+QStringList CreateBudgetFile(const QString &path, const TSchema &schema,
+                             const QString &password = QString());
 
 // The column type and text size of a declared column type as the file holds it ("TEXT(31)",
 // "MONEY", "INTEGER"). autoNumber: the column is the table's auto-incremented integer key.

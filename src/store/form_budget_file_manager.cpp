@@ -64,8 +64,9 @@ bool AskForDatabase(TDatabase &db, TBudgetFileStore &files, TBudgetFile &entry, 
     case TfmWelcome::waUseExisting:
         return QFileInfo::exists(entry.FFileName);
     case TfmWelcome::waRestore:
-        return BackupStore::RestoreDatabase(backup, entry.FFileName,
-                                            [&db] { db.DBConnectionClose(); });
+        return BackupStore::RestoreDatabase(
+            backup, entry.FFileName, [&db] { db.DBConnectionClose(); }, nullptr, nullptr,
+            db.ConnectionParameters().Password);
     default:
         return false;
     }

@@ -1,6 +1,7 @@
 #include "store/sql_engine.h"
 
 #include "shell/date_utils.h"
+#include "shell/safe_file.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +13,10 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 TDatabaseError::TDatabaseError(const QString &message, Kind kind, int engineCode)
     : std::runtime_error(message.toStdString())
@@ -92,8 +96,14 @@ QVariant StorageValue(const QVariant &value, TParamType type)
     }
     case TParamType::ptMoney: {
         const double v = value.toDouble(&ok);
-        if (ok && std::isfinite(v))
-            return MoneyFromDouble(v);
+        if (ok && std::isfinite(v)) {
+            const qint64 money = MoneyFromDouble(v);
+            if (money > MaxMoney || money < -MaxMoney)
+                throw TDatabaseError(QStringLiteral("The amount %1 is larger than the largest "
+                                                    "amount kept (999,999,999.9999).")
+                                         .arg(QString::number(v, 'f', 4)));
+            return money;
+        }
         break;
     }
     case TParamType::ptDate:
@@ -226,6 +236,106 @@ void registerFunctions(sqlite3 *db)
                                nullptr);
     sqlite3_create_function_v2(db, "last", 1, SQLITE_UTF8, nullptr, nullptr, lastStep, lastFinal,
                                nullptr);
+}
+
+// The SQL functions the program's statements call (and those sqlcipher_export runs); any other
+// function can only come from text stored in a file (a CHECK or DEFAULT clause).
+bool isKnownFunction(const char *name)
+{
+    static const char *const known[] = {
+        "iif",   "year",   "month",    "now",      "last",   "count",  "sum",   "total",
+        "min",   "max",    "avg",      "coalesce", "ifnull", "nullif", "length", "round",
+        "abs",   "upper",  "lower",    "substr",   "trim",   "ltrim",  "rtrim", "replace",
+        "instr", "typeof", "like",     "glob",     "quote",  "date",   "datetime", "strftime",
+        "julianday", "group_concat", "sqlcipher_export", "cast",
+        // run by the engine itself while a table is renamed
+        "sqlite_rename_table", "sqlite_rename_trigger", "sqlite_rename_parent",
+    };
+    if (!name)
+        return true;
+    for (const char *k : known)
+        if (sqlite3_stricmp(k, name) == 0)
+            return true;
+    return false;
+}
+
+// The 4th text names the trigger, view or common table whose code is being compiled. Code the
+// program wrote itself runs: common tables named "penricot_...", and triggers and views its own
+// statements create (remembered as they are compiled). Anything else is code stored in the file
+// (a file holding triggers or views is refused at opening; this catches those added later).
+constexpr const char *OwnCommonTablePrefix = "penricot_";
+
+} // namespace
+
+int TSqlConnection::authorize(void *self, int action, const char *arg1, const char *arg2,
+                              const char *, const char *insideOf)
+{
+    auto *connection = static_cast<TSqlConnection *>(self);
+    if (!insideOf && arg1 &&
+        (action == SQLITE_CREATE_TEMP_TRIGGER || action == SQLITE_CREATE_TRIGGER ||
+         action == SQLITE_CREATE_TEMP_VIEW || action == SQLITE_CREATE_VIEW))
+        connection->m_ownCode.insert(QByteArray(arg1).toLower());
+    if (insideOf &&
+        sqlite3_strnicmp(insideOf, OwnCommonTablePrefix, int(std::strlen(OwnCommonTablePrefix))) !=
+            0 &&
+        !connection->m_ownCode.contains(QByteArray(insideOf).toLower()))
+        return SQLITE_DENY;
+    if (action == SQLITE_FUNCTION && !isKnownFunction(arg2))
+        return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
+namespace {
+
+// Whether a table's or index's CREATE text holds expressions that would run when rows are
+// written: CHECK clauses, expression defaults, expression or partial indexes. The program's
+// own tables and indexes have none; the engine evaluates such stored text without asking the
+// authorizer.
+bool holdsStoredExpressions(const QString &type, const QString &sql)
+{
+    QString previous;
+    int depth = 0;
+    int maxIndexDepth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            if (end < 0)
+                return true;
+            i = end;
+            previous.clear();
+            continue;
+        }
+        if (c == QLatin1Char('(')) {
+            if (previous == QLatin1String("DEFAULT"))
+                return true;
+            maxIndexDepth = std::max(maxIndexDepth, ++depth);
+            previous.clear();
+            continue;
+        }
+        if (c == QLatin1Char(')')) {
+            --depth;
+            previous.clear();
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype end = i;
+            while (end < sql.size() &&
+                   (sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+                ++end;
+            const QString word = sql.mid(i, end - i).toUpper();
+            if (word == QLatin1String("CHECK") || word == QLatin1String("WHERE"))
+                return true;
+            previous = word;
+            i = end - 1;
+            continue;
+        }
+        if (!c.isSpace())
+            previous.clear();
+    }
+    return type == QLatin1String("index") && maxIndexDepth > 1;
 }
 
 // Written into every new budget file so that the file gets its header at once: SQLite would
@@ -441,9 +551,53 @@ void TSqlConnection::throwError(int code, const QString &context) const
 {
     QString message =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(code));
+    TDatabaseError::Kind kind = TDatabaseError::Kind::Engine;
+    const QString shown = QDir::toNativeSeparators(m_fileName);
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        kind = TDatabaseError::Kind::Busy;
+        message = QStringLiteral("The budget file \"%1\" is in use by another program; try "
+                                 "again when it is free.")
+                      .arg(shown);
+        break;
+    case SQLITE_READONLY:
+        kind = TDatabaseError::Kind::ReadOnly;
+        message = QStringLiteral("The budget file \"%1\" is read-only: changes cannot be saved.")
+                      .arg(shown);
+        break;
+    case SQLITE_FULL:
+        message = QStringLiteral("The disk is full: the change to \"%1\" was not saved.")
+                      .arg(shown);
+        break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        if (m_db && sqlite3_system_errno(m_db) != 0)
+            message += QStringLiteral(" (") + SafeFile::ErrnoText(sqlite3_system_errno(m_db)) +
+                       QLatin1Char(')');
+        break;
+    case SQLITE_AUTH:
+        kind = TDatabaseError::Kind::Untrusted;
+        message = QStringLiteral("The budget file \"%1\" holds SQL code of its own (a trigger, a "
+                                 "view or a function the program does not use); it is not run.")
+                      .arg(shown);
+        break;
+    case SQLITE_TOOBIG:
+        message = QStringLiteral("The budget file \"%1\" holds a text or value too large to be "
+                                 "a budget entry.")
+                      .arg(shown);
+        break;
+    case SQLITE_ERROR:
+        if (message.contains(QLatin1String("integer overflow")))
+            message = QStringLiteral("The amounts are too large to be added up (the sum passes "
+                                     "the largest amount the program can hold).");
+        break;
+    default:
+        break;
+    }
     if (!context.isEmpty())
         message = context + QStringLiteral(": ") + message;
-    throw TDatabaseError(message, TDatabaseError::Kind::Engine, code);
+    throw TDatabaseError(message, kind, code);
 }
 
 bool TSqlConnection::HasPlainHeader(const QString &fileName)
@@ -468,12 +622,17 @@ void TSqlConnection::openHandle(const QString &fileName, const QByteArray &key, 
                              TDatabaseError::Kind::Engine, rc);
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // Before the first read: a file another process is writing is waited for.
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    sqlite3_set_authorizer(m_db, &TSqlConnection::authorize, this);
     if (!key.isEmpty())
         sqlite3_key(m_db, key.constData(), int(key.size()));
 }
 
 void TSqlConnection::closeHandle()
 {
+    m_ownCode.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -483,6 +642,7 @@ void TSqlConnection::closeHandle()
 void TSqlConnection::Open(const QString &fileName, const QString &password, OpenMode mode)
 {
     Close();
+    m_readOnly = false;
     m_lastOpenError = TDatabaseError::Kind::Engine;
     QByteArray key = password.toUtf8();
     const auto wipeKey = [&key]() {
@@ -517,9 +677,10 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
             }
             info.refresh();
         }
-        if (!info.isFile())
-            fail(QStringLiteral("\"%1\" is not a budget file.").arg(shown),
-                 TDatabaseError::Kind::NotABudgetFile);
+        if (const QString reason = SafeFile::UnusableReason(fileName); !reason.isEmpty())
+            fail(QStringLiteral("The budget file \"%1\" %2.").arg(shown, reason),
+                 info.isDir() || !info.isFile() ? TDatabaseError::Kind::NotABudgetFile
+                                                : TDatabaseError::Kind::Engine);
         const qint64 size = info.size();
         if (size == 0)
             fail(QStringLiteral("The file \"%1\" is empty; it is not a budget file.").arg(shown),
@@ -539,8 +700,19 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                 sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
             // A journal left by an interrupted write: only a database has one, and the
             // read-write opening rolls it back.
-            if (readOnly && rc == SQLITE_READONLY_ROLLBACK)
+            if (readOnly && rc == SQLITE_READONLY_ROLLBACK && !m_readOnly)
                 return;
+            if (rc == SQLITE_READONLY_ROLLBACK)
+                fail(QStringLiteral("The budget file \"%1\" was left half-written by an interrupted "
+                                    "change and is read-only, so it cannot be repaired now; make "
+                                    "it writable and open it again.")
+                         .arg(shown),
+                     TDatabaseError::Kind::ReadOnly, rc);
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+                fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
+                                    "again when it is free.")
+                         .arg(shown),
+                     TDatabaseError::Kind::Busy, rc);
             if (rc != SQLITE_OK) {
                 const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
                 if ((rc & 0xff) == SQLITE_NOTADB && !plain)
@@ -562,17 +734,48 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                          .arg(shown),
                      TDatabaseError::Kind::NotABudgetFile);
         };
+        // A file we may not change (permissions, a read-only medium) is opened for reading;
+        // the engine then refuses every write. Changing it needs the folder too (the journal).
+        const QByteArray encoded = QFile::encodeName(fileName);
+        const QByteArray folder = QFile::encodeName(info.absolutePath());
+        m_readOnly = ::access(encoded.constData(), W_OK) != 0 ||
+                     ::access(folder.constData(), W_OK | X_OK) != 0;
         openHandle(fileName, key, SQLITE_OPEN_READONLY);
         probe(true);
-        openHandle(fileName, key, SQLITE_OPEN_READWRITE);
-        probe(false);
+        if (!m_readOnly) {
+            openHandle(fileName, key, SQLITE_OPEN_READWRITE);
+            probe(false);
+        }
         wipeKey();
+        // A budget file has no code of its own; one that brings triggers or views is refused
+        // before any statement could run them.
+        {
+            TSqlStatement code(*this, QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
+                                                     "type IN ('trigger','view') LIMIT 1"));
+            if (code.step())
+                fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
+                                    "SQL code of its own that a budget file never has. It was "
+                                    "left unchanged.")
+                         .arg(shown, code.columnText(0), code.columnText(1)),
+                     TDatabaseError::Kind::Untrusted);
+            TSqlStatement layout(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                                       "WHERE sql IS NOT NULL AND type IN "
+                                                       "('table','index')"));
+            while (layout.step())
+                if (holdsStoredExpressions(layout.columnText(0), layout.columnText(2)))
+                    fail(QStringLiteral("The file \"%1\" is not a budget file: its %2 \"%3\" "
+                                        "holds SQL expressions of its own (a CHECK clause, a "
+                                        "computed default or index, a function) that a budget "
+                                        "file never has. It was left unchanged.")
+                             .arg(shown, layout.columnText(0), layout.columnText(1)),
+                         TDatabaseError::Kind::Untrusted);
+        }
         registerFunctions(m_db);
-        sqlite3_busy_timeout(m_db, 5000);
         m_fileName = fileName;
     } catch (const TDatabaseError &e) {
         wipeKey();
         closeHandle();
+        m_readOnly = false;
         m_lastOpenError = e.kind();
         throw;
     }
@@ -582,6 +785,7 @@ void TSqlConnection::Close()
 {
     closeHandle();
     m_fileName.clear();
+    m_readOnly = false;
 }
 
 int TSqlConnection::Execute(const QString &sql, const TParams &params)
@@ -601,11 +805,14 @@ void TSqlConnection::ExportTo(const QString &targetFileName, const QString &pass
     if (!IsOpen())
         throw TDatabaseError(QStringLiteral("No budget file is open."),
                              TDatabaseError::Kind::NotConnected);
-    if (QFileInfo::exists(targetFileName))
+    const QFileInfo existing(targetFileName);
+    // An empty file made for the export (and held by the caller) is taken as it is.
+    const bool madeByCaller = existing.isFile() && existing.size() == 0;
+    if (existing.exists() && !madeByCaller)
         throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.")
                                  .arg(QDir::toNativeSeparators(targetFileName)));
     QByteArray key = password.toUtf8();
-    {
+    if (!madeByCaller) {
         // The connection may not create files; an empty file is an empty database to attach.
         QFile create(targetFileName);
         if (!create.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
@@ -657,8 +864,11 @@ TSqlTransaction::TSqlTransaction(TSqlConnection &connection)
 {
     // The outermost unit is a real transaction, so that a rollback leaves the file's bytes as
     // they were; inside another one it is a savepoint.
-    m_connection.Execute(m_outermost ? QStringLiteral("BEGIN IMMEDIATE")
-                                     : QStringLiteral("SAVEPOINT penricot_work"));
+    // A file open for reading only takes no write lock; its writes fail as read-only, while
+    // work on the connection's temporary tables goes on.
+    m_connection.Execute(!m_outermost                ? QStringLiteral("SAVEPOINT penricot_work")
+                         : m_connection.IsReadOnly() ? QStringLiteral("BEGIN")
+                                                     : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 TSqlTransaction::~TSqlTransaction()

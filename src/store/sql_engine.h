@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -23,6 +25,10 @@ public:
         NotABudgetFile, // empty, not a database, damaged or truncated
         PasswordFailed, // the file is encrypted and the key is wrong or missing
         NotConnected,   // the connection is closed
+        Busy,           // another program holds the file locked for longer than we wait
+        ReadOnly,       // the file can only be read (permissions, read-only medium)
+        Untrusted,      // the file holds code of its own (triggers, views) or is another
+                        // program's database
     };
 
     TDatabaseError(const QString &message, Kind kind = Kind::Engine, int engineCode = 0);
@@ -116,6 +122,13 @@ private:
 // The one connection to a budget file (RAII). Opening validates the file before anything can
 // be written to it: a file that is not a budget file, or is protected by another password, is
 // left byte-for-byte as it was.
+//
+// A budget file is untrusted input. Opening refuses a file that holds triggers or views (the
+// program makes none), and an authorizer installed on the connection refuses every statement
+// that would run code stored in the file (trigger or view bodies) or call an SQL function
+// outside the program's own set; values longer than MaxValueBytes are refused when read. The
+// busy timeout is set before the first read, so a file another process is writing is waited
+// for; one that stays locked is reported as in use (Kind::Busy), never as damaged.
 class TSqlConnection
 {
 public:
@@ -124,6 +137,11 @@ public:
         OpenExisting,
         CreateIfMissing
     };
+
+    // The longest text or blob the engine reads or writes (a note is 200 characters).
+    static constexpr int MaxValueBytes = 1 << 20;
+    // How long a statement waits for another process's lock.
+    static constexpr int BusyTimeoutMs = 10000;
 
     TSqlConnection() = default;
     ~TSqlConnection();
@@ -137,6 +155,9 @@ public:
               OpenMode mode = OpenMode::OpenExisting);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    // The file could not be opened for writing (permissions, a read-only medium): it is open
+    // for reading, and every write fails with a ReadOnly error.
+    bool IsReadOnly() const { return m_readOnly; }
     const QString &fileName() const { return m_fileName; }
     // The kind of the error of the last Open, Engine when it succeeded.
     TDatabaseError::Kind lastOpenError() const { return m_lastOpenError; }
@@ -147,7 +168,8 @@ public:
     qint64 LastInsertId() const;
 
     // Writes a copy of the open database to a new file, encrypted with the key (empty: a plain
-    // file). The target must not exist yet; on failure no target is left behind.
+    // file). The target must not exist yet (or be an empty file the caller made for it); on
+    // failure no target is left behind.
     void ExportTo(const QString &targetFileName, const QString &password);
 
     // Does the file start like an unencrypted SQLite database?
@@ -158,11 +180,16 @@ public:
     [[noreturn]] void throwError(int code, const QString &context = QString()) const;
 
 private:
+    static int authorize(void *self, int action, const char *arg1, const char *arg2,
+                         const char *database, const char *insideOf);
     void openHandle(const QString &fileName, const QByteArray &key, int flags);
     void closeHandle();
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;
+    bool m_readOnly = false;
+    // Triggers and views (lower-case names) that this connection's own statements created.
+    QSet<QByteArray> m_ownCode;
     TDatabaseError::Kind m_lastOpenError = TDatabaseError::Kind::Engine;
 };
 

@@ -43,6 +43,18 @@ private slots:
     void failedCopyRemovesNothing();
     void restoreReplacesAndTrashesOld();
     void restoreFailingHalfWayKeepsCurrentFile();
+    void pruneSparesSameNamesInAnotherFolder();
+    void historyCountIsClamped_data();
+    void historyCountIsClamped();
+    void listedNameOfAVanishedCopyIsNotReused();
+    void leftoverTemporariesAreRemoved();
+    void restoreWhenTheFileIsGone();
+    void restoreWithoutTrashKeepsTheReplacedFileBeside();
+    void restoreRefusesAFolder();
+    void restoreThroughASymlinkReplacesTheFileItPointsTo();
+    void restoreNeverDeletesAFileLeftAside();
+    void interruptedRestoreIsRecovered();
+    void restoreMovesTheJournalWithItsFile();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -286,6 +298,203 @@ void TestBackup::restoreFailingHalfWayKeepsCurrentFile()
     QCOMPARE(contents(file.FFileName), before);
     const QStringList left = QDir(QFileInfo(file.FFileName).absolutePath()).entryList(QDir::Files);
     QCOMPARE(left, QStringList{QStringLiteral("home.pnrc")});
+}
+
+void TestBackup::pruneSparesSameNamesInAnotherFolder()
+{
+    // The user moved the backup folder: copies listed in the old folder carry our names but are
+    // no longer in the backup folder, and are left alone.
+    backups->ReadBackupSettings(false);
+    backups->BackupSettings.Histories = 0;
+    const QString oldFolder = home->file(QStringLiteral("OldBackups/"));
+    QDir().mkpath(oldFolder);
+    const QString moved = oldFolder + QStringLiteral("home_backup_20200101_080000.pnrc");
+    QVERIFY(WritePatternFile(moved, 10));
+    const QString own = backupFolder + QStringLiteral("home_backup_20200102_080000.pnrc");
+    QVERIFY(WritePatternFile(own, 10));
+    store->WriteStringList(QStringLiteral("Backup\\HistoryList\\Home"), {moved, own});
+    bool dirty = true;
+    QVERIFY(backups->DoBackup(false, &file, dirty, hooks));
+    QVERIFY(QFile::exists(moved));
+    QVERIFY(!QFile::exists(own));
+    QCOMPARE(backups->HistoryList(QStringLiteral("Home")).size(), 1);
+}
+
+void TestBackup::historyCountIsClamped_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("negative") << "-5" << 0;
+    QTest::newRow("largest integer") << "2147483647" << BackupStore::MaxHistories;
+    QTest::newRow("just above the dialog's limit") << "21" << BackupStore::MaxHistories;
+    QTest::newRow("not a number") << "many" << 3;
+    QTest::newRow("in range") << "7" << 7;
+}
+
+void TestBackup::historyCountIsClamped()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, expected);
+    store->WriteString(QStringLiteral("Backup\\Histories"), stored);
+    backups->ReadBackupSettings(true);
+    QCOMPARE(backups->BackupSettings.Histories, expected);
+    // A huge list count (edited by hand) is read as a bounded list.
+    store->WriteString(QStringLiteral("Backup\\HistoryList\\Home\\Count"),
+                       QStringLiteral("2000000000"));
+    QCOMPARE(backups->HistoryList(QStringLiteral("Home")).size(), SettingsStore::MaxListCount);
+    bool dirty = true;
+    QVERIFY(backups->DoBackup(false, &file, dirty, hooks));
+    QVERIFY(backups->HistoryList(QStringLiteral("Home")).size() <= expected + 1);
+}
+
+void TestBackup::listedNameOfAVanishedCopyIsNotReused()
+{
+    // A backup killed after it listed its copy (and before or after making it) leaves a listed
+    // name whose file may be gone: a copy in the same second gets another name, and the copy
+    // just made is never pruned.
+    backups->ReadBackupSettings(false);
+    backups->BackupSettings.Histories = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList listed;
+    for (int second = 0; second <= 3; ++second)
+        listed << backups->BackupFileName(file.FFileName, now.addSecs(second));
+    store->WriteStringList(QStringLiteral("Backup\\HistoryList\\Home"), listed);
+    bool dirty = true;
+    QVERIFY(backups->DoBackup(true, &file, dirty, hooks));
+    const QStringList history = backups->HistoryList(QStringLiteral("Home"));
+    QCOMPARE(history.size(), 1);
+    QVERIFY(!listed.contains(history.last()));
+    QCOMPARE(contents(history.last()), contents(file.FFileName));
+}
+
+void TestBackup::leftoverTemporariesAreRemoved()
+{
+    backups->ReadBackupSettings(false);
+    QDir().mkpath(backupFolder);
+    // What a killed copy leaves: a full-size temporary that nothing holds any more.
+    const QString stale = backupFolder + QStringLiteral("home_backup_20200101_080000.pnrc.a1B2c3.part");
+    QVERIFY(WritePatternFile(stale, 5000));
+    const QString foreign = backupFolder + QStringLiteral("notes.txt.x.part");
+    QVERIFY(WritePatternFile(foreign, 10));
+    bool dirty = true;
+    QVERIFY(backups->DoBackup(true, &file, dirty, hooks));
+    QVERIFY(!QFile::exists(stale));
+    QVERIFY(QFile::exists(foreign)); // not one of this file's copies
+}
+
+void TestBackup::restoreWhenTheFileIsGone()
+{
+    const QString copy = home->file(QStringLiteral("copy.pnrc"));
+    QVERIFY(WritePatternFile(copy, 4096, 'c'));
+    QVERIFY(QFile::remove(file.FFileName));
+    QString error;
+    QString kept;
+    QVERIFY2(BackupStore::RestoreDatabase(copy, file.FFileName, {}, &error, &kept),
+             qPrintable(error));
+    QCOMPARE(contents(file.FFileName), contents(copy));
+    QVERIFY(kept.isEmpty());
+    QCOMPARE(QDir(QFileInfo(file.FFileName).absolutePath()).entryList(QDir::Files),
+             QStringList{QStringLiteral("home.pnrc")});
+}
+
+void TestBackup::restoreWithoutTrashKeepsTheReplacedFileBeside()
+{
+    // No usable trash: the data folder is a file.
+    const QString blocked = home->file(QStringLiteral("no-data"));
+    QVERIFY(WritePatternFile(blocked, 1));
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (blocked + QStringLiteral("/share")).toLocal8Bit());
+    const QString copy = home->file(QStringLiteral("copy.pnrc"));
+    QVERIFY(WritePatternFile(copy, 4096, 'c'));
+    const QByteArray before = contents(file.FFileName);
+    QString kept;
+    const bool ok = BackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &kept);
+    qputenv("XDG_DATA_HOME", oldData);
+    QVERIFY(ok);
+    QCOMPARE(contents(file.FFileName), contents(copy));
+    QVERIFY2(kept.contains(QLatin1String("home_replaced_")), qPrintable(kept));
+    QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(file.FFileName).absolutePath());
+    QCOMPARE(contents(kept), before);
+
+    // A second restore keeps that one too, and the file it replaces.
+    QVERIFY(WritePatternFile(copy, 4096, 'd'));
+    qputenv("XDG_DATA_HOME", (blocked + QStringLiteral("/share")).toLocal8Bit());
+    QString keptAgain;
+    const bool again = BackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &keptAgain);
+    qputenv("XDG_DATA_HOME", oldData);
+    QVERIFY(again);
+    QVERIFY(keptAgain != kept);
+    QCOMPARE(contents(kept), before);
+    QVERIFY(QFile::exists(keptAgain));
+}
+
+void TestBackup::restoreRefusesAFolder()
+{
+    const QString copy = home->file(QStringLiteral("copy.pnrc"));
+    QVERIFY(WritePatternFile(copy, 4096, 'c'));
+    const QString folder = home->file(QStringLiteral("Documents/Penricot/folder.pnrc"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(WritePatternFile(folder + QStringLiteral("/inside.txt"), 10));
+    QString error;
+    QVERIFY(!BackupStore::RestoreDatabase(copy, folder, {}, &error));
+    QVERIFY(error.contains(QLatin1String("folder")));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/inside.txt")));
+}
+
+void TestBackup::restoreThroughASymlinkReplacesTheFileItPointsTo()
+{
+    const QString link = home->file(QStringLiteral("link.pnrc"));
+    QVERIFY(QFile::link(file.FFileName, link));
+    const QString copy = home->file(QStringLiteral("copy.pnrc"));
+    QVERIFY(WritePatternFile(copy, 4096, 'c'));
+    QVERIFY(BackupStore::RestoreDatabase(copy, link, {}));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(contents(file.FFileName), contents(copy));
+    QCOMPARE(contents(link), contents(copy));
+}
+
+void TestBackup::restoreNeverDeletesAFileLeftAside()
+{
+    // A file left aside by an earlier run ("home.~nrc") is someone's data.
+    const QString aside = FileOps::TildeName(file.FFileName);
+    QVERIFY(WritePatternFile(aside, 3000, 'q'));
+    const QByteArray asideData = contents(aside);
+    const QString copy = home->file(QStringLiteral("copy.pnrc"));
+    QVERIFY(WritePatternFile(copy, 4096, 'c'));
+    QVERIFY(BackupStore::RestoreDatabase(copy, file.FFileName, {}));
+    bool found = false;
+    for (const QString &name : QDir(QFileInfo(file.FFileName).absolutePath()).entryList(QDir::Files))
+        found = found || contents(QFileInfo(file.FFileName).absolutePath() + QLatin1Char('/') + name) == asideData;
+    QVERIFY(found);
+}
+
+void TestBackup::interruptedRestoreIsRecovered()
+{
+    // Killed between its two moves: the current file is aside, nothing at the path.
+    const QByteArray before = contents(file.FFileName);
+    const QString aside = FileOps::TildeName(file.FFileName);
+    QVERIFY(QFile::rename(file.FFileName, aside));
+    QVERIFY(WritePatternFile(aside + QStringLiteral("-journal"), 512, 'j'));
+    QVERIFY(BackupStore::RecoverInterruptedRestore(file.FFileName));
+    QCOMPARE(contents(file.FFileName), before);
+    QVERIFY(QFile::exists(file.FFileName + QStringLiteral("-journal"))); // back with its file
+    QVERIFY(!QFile::exists(aside));
+    QVERIFY(!BackupStore::RecoverInterruptedRestore(file.FFileName)); // nothing more to do
+}
+
+void TestBackup::restoreMovesTheJournalWithItsFile()
+{
+    // A journal the engine cannot resolve (here: not a database) never stays beside the
+    // restored file.
+    const QString journal = file.FFileName + QStringLiteral("-journal");
+    QVERIFY(WritePatternFile(journal, 512, 'j'));
+    const QString copy = home->file(QStringLiteral("copy.pnrc"));
+    QVERIFY(WritePatternFile(copy, 4096, 'c'));
+    QString kept;
+    QVERIFY(BackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &kept));
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(contents(file.FFileName), contents(copy));
+    QVERIFY(QFile::exists(kept + QStringLiteral("-journal")));
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

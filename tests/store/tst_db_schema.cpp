@@ -113,7 +113,7 @@ private slots:
     void textThatFitsExactlySurvivesShortening_data();
     void textThatFitsExactlySurvivesShortening();
     void keyWithoutCounterGetsOne();
-    void createTableSwallowsItsError();
+    void createTableFailureStopsTheCheck();
     void columnTypeFromDeclared_data();
     void columnTypeFromDeclared();
 
@@ -507,23 +507,22 @@ void TestDbSchema::keyWithoutCounterGetsOne()
     QCOMPARE(m_c.LastInsertId(), 4);
 }
 
-void TestDbSchema::createTableSwallowsItsError()
+void TestDbSchema::createTableFailureStopsTheCheck()
 {
     // A view holds the name of the first table: creating that table fails.
     m_c.Execute(QStringLiteral("CREATE VIEW categories AS SELECT 1 AS x"));
     TSqliteDBSchema checker(m_c);
     QVERIFY(!checker.CreateTable(*m_schema.TableByName(QStringLiteral("categories"))));
+    QVERIFY(checker.LastCreateError().contains(QLatin1String("already exists")));
     QVERIFY(!checker.CreateTable(TTableStructure(QStringLiteral("nothing"))));
     QCOMPARE(checker.ExecutedStatements().size(), 1);
 
-    // The check goes on with the next tables; the view is left alone.
+    // The whole upgrade is one transaction: the error is reported and no other table is made.
     TSqliteDBSchema full(m_c);
-    full.PerformCheck(m_schema);
+    QVERIFY_THROWS_EXCEPTION(TDatabaseError, full.PerformCheck(m_schema));
     QStringList tables;
     full.GetTableNames(tables);
-    QCOMPARE(tables, (QStringList{QStringLiteral("schedule"), QStringLiteral("transactions"),
-                                  QStringLiteral("catimle")}));
-    QCOMPARE(queryOne(m_c, QStringLiteral("SELECT x FROM categories")).toLongLong(), 1);
+    QVERIFY(tables.isEmpty());
 }
 
 void TestDbSchema::columnTypeFromDeclared_data()
