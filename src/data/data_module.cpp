@@ -4,6 +4,7 @@
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
+#include "ledger/month_totals_cache.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_store.h"
@@ -112,6 +113,7 @@ QStringList Tdm::CheckDatabase()
         return {};
     TSqliteDBSchema checker(dbConnection);
     checker.PerformCheck(Schema);
+    MonthTotals().Attach();
     return checker.ExecutedStatements();
 }
 
@@ -395,9 +397,11 @@ void Tdm::createLedger()
     if (FLedgerTexts)
         return;
     FLedgerTexts = std::make_unique<TLedgerTexts>();
-    FCategories = std::make_unique<TCategoryStore>(*this, *FLedgerTexts);
-    FTransactions = std::make_unique<TTransactionStore>(*this, *FCategories, *FLedgerTexts);
-    FTotals = std::make_unique<TPeriodTotals>(*this, *FCategories, *FLedgerTexts);
+    FMonthTotals = std::make_unique<TMonthTotalsCache>(dbConnection);
+    FCategories = std::make_unique<TCategoryStore>(*this, *FLedgerTexts, *FMonthTotals);
+    FTransactions =
+        std::make_unique<TTransactionStore>(*this, *FCategories, *FLedgerTexts, *FMonthTotals);
+    FTotals = std::make_unique<TPeriodTotals>(*this, *FCategories, *FLedgerTexts, *FMonthTotals);
     FTotals->CategoryFilter = [this] {
         return FTransactions->Filters[size_t(TViewEntity::veCategories)];
     };
@@ -420,6 +424,12 @@ TPeriodTotals &Tdm::Totals()
 {
     createLedger();
     return *FTotals;
+}
+
+TMonthTotalsCache &Tdm::MonthTotals()
+{
+    createLedger();
+    return *FMonthTotals;
 }
 
 bool Tdm::TranslateLedgerText(quint16 id, const QString &value)

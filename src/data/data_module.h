@@ -24,6 +24,7 @@
 class TBaseTransaction;
 class TCategoryStore;
 class TLedgerTexts;
+class TMonthTotalsCache;
 class TPeriodTotals;
 class TTransactionStore;
 
@@ -191,6 +192,9 @@ public:
     TCategoryStore &Categories();
     TTransactionStore &Transactions();
     TPeriodTotals &Totals();
+    // The month totals kept in the budget file, shared by the stores that write transactions
+    // and the totals that read them.
+    TMonthTotalsCache &MonthTotals();
     // A text of the TDM section for the ledger (English until called); false for other ids.
     bool TranslateLedgerText(quint16 id, const QString &value);
 
@@ -199,6 +203,7 @@ private:
     // Lets the stores use each other (category names and kinds, filters, the file's alias).
     void connectStores();
     std::unique_ptr<TLedgerTexts> FLedgerTexts;
+    std::unique_ptr<TMonthTotalsCache> FMonthTotals;
     std::unique_ptr<TCategoryStore> FCategories;
     std::unique_ptr<TTransactionStore> FTransactions;
     std::unique_ptr<TPeriodTotals> FTotals;

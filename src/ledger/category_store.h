@@ -11,6 +11,7 @@
 
 class Tdm;
 class TLedgerTexts;
+class TMonthTotalsCache;
 
 // A list of categories as combo boxes and lookups use it. Entries point at the objects owned by
 // TCategoryStore (or at its two special entries); they are invalid after the next reload.
@@ -24,7 +25,7 @@ using TCategoryList = QList<TCategory *>;
 class TCategoryStore
 {
 public:
-    TCategoryStore(Tdm &dm, const TLedgerTexts &texts);
+    TCategoryStore(Tdm &dm, const TLedgerTexts &texts, TMonthTotalsCache &monthTotals);
     ~TCategoryStore();
     TCategoryStore(const TCategoryStore &) = delete;
     TCategoryStore &operator=(const TCategoryStore &) = delete;
@@ -77,6 +78,7 @@ private:
     void addSpecialEntries();
 
     Tdm &m_dm;
+    TMonthTotalsCache &m_monthTotals;
     const TLedgerTexts &m_texts;
     std::vector<std::unique_ptr<TCategory>> m_owned;
     TCategoryList FCategories;

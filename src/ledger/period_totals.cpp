@@ -53,7 +53,7 @@ const QString CachedCategoriesSql =
                    "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
                    "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
                    "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
-                   "FROM ledger_month_totals m WHERE m.ym >= :from_date AND m.ym < :to_date "
+                   "FROM monthtotals m WHERE m.ym >= :from_date AND m.ym < :to_date "
                    "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
         .arg(TMonthTotalsCache::NullCategory) +
     CategoriesBody;
@@ -118,11 +118,12 @@ TPeriodBounds PeriodBoundsOf(double fromDate, double toDate)
     return b;
 }
 
-TPeriodTotals::TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts)
+TPeriodTotals::TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts,
+                             TMonthTotalsCache &monthTotals)
     : m_dm(dm)
     , m_categories(categories)
     , m_texts(texts)
-    , m_cache(std::make_unique<TMonthTotalsCache>(dm.Connection()))
+    , m_cache(monthTotals)
 {
     TSqlConnection &connection = dm.Connection();
     m_quCategories = std::make_unique<TQueryTableModel>(summaryQuery(connection, CategoriesSql));
@@ -230,7 +231,7 @@ void TPeriodTotals::RefreshCategories(int catid)
     } refreshing{m_refreshing, m_refreshing};
     m_refreshing = true;
     // The month cache stands in for the transactions unless the file has dates it cannot key.
-    const QString &sql = m_cache->Ensure() ? CachedCategoriesSql : CategoriesSql;
+    const QString &sql = m_cache.Ensure() ? CachedCategoriesSql : CategoriesSql;
     if (view.Query().SQL() != sql) {
         if (view.Active() && catid < 0)
             catid = view.FieldValue(QStringLiteral("catid")).toInt();
@@ -334,9 +335,9 @@ void TPeriodTotals::RefreshActualTotals()
     TotalIn = MoneyToDouble(totalIn);
     TotalOut = MoneyToDouble(totalOut);
     NetIncome = MoneyToDouble(totalIn - totalOut);
-    if (m_cache->Ensure())
+    if (m_cache.Ensure())
         RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
-            QStringLiteral("SELECT sum(net) FROM ledger_month_totals WHERE ym < :to_month"),
+            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :to_month"),
             QString(),
             {TParam::Text(QStringLiteral("to_month"), TMonthTotalsCache::MonthKey(b.E))}));
     else
@@ -394,8 +395,24 @@ double TPeriodTotals::GetInitialRunningTotal(double date)
 {
     if (!m_dm.CheckConnection())
         return 0;
+    const double day = DateOf(date);
+    const QDate when = DateFromDouble(day);
+    if (when.isValid() && m_cache.Ensure()) {
+        // The months before from the totals, the days of the date's own month from its rows.
+        const double monthStart = firstOfMonth(when);
+        const qint64 before = m_dm.GetOneMoney(
+            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :month"), QString(),
+            {TParam::Text(QStringLiteral("month"), TMonthTotalsCache::MonthKey(monthStart))});
+        const qint64 days = m_dm.GetOneMoney(
+            QStringLiteral("SELECT sum(inflow-outflow) FROM transactions WHERE tdate >= "
+                           ":month_start AND tdate < :from_date"),
+            QString(),
+            {TParam::Date(QStringLiteral("month_start"), monthStart),
+             TParam::Date(QStringLiteral("from_date"), day)});
+        return MoneyToDouble(before + days);
+    }
     TQuery &query = *m_quInitialRunning;
-    m_dm.RefreshParameter(query, QStringLiteral("from_date"), DateOf(date), TParamType::ptDate);
+    m_dm.RefreshParameter(query, QStringLiteral("from_date"), day, TParamType::ptDate);
     query.Open();
     const double amount = query.IsEmpty() ? 0 : query.Field(0).AsCurrency();
     query.Close();

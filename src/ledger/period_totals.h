@@ -33,7 +33,8 @@ TPeriodBounds PeriodBoundsOf(double fromDate, double toDate);
 class TPeriodTotals
 {
 public:
-    TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts);
+    TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts,
+                  TMonthTotalsCache &monthTotals);
     ~TPeriodTotals();
     TPeriodTotals(const TPeriodTotals &) = delete;
     TPeriodTotals &operator=(const TPeriodTotals &) = delete;
@@ -92,7 +93,7 @@ private:
     Tdm &m_dm;
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;
-    std::unique_ptr<TMonthTotalsCache> m_cache;
+    TMonthTotalsCache &m_cache;
     bool m_refreshing = false;
     std::unique_ptr<TQueryTableModel> m_quCategories;
     std::unique_ptr<TQueryTableModel> m_quTransCat;

@@ -12,6 +12,7 @@ class Tdm;
 class TCategoryStore;
 class TCursorModel;
 class TLedgerTexts;
+class TMonthTotalsCache;
 class TQuery;
 class TQueryTableModel;
 class TTransactionsModel;
@@ -20,11 +21,13 @@ class TTransactionsModel;
 // transactions of the period (Tdm::FromDate up to Tdm::ToDate, exclusive).
 //
 // Add, update and delete throw TDatabaseError with the engine's message and set Tdm::Dirty.
-// Without an open budget file they write nothing and return 0 / false.
+// Without an open budget file they write nothing and return 0 / false. Each write keeps the month
+// totals in the same engine transaction.
 class TTransactionStore
 {
 public:
-    TTransactionStore(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts);
+    TTransactionStore(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts,
+                      TMonthTotalsCache &monthTotals);
     ~TTransactionStore();
     TTransactionStore(const TTransactionStore &) = delete;
     TTransactionStore &operator=(const TTransactionStore &) = delete;
@@ -104,6 +107,7 @@ private:
     Tdm &m_dm;
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;
+    TMonthTotalsCache &m_monthTotals;
     std::unique_ptr<TTransactionsModel> m_tmTransactions;
     std::unique_ptr<TQuery> m_quTransactions;
     std::array<TCursorModel *, ViewEntityCount> m_viewTables{};
