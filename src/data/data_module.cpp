@@ -93,11 +93,15 @@ void Tdm::SetConnectionParameters(const QString &fileName, const QString &passwo
 
 void Tdm::DBConnectionOpen(TSqlConnection::OpenMode mode)
 {
+    if (FMonthTotals)
+        FMonthTotals->Detach();
     dbConnection.Open(FConnectionParameters.FileName, FConnectionParameters.Password, mode);
 }
 
 void Tdm::DBConnectionClose()
 {
+    if (FMonthTotals)
+        FMonthTotals->Detach();
     dbConnection.Close();
 }
 

@@ -69,8 +69,7 @@ TMonthTotalsCache::TMonthTotalsCache(TSqlConnection &connection)
 
 TMonthTotalsCache::~TMonthTotalsCache()
 {
-    if (m_handle && m_connection.IsOpen() && m_connection.handle() == m_handle)
-        sqlite3_update_hook(static_cast<sqlite3 *>(m_handle), nullptr, nullptr);
+    Detach();
 }
 
 QString TMonthTotalsCache::MonthKey(double date)
@@ -108,6 +107,16 @@ void TMonthTotalsCache::Attach()
                                            "'monthtotalsmark')"));
         m_tables = count.step() && count.columnInt64(0) == 2;
     }
+}
+
+void TMonthTotalsCache::Detach()
+{
+    if (m_handle && m_connection.IsOpen() && m_connection.handle() == m_handle)
+        sqlite3_update_hook(static_cast<sqlite3 *>(m_handle), nullptr, nullptr);
+    m_handle = nullptr;
+    m_state = State::Unknown;
+    m_tables = false;
+    m_dataVersion = -1;
 }
 
 bool TMonthTotalsCache::tablesPresent()

@@ -55,6 +55,8 @@ public:
     // Starts watching the connection's writes; called right after a budget file is opened, so
     // that no write of transactions that bypasses the stores goes unnoticed.
     void Attach();
+    // Forgets the connection: called when it is closed or opened on another file.
+    void Detach();
 
     // One month's totals of one category; the key of the map of a comparison.
     struct TGroup

@@ -667,7 +667,7 @@ void TestPeriodTotals::oddDatesAreReadDirectly()
     compareWithDirect();
     TPeriodTotals &t = f->dm->Totals();
     const auto cached = [&] {
-        return t.quCategories().Query().SQL().contains(QLatin1String("ledger_month_totals"));
+        return t.quCategories().Query().SQL().contains(QLatin1String("monthtotals"));
     };
     QVERIFY(cached());
     // Sorts before 1 March: the year's, not the month's.
