@@ -278,8 +278,14 @@ void RegisterSecurityInfo(const QString &id, const QString &typeId, const QStrin
 // Reads an amount as statements write it ("(1,234.56)", "$ 12.50", "1.234,56", "12,50").
 // Never throws: false and 0 when the text does not convert. Uses the default QLocale's decimal
 // separator.
+// The amount is read exactly, straight to ten-thousandths (half away from zero beyond four
+// decimals); amounts beyond 999 999 999.9999 do not convert.
 bool TryParseAmount(const QString &text, double &value);
 bool TryParseAmount(QStringView text, double &value);
+// The same in ten-thousandths.
+bool TryParseMoney(QStringView text, qint64 &money);
+// A number as the default locale writes it ("1234.56", "-12,5"), exactly in ten-thousandths.
+bool ParseLocaleMoney(QStringView text, qint64 &money);
 double ParseAmount(const QString &text);
 
 extern const char *const CheckNumberLabel;

@@ -157,7 +157,10 @@ void QifReader::finishRecord(bool atEnd)
         return; // an untouched record (and its parts) is dropped
     record->SetRow(++m_counter);
     if (m_account) {
-        m_account->FBalance += record->GetAmount();
+        // Added up exactly, in ten-thousandths.
+        m_account->FBalance = MoneyToDouble(MoneyFromDouble(m_account->FBalance) +
+                                            MoneyFromDouble(record->FAmountIn) -
+                                            MoneyFromDouble(record->FAmountOut));
         record->SetBalance(m_account->FBalance);
     }
     if (atEnd)
