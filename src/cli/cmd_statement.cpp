@@ -12,6 +12,7 @@
 #include "shell/money_text.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <memory>
 #include <vector>
@@ -20,17 +21,27 @@ namespace {
 
 QString isoDateTime(double date)
 {
+    // Statements repeat few dates: each is formatted once (local date and time, as QDateTime
+    // reads it).
+    static QHash<double, QString> made;
+    const auto found = made.constFind(date);
+    if (found != made.constEnd())
+        return found.value();
+    if (made.size() > 100000)
+        made.clear();
     const QDateTime when = DateTimeFromDouble(date);
-    return when.isValid() ? when.toString(Qt::ISODateWithMs) : QString();
+    const QString text = when.isValid() ? when.toString(Qt::ISODateWithMs) : QString();
+    made.insert(date, text);
+    return text;
 }
 
 // Amounts of the readers are exact ten-thousandths held in doubles; printed from the integer.
 void money(TJsonWriter &json, QLatin1StringView key, double amount)
 {
-    QByteArray text;
-    AppendMoneyText(text, MoneyFromDouble(amount));
+    char text[MoneyCharsSize];
+    const int size = MoneyChars(MoneyFromDouble(amount), text);
     json.Key(key);
-    json.String(QString::fromLatin1(text));
+    json.AsciiString(text, size);
 }
 
 void text(TJsonWriter &json, QLatin1StringView key, const QString &value)

@@ -1,10 +1,12 @@
 #include "shell/json_writer.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr qsizetype FlushAt = 64 * 1024;
 
-void appendEscaped(QByteArray &out, QStringView text)
+void appendEscaped(std::string &out, QStringView text)
 {
     static const char hex[] = "0123456789abcdef";
     const auto escapeUnit = [&](char16_t u) {
@@ -17,10 +19,22 @@ void appendEscaped(QByteArray &out, QStringView text)
     const qsizetype n = text.size();
     const char16_t *p = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
+        // A run of characters that stand for themselves goes in at once.
+        qsizetype run = i;
+        while (run < n && p[run] >= 0x20 && p[run] < 0x80 && p[run] != u'"' && p[run] != u'\\')
+            ++run;
+        if (run > i) {
+            const size_t at = out.size();
+            out.resize(at + size_t(run - i));
+            char *to = out.data() + at;
+            for (qsizetype k = i; k < run; ++k)
+                *to++ = char(p[k]);
+            i = run;
+            if (i == n)
+                break;
+        }
         const char16_t u = p[i];
-        if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\') {
-            out += char(u);
-        } else if (u < 0x80) {
+        if (u < 0x80) {
             switch (u) {
             case u'"':
                 out += "\\\"";
@@ -73,7 +87,7 @@ void appendEscaped(QByteArray &out, QStringView text)
 TJsonWriter::TJsonWriter(Sink sink)
     : m_sink(std::move(sink))
 {
-    m_buffer.reserve(FlushAt + 4096);
+    m_buffer.reserve(size_t(FlushAt) + 4096);
 }
 
 TJsonWriter::~TJsonWriter()
@@ -83,20 +97,20 @@ TJsonWriter::~TJsonWriter()
 
 void TJsonWriter::Flush()
 {
-    if (!m_buffer.isEmpty() && m_sink)
-        m_sink(m_buffer.constData(), m_buffer.size());
+    if (!m_buffer.empty() && m_sink)
+        m_sink(m_buffer.data(), qsizetype(m_buffer.size()));
     m_buffer.clear();
 }
 
 void TJsonWriter::maybeFlush()
 {
-    if (m_buffer.size() >= FlushAt)
+    if (qsizetype(m_buffer.size()) >= FlushAt)
         Flush();
 }
 
 void TJsonWriter::indent(int depth)
 {
-    m_buffer.append(qsizetype(depth) * 4, ' ');
+    m_buffer.append(size_t(depth) * 4, ' ');
 }
 
 void TJsonWriter::beforeValue()
@@ -119,7 +133,7 @@ void TJsonWriter::Key(QLatin1StringView name)
     m_hasElements.back() = true;
     indent(int(m_hasElements.size()));
     m_buffer += '"';
-    m_buffer.append(name.data(), name.size());
+    m_buffer.append(name.data(), size_t(name.size()));
     m_buffer += "\": ";
     m_afterKey = true;
 }
@@ -169,10 +183,20 @@ void TJsonWriter::String(QStringView text)
     maybeFlush();
 }
 
+void TJsonWriter::AsciiString(const char *text, qsizetype size)
+{
+    beforeValue();
+    m_buffer += '"';
+    m_buffer.append(text, size_t(size));
+    m_buffer += '"';
+    maybeFlush();
+}
+
 void TJsonWriter::Integer(qint64 value)
 {
     beforeValue();
-    m_buffer += QByteArray::number(value);
+    char text[24];
+    m_buffer.append(text, size_t(std::to_chars(text, text + sizeof text, value).ptr - text));
 }
 
 void TJsonWriter::Bool(bool value)
@@ -190,5 +214,5 @@ void TJsonWriter::Null()
 void TJsonWriter::Raw(const QByteArray &json)
 {
     beforeValue();
-    m_buffer += json;
+    m_buffer.append(json.constData(), size_t(json.size()));
 }

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // Writes indented JSON as it goes, byte for byte as QJsonDocument::Indented lays it out, without
@@ -29,6 +30,8 @@ public:
     void Key(QLatin1StringView name);
 
     void String(QStringView text);
+    // A string of plain ASCII that needs no escape (digits, signs, points).
+    void AsciiString(const char *text, qsizetype size);
     void Integer(qint64 value);
     void Bool(bool value);
     void Null();
@@ -44,7 +47,7 @@ private:
     void maybeFlush();
 
     Sink m_sink;
-    QByteArray m_buffer;
+    std::string m_buffer;
     // Per open container: whether it has an element yet.
     std::vector<bool> m_hasElements;
     bool m_afterKey = false;

@@ -4,27 +4,36 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
-void AppendMoneyText(QByteArray &out, qint64 money)
+int MoneyChars(qint64 money, char *out)
 {
     // Magnitude without overflow for the most negative value.
     const bool negative = money < 0;
-    quint64 rest = negative ? quint64(0) - quint64(money) : quint64(money);
-    const quint64 whole = rest / 10000;
-    int fraction = int(rest % 10000);
+    const quint64 rest = negative ? quint64(0) - quint64(money) : quint64(money);
+    char *p = out;
     if (negative)
-        out += '-';
-    out += QByteArray::number(whole);
-    out += '.';
-    std::array<char, 4> digits{};
+        *p++ = '-';
+    p = std::to_chars(p, out + MoneyCharsSize, rest / 10000).ptr;
+    *p++ = '.';
+    int fraction = int(rest % 10000);
+    char digits[4];
     for (int i = 3; i >= 0; --i) {
-        digits[size_t(i)] = char('0' + fraction % 10);
+        digits[i] = char('0' + fraction % 10);
         fraction /= 10;
     }
     int shown = 4;
-    while (shown > 2 && digits[size_t(shown - 1)] == '0')
+    while (shown > 2 && digits[shown - 1] == '0')
         --shown;
-    out.append(digits.data(), shown);
+    for (int i = 0; i < shown; ++i)
+        *p++ = digits[i];
+    return int(p - out);
+}
+
+void AppendMoneyText(QByteArray &out, qint64 money)
+{
+    char text[MoneyCharsSize];
+    out.append(text, MoneyChars(money, text));
 }
 
 QString MoneyText(qint64 money)

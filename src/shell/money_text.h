@@ -16,6 +16,9 @@ constexpr qint64 MaxMoney = 9'999'999'999'999LL;
 QString MoneyText(qint64 money);
 // The same appended to UTF-8 (or Latin-1) bytes.
 void AppendMoneyText(QByteArray &out, qint64 money);
+// The same written to `out` (at least MoneyCharsSize bytes); the number of bytes written.
+constexpr int MoneyCharsSize = 32;
+int MoneyChars(qint64 money, char *out);
 
 // Reads "[+-]digits[point digits][e[+-]digits]" with `point` as the decimal point and `group`
 // (when not null) allowed between digits before the point. Rounds half away from zero to four
