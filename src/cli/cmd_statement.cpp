@@ -181,11 +181,10 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
             return 2;
         }
     } else {
-        // The lines view the text, which stays alive for the whole reading.
+        // The file is held once, as its text; the reader takes its lines as it goes.
         const QString text = ReadStatementText(fileName);
-        const QList<QStringView> lines = SplitStatementLineViews(text);
-        result = ParseStatement(lines, fileName, extension, QString(), layout, reset, item,
-                                TLoadCallback());
+        result = ParseStatementText(text, fileName, extension, QString(), layout, reset, item,
+                                    TLoadCallback());
     }
 
     // The document lists the accounts before the transactions (and the count a reader reports at

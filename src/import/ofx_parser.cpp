@@ -1,5 +1,6 @@
 #include "import/ofx_parser.h"
 
+#include "import/statement_text.h"
 #include "shell/date_utils.h"
 
 #include <QDateTime>
@@ -191,7 +192,7 @@ QString decodeAmp(QStringView value)
 class OfxReader
 {
 public:
-    OfxReader(const QList<QStringView> &lines, const QString &filename, const TLoadCallback &load,
+    OfxReader(TStatementLines lines, const QString &filename, const TLoadCallback &load,
               const TImportItemCallback &view)
         : m_lines(lines)
         , m_fileName(QFileInfo(filename).fileName())
@@ -219,12 +220,11 @@ private:
     void commit();
     void deliver();
 
-    const QList<QStringView> &m_lines;
+    TStatementLines m_lines;
     const QString m_fileName;
     const TLoadCallback &m_load;
     const TImportItemCallback &m_view;
 
-    qsizetype m_next = 0; // next line
     QString m_buffer;
     qsizetype m_pos = 0;       // start of the unconsumed text
     qsizetype m_ltHint = 0;    // no "<" in [m_pos, m_ltHint)
@@ -255,8 +255,8 @@ bool OfxReader::findBody()
 {
     // The body starts at the first "<OFX>" tag wherever it stands: an XML declaration or a header
     // without line breaks may share its line.
-    while (m_next < m_lines.size()) {
-        const QStringView line = m_lines.at(m_next++);
+    while (!m_lines.atEnd()) {
+        const QStringView line = m_lines.next();
         const qsizetype at = line.indexOf(QLatin1String("<OFX>"), 0, Qt::CaseInsensitive);
         if (at >= 0) {
             m_buffer = line.sliced(at + 5).trimmed().toString();
@@ -268,11 +268,10 @@ bool OfxReader::findBody()
 
 bool OfxReader::takeLine()
 {
-    if (m_next >= m_lines.size())
+    if (m_lines.atEnd())
         return false;
     compact();
-    m_buffer.append(m_lines.at(m_next).trimmed());
-    ++m_next;
+    m_buffer.append(m_lines.next().trimmed());
     return true;
 }
 
@@ -655,7 +654,7 @@ int OfxReader::run()
         m_joined += text;
         return m_joined;
     };
-    while (m_next < m_lines.size() || m_pos < m_buffer.size()) {
+    while (!m_lines.atEnd() || m_pos < m_buffer.size()) {
         if (!CallLoad(m_load, LoadMode::Progress, m_counter)) {
             stopped = true;
             break;
@@ -808,7 +807,15 @@ int TOFXParser::ParseStrings(const QList<QStringView> &list, const QString &file
                              const TLoadCallback &LoadCallback,
                              const TImportItemCallback &ViewCallback)
 {
-    OfxReader reader(list, filename, LoadCallback, ViewCallback);
+    OfxReader reader(TStatementLines(list), filename, LoadCallback, ViewCallback);
+    return reader.run();
+}
+
+int TOFXParser::ParseText(QStringView text, const QString &filename,
+                          const TLoadCallback &LoadCallback,
+                          const TImportItemCallback &ViewCallback)
+{
+    OfxReader reader(TStatementLines(text), filename, LoadCallback, ViewCallback);
     return reader.run();
 }
 
