@@ -219,6 +219,8 @@ private:
     void dropAccountIfEmpty(TParsedAccount *account);
     void commit();
     void deliver();
+    // The one copy of a text many records repeat (a payee, a memo, a kind), shared by them all.
+    QString shared(const QString &text);
 
     TStatementLines m_lines;
     const QString m_fileName;
@@ -249,7 +251,29 @@ private:
     // The records made, at their row number - 1 (rows count from 1 in the order of making).
     std::vector<std::unique_ptr<TParsedTransaction>> m_owned;
     int m_counter = 0;
+    // Keys view the texts they map to, which the map keeps alive.
+    std::unordered_map<std::u16string_view, QString> m_shared;
 };
+
+QString OfxReader::shared(const QString &text)
+{
+    constexpr qsizetype Longest = 80;
+    constexpr size_t MostTexts = 16384;
+    if (text.size() > Longest)
+        return text;
+    const std::u16string_view key(reinterpret_cast<const char16_t *>(text.utf16()),
+                                  size_t(text.size()));
+    const auto found = m_shared.find(key);
+    if (found != m_shared.end())
+        return found->second;
+    if (m_shared.size() >= MostTexts)
+        return text;
+    const QString kept = text;
+    m_shared.emplace(std::u16string_view(reinterpret_cast<const char16_t *>(kept.utf16()),
+                                         size_t(kept.size())),
+                     kept);
+    return kept;
+}
 
 bool OfxReader::findBody()
 {
@@ -330,9 +354,9 @@ void OfxReader::commit()
             t->SetAmountOut(v < 0 ? -v : 0.0);
     }
     if (!m_texts.memo.isEmpty())
-        t->SetMemo(m_texts.memo);
+        t->SetMemo(shared(m_texts.memo));
     if (!m_texts.payee.isEmpty())
-        t->SetPayee(m_texts.payee);
+        t->SetPayee(shared(m_texts.payee));
     if (!m_texts.checkNum.isEmpty())
         t->SetCheckNum(m_texts.checkNum);
     if (!m_texts.reference.isEmpty())
@@ -340,11 +364,11 @@ void OfxReader::commit()
     if (!m_investmentAction.isEmpty())
         t->SetInvestmentAction(m_investmentAction);
     if (!m_texts.kind.isEmpty())
-        t->SetTransType(m_texts.kind);
+        t->SetTransType(shared(m_texts.kind));
     if (!m_texts.securityIdType.isEmpty())
-        t->SetSecurityType(m_texts.securityIdType);
+        t->SetSecurityType(shared(m_texts.securityIdType));
     if (!m_texts.securityId.isEmpty())
-        t->SetSecurityID(m_texts.securityId);
+        t->SetSecurityID(shared(m_texts.securityId));
     if (!m_texts.unitPrice.isEmpty())
         t->SetPrice(ParseAmount(m_texts.unitPrice));
     if (!m_texts.commission.isEmpty())
