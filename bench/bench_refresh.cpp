@@ -5,7 +5,7 @@
 #include "budget_generator.h"
 
 #include "ledger/category_store.h"
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_store.h"

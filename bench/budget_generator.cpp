@@ -6,7 +6,7 @@
 
 #include "shell/date_utils.h"
 #include "data/data_module.h"
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 
 #include <QDate>
 

@@ -8,8 +8,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="${PENRICOT_BUILD_DIR:-$here/build}"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev
+          qt6-svg-dev
           libgl-dev libsqlcipher-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
-          poppler-utils strace)
+          fonts-wqy-microhei poppler-utils strace tzdata)
 
 install_missing() {
     local missing=()
@@ -26,7 +27,35 @@ install_missing() {
 
 configure_and_build() {
     cmake -S "$here" -B "$build" -G Ninja -DPENRICOT_WERROR=ON "$@"
+    "$here/scripts/check_packages.sh" "$build" "${packages[@]}"
     cmake --build "$build" --parallel "$(nproc)"
+}
+
+# The package check must be able to fail: without a package the build needs, it names it.
+check_the_package_check() {
+    local fewer=()
+    for p in "${packages[@]}"; do [ "$p" = libqt6opengl6-dev ] || fewer+=("$p"); done
+    if "$here/scripts/check_packages.sh" "$build" "${fewer[@]}" 2>&1 | grep -q libqt6opengl6-dev; then
+        echo "Package check: it names a needed package that is taken out of the list"
+    else
+        echo "Package check failed to notice a missing package" >&2
+        exit 1
+    fi
+}
+
+# Tests and tools must leave the work tree as they found it (the build folder is ignored).
+tree_state() {
+    git -C "$here" status --porcelain --untracked-files=all 2>/dev/null || true
+}
+check_tree_unchanged() {
+    local after
+    after=$(tree_state)
+    if [ "$after" != "$1" ]; then
+        echo "The work tree changed during the run (tests or tools wrote into it):" >&2
+        diff <(echo "$1") <(echo "$after") >&2 || true
+        exit 1
+    fi
+    echo "Work tree: unchanged by the run"
 }
 
 case "${1:-}" in
@@ -36,6 +65,7 @@ run)
     exec "$build/src/penricot"
     ;;
 test)
+    tree_before=$(tree_state)
     install_missing
     configure_and_build
     export QT_QPA_PLATFORM=offscreen
@@ -50,6 +80,8 @@ test)
         exit 1
     fi
     echo "Smoke test passed: penricot started offscreen"
+    check_the_package_check
+    check_tree_unchanged "$tree_before"
     ;;
 *)
     echo "usage: $0 run|test" >&2

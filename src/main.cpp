@@ -6,10 +6,49 @@
 #include "update/self_updater.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace {
+
+bool asksForHelpOrVersion(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char *option : {"-h", "--help", "-?", "--help-all", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Answers --help and --version without a window, so they work without a display.
+int answerHelpOrVersion(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("penricot"));
+    QCoreApplication::setApplicationVersion(GetProductVersion());
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        GetProductName() + QStringLiteral(": keep a household budget. Opens the default budget "
+                                          "file; see penricot-cli for scripting."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksForHelpOrVersion(argc, argv))
+        return answerHelpOrVersion(argc, argv);
+
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(GetProductVersion());
     const QStringList arguments = QApplication::arguments();
 
     // A downloaded update replaces the installed program: "setup <installed path>".

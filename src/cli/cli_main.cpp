@@ -3,6 +3,7 @@
 #include "data/data_module.h"
 #include "shell/date_utils.h"
 #include "shell/money_text.h"
+#include "shell/utils.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -110,15 +111,26 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments().mid(1);
-    auto usage = [&]() {
-        err << "usage: penricot-cli COMMAND ...\n";
+    auto usage = [](QTextStream &stream) {
+        stream << "usage: penricot-cli COMMAND ...\n";
         for (const CliCommand &c : CliCommands())
-            err << "  penricot-cli " << c.usage << '\n';
-        err.flush();
+            stream << "  penricot-cli " << c.usage << '\n';
+        stream.flush();
     };
-    if (args.isEmpty() || args.first() == QStringLiteral("--help")) {
-        usage();
-        return args.isEmpty() ? 2 : 0;
+    if (!args.isEmpty() && (args.first() == QStringLiteral("--help") ||
+                            args.first() == QStringLiteral("-h"))) {
+        usage(out);
+        return 0;
+    }
+    if (!args.isEmpty() && (args.first() == QStringLiteral("--version") ||
+                            args.first() == QStringLiteral("-v"))) {
+        out << "penricot-cli " << GetProductVersion() << '\n';
+        out.flush();
+        return 0;
+    }
+    if (args.isEmpty()) {
+        usage(err);
+        return 2;
     }
     const QString name = args.takeFirst();
     for (const CliCommand &c : CliCommands()) {
@@ -132,6 +144,6 @@ int main(int argc, char *argv[])
         }
     }
     err << "penricot-cli: unknown command " << name << '\n';
-    usage();
+    usage(err);
     return 2;
 }

@@ -5,7 +5,7 @@
 
 #include "cli/cli_command.h"
 #include "data/data_module.h"
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 #include "store/db_schema.h"
 
 #include <QJsonArray>

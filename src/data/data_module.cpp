@@ -3,8 +3,8 @@
 #include "i18n/language_menu.h"
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
+#include "ledger/import_store.h"
 #include "ledger/ledger_texts.h"
-#include "ledger/month_totals_cache.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_store.h"
@@ -15,30 +15,12 @@
 #include "shell/utils.h"
 #include "store/db_schema.h"
 
-namespace {
-
-// Table and column names of the one-row helpers come from the program, never from the user;
-// anything else is refused instead of being pasted into SQL.
-void requirePlainNames(const QString &table, const QString &idColumn)
-{
-    if (!IsPlainIdentifier(table) || !IsPlainIdentifier(idColumn))
-        throw TDatabaseError(
-            QStringLiteral("\"%1\".\"%2\" is not a table and column name.").arg(table, idColumn));
-}
-
-TField fieldOf(const TQuery &query, const QString &fieldName)
-{
-    return fieldName.isEmpty() ? query.Field(0) : query.FieldByName(fieldName);
-}
-
-} // namespace
-
 Tdm::Tdm(std::unique_ptr<SettingsStore> settings)
     : FSettings(std::move(settings))
 {
-    FBudgetFileStore = std::make_unique<TBudgetFileStore>(*this);
+    FBudgetFileStore = std::make_unique<TBudgetFileStore>(*this, FTexts, FSettings.get());
     FBackups = std::make_unique<BackupStore>(FSettings.get());
-    FSchedules = std::make_unique<TScheduleStore>(*this);
+    FSchedules = std::make_unique<TScheduleStore>(*this, FTexts, ScheduleTypes);
     connectStores();
 }
 
@@ -85,231 +67,10 @@ void Tdm::SetSettings(std::unique_ptr<SettingsStore> settings)
     FBackups = std::make_unique<BackupStore>(FSettings.get());
 }
 
-void Tdm::SetConnectionParameters(const QString &fileName, const QString &password)
-{
-    FConnectionParameters.FileName = fileName;
-    FConnectionParameters.Password = password;
-}
-
-void Tdm::DBConnectionOpen(TSqlConnection::OpenMode mode)
-{
-    if (FMonthTotals)
-        FMonthTotals->Detach();
-    dbConnection.Open(FConnectionParameters.FileName, FConnectionParameters.Password, mode);
-}
-
-void Tdm::DBConnectionClose()
-{
-    if (FMonthTotals)
-        FMonthTotals->Detach();
-    dbConnection.Close();
-}
-
-bool Tdm::IsPasswordFailed() const
-{
-    return !dbConnection.IsOpen() &&
-           dbConnection.lastOpenError() == TDatabaseError::Kind::PasswordFailed;
-}
-
-QStringList Tdm::CheckDatabase()
-{
-    if (!CheckConnection())
-        return {};
-    TSqliteDBSchema checker(dbConnection);
-    checker.PerformCheck(Schema);
-    MonthTotals().Attach();
-    return checker.ExecutedStatements();
-}
-
-std::unique_ptr<TQuery> Tdm::CreateQuery(const QString &sql)
-{
-    if (!CheckConnection())
-        return nullptr;
-    return std::make_unique<TQuery>(dbConnection, sql);
-}
-
-std::unique_ptr<TQuery> Tdm::openQuery(const QString &sql, const TParams &params)
-{
-    auto query = std::make_unique<TQuery>(dbConnection, sql);
-    for (const TParam &p : params)
-        query->SetParam(p.Name, p.Value, p.Type);
-    query->Open();
-    return query;
-}
-
-std::unique_ptr<TQuery> Tdm::openRow(const QString &table, const QString &idColumn, qint64 id)
-{
-    requirePlainNames(table, idColumn);
-    auto query = openQuery(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ") +
-                               idColumn + QStringLiteral("=:id"),
-                           {TParam::Integer(QStringLiteral("id"), id)});
-    return query;
-}
-
-QVariant Tdm::GetOne(const QString &sql, const QString &fieldName, const TParams &params)
-{
-    if (!CheckConnection())
-        return {};
-    const auto query = openQuery(sql, params);
-    if (query->IsEmpty())
-        return {};
-    return fieldOf(*query, fieldName).AsVariant();
-}
-
-double Tdm::GetOneDate(const QString &sql, const QString &fieldName, const TParams &params)
-{
-    if (!CheckConnection())
-        return 0;
-    const auto query = openQuery(sql, params);
-    if (query->IsEmpty())
-        return 0;
-    return fieldOf(*query, fieldName).AsDateTime();
-}
-
-qint64 Tdm::GetOneMoney(const QString &sql, const QString &fieldName, const TParams &params)
-{
-    if (!CheckConnection())
-        return 0;
-    const auto query = openQuery(sql, params);
-    if (query->IsEmpty())
-        return 0;
-    return fieldOf(*query, fieldName).AsMoney();
-}
-
-QVariant Tdm::GetOneField(const QString &table, const QString &idColumn, const QString &fieldName,
-                          qint64 id)
-{
-    if (!CheckConnection())
-        return {};
-    const auto query = openRow(table, idColumn, id);
-    if (query->IsEmpty())
-        return {};
-    return fieldOf(*query, fieldName).AsVariant();
-}
-
-double Tdm::GetOneDateField(const QString &table, const QString &idColumn, const QString &fieldName,
-                            qint64 id)
-{
-    if (!CheckConnection())
-        return 0;
-    const auto query = openRow(table, idColumn, id);
-    if (query->IsEmpty())
-        return 0;
-    return fieldOf(*query, fieldName).AsDateTime();
-}
-
-std::unique_ptr<TQuery> Tdm::GetOneForUpdate(const QString &table, const QString &idColumn,
-                                             qint64 id)
-{
-    if (!CheckConnection())
-        return nullptr;
-    auto query = openRow(table, idColumn, id);
-    query->SetUpdateTable(table, idColumn);
-    query->First();
-    return query;
-}
-
-std::unique_ptr<TQuery> Tdm::GetTable(const QString &table)
-{
-    if (!CheckConnection())
-        return nullptr;
-    requirePlainNames(table, table);
-    return openQuery(QStringLiteral("SELECT * FROM ") + table, {});
-}
-
-std::unique_ptr<TQuery> Tdm::GetDataSetPrepare(const QString &sql, double fromDate, double toDate)
-{
-    if (!CheckConnection())
-        return nullptr;
-    auto query = std::make_unique<TQuery>(dbConnection, sql);
-    PrepareDataSet(*query, fromDate, toDate);
-    query->Open();
-    return query;
-}
-
-QVariant Tdm::GetOnePrepare(const QString &sql, const QString &fieldName, double fromDate,
-                            double toDate)
-{
-    const auto query = GetDataSetPrepare(sql, fromDate, toDate);
-    if (!query || query->IsEmpty())
-        return {};
-    return fieldOf(*query, fieldName).AsVariant();
-}
-
-double Tdm::GetOnePrepareDouble(const QString &sql, const QString &fieldName, double fromDate,
-                                double toDate)
-{
-    const auto query = GetDataSetPrepare(sql, fromDate, toDate);
-    if (!query || query->IsEmpty())
-        return 0;
-    return fieldOf(*query, fieldName).AsFloat();
-}
-
-qint64 Tdm::GetOnePrepareMoney(const QString &sql, const QString &fieldName, double fromDate,
-                               double toDate)
-{
-    const auto query = GetDataSetPrepare(sql, fromDate, toDate);
-    if (!query || query->IsEmpty())
-        return 0;
-    return fieldOf(*query, fieldName).AsMoney();
-}
-
-bool Tdm::PrepareDataSet(TQuery &query, double fromDate, double toDate)
-{
-    // Both parameters are set even when the first one changed.
-    const bool fromChanged =
-        RefreshParameter(query, QStringLiteral("from_date"), DateOf(fromDate), TParamType::ptDate);
-    const bool toChanged =
-        RefreshParameter(query, QStringLiteral("to_date"), DateOf(toDate), TParamType::ptDate);
-    return fromChanged || toChanged;
-}
-
-bool Tdm::RefreshParameter(TQuery &query, const QString &name, const QVariant &value,
-                           TParamType dataType)
-{
-    TQuery::TParameter *param = query.FindParam(name);
-    if (!param)
-        return false;
-    if (param->Value.isValid() && param->Value == value)
-        return false;
-    param->DataType = dataType;
-    try {
-        StorageValue(value, dataType);
-        param->Value = value;
-    } catch (const TDatabaseError &) {
-        param->Value = 0.0;
-    }
-    return true;
-}
-
-void Tdm::RequeryDataset(TQuery &query)
-{
-    if (!CheckConnection())
-        return;
-    query.Requery();
-}
-
-QString Tdm::GetIdField(const TBaseTransaction &transaction)
-{
-    return dynamic_cast<const TSchedule *>(&transaction) ? QStringLiteral("atid")
-                                                         : QStringLiteral("tid");
-}
-
-QString Tdm::GetDateField(const TBaseTransaction &transaction)
-{
-    return dynamic_cast<const TSchedule *>(&transaction) ? QStringLiteral("tnext")
-                                                         : QStringLiteral("tdate");
-}
-
 void Tdm::Translate(quint16 iKey, const QString &value)
 {
-    FTexts.insert(iKey, value);
+    FTexts.Set(iKey, value);
     TranslateLedgerText(iKey, value);
-}
-
-QString Tdm::Text(quint16 id, const QString &english) const
-{
-    return FTexts.value(id, english);
 }
 
 void Tdm::DataModuleCreate(const QString &settingsFile)
@@ -401,11 +162,16 @@ void Tdm::createLedger()
     if (FLedgerTexts)
         return;
     FLedgerTexts = std::make_unique<TLedgerTexts>();
-    FMonthTotals = std::make_unique<TMonthTotalsCache>(dbConnection);
-    FCategories = std::make_unique<TCategoryStore>(*this, *FLedgerTexts, *FMonthTotals);
-    FTransactions =
-        std::make_unique<TTransactionStore>(*this, *FCategories, *FLedgerTexts, *FMonthTotals);
-    FTotals = std::make_unique<TPeriodTotals>(*this, *FCategories, *FLedgerTexts, *FMonthTotals);
+    FCategories = std::make_unique<TCategoryStore>(*this, *FLedgerTexts);
+    FTransactions = std::make_unique<TTransactionStore>(*this, *this, *FCategories, *FLedgerTexts);
+    FTransactions->Settings = [this] { return FSettings.get(); };
+    FTotals = std::make_unique<TPeriodTotals>(*this, *this, *FCategories, *FLedgerTexts);
+    FImports = std::make_unique<TImportStore>(*this);
+    FTotals->NextScheduleDate = [](int stype, double date) -> std::optional<double> {
+        if (stype == ScheduleRules::RandomId)
+            return std::nullopt;
+        return ScheduleRules::GetNextScheduleDate(stype, date);
+    };
     FTotals->CategoryFilter = [this] {
         return FTransactions->Filters[size_t(TViewEntity::veCategories)];
     };
@@ -416,6 +182,12 @@ TCategoryStore &Tdm::Categories()
 {
     createLedger();
     return *FCategories;
+}
+
+TImportStore &Tdm::Imports()
+{
+    createLedger();
+    return *FImports;
 }
 
 TTransactionStore &Tdm::Transactions()
@@ -430,11 +202,6 @@ TPeriodTotals &Tdm::Totals()
     return *FTotals;
 }
 
-TMonthTotalsCache &Tdm::MonthTotals()
-{
-    createLedger();
-    return *FMonthTotals;
-}
 
 bool Tdm::TranslateLedgerText(quint16 id, const QString &value)
 {

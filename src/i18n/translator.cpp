@@ -1,6 +1,7 @@
 #include "i18n/translator.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,9 +94,20 @@ TQuillonTranslator::TQuillonTranslator(const QString &appName, const QString &pr
 
 TQuillonTranslator::~TQuillonTranslator() = default;
 
+Qt::LayoutDirection LayoutDirectionOf(const QString &code)
+{
+    if (code.isEmpty() || code == NoTranslationCode)
+        return Qt::LeftToRight;
+    QString name = code;
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return QLocale(name).textDirection();
+}
+
 void TQuillonTranslator::SetLanguage(const QString &code)
 {
     FLanguage = code;
+    // Arabic and Hebrew lay every window out from the right.
+    QGuiApplication::setLayoutDirection(LayoutDirectionOf(code));
     // A window may unregister another while it is translated: walk a copy and skip the gone.
     const QList<ITranslatable *> windows = FTranslatedForms;
     for (ITranslatable *window : windows) {

@@ -38,6 +38,9 @@ struct TMyLocaleInfo
 // The code that means "no translation": windows keep their built-in texts.
 inline const QString NoTranslationCode = QStringLiteral("default");
 
+// The direction a language is written in; the whole interface follows the current language's.
+Qt::LayoutDirection LayoutDirectionOf(const QString &code);
+
 // The 27 built-in translations, by language code; each has the resource slot
 // GetResourceLanguageFileName(code) under ":/languages/".
 const QStringList &BuiltInLanguageCodes();

@@ -128,8 +128,13 @@ void QifReader::newAccount()
 
 void QifReader::finishAccount()
 {
-    if (m_account && m_account->HasTransactions())
-        m_account->ApplyBalance(true, false);
+    // The running balances start at the account's oldest record, its opening balance, so the
+    // newest holds the sum of them all; a file may list an account newest first.
+    if (m_account && m_account->HasTransactions()) {
+        const QList<TParsedTransaction *> &list = m_account->FTransactions;
+        const bool newestFirst = list.size() >= 2 && list.last()->FDate < list.first()->FDate;
+        m_account->ApplyBalance(newestFirst, newestFirst);
+    }
     m_account.reset(nullptr); // an account without transactions goes with its hold
 }
 
@@ -376,7 +381,7 @@ int QifReader::run()
         }
     }
     finishRecord(true);
-    m_account.reset(nullptr);
+    finishAccount();
     return m_counter;
 }
 

@@ -272,6 +272,15 @@ bool ApplyCSVMapSpec(const TCSVMapSpec &spec, const TCSVTable &table, TCSVConfig
 {
     config = PreselectCSVColumns(table.columns);
     bool creditOrDebit = false;
+    bool amountNamed = false;
+    // Credit or debit named over a preselected single amount column: that column is not the
+    // credit column unless the mapping names it.
+    const auto twoColumns = [&] {
+        if (!config.TwoAmountFields && !amountNamed)
+            config.AmountInField = -1;
+        config.TwoAmountFields = true;
+        creditOrDebit = true;
+    };
     for (const auto &[key, value] : spec.assignments) {
         int column = -1;
         if (value.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
@@ -306,18 +315,17 @@ bool ApplyCSVMapSpec(const TCSVMapSpec &spec, const TCSVTable &table, TCSVConfig
             config.CheckNumField = column;
         else if (key == QLatin1String("amount")) {
             config.AmountInField = column;
+            amountNamed = true;
             if (!creditOrDebit) {
                 config.TwoAmountFields = false;
                 config.AmountOutField = -1;
             }
         } else if (key == QLatin1String("credit")) {
+            twoColumns();
             config.AmountInField = column;
-            config.TwoAmountFields = true;
-            creditOrDebit = true;
         } else if (key == QLatin1String("debit")) {
+            twoColumns();
             config.AmountOutField = column;
-            config.TwoAmountFields = true;
-            creditOrDebit = true;
         } else if (key == QLatin1String("payee"))
             config.Description1Field = column;
         else if (key == QLatin1String("memo"))

@@ -107,3 +107,15 @@ void RepairTransactionType(TBaseTransaction &t, const CategoryKindLookup &catego
         }
     }
 }
+
+QString GetIdField(const TBaseTransaction &transaction)
+{
+    return dynamic_cast<const TSchedule *>(&transaction) ? QStringLiteral("atid")
+                                                         : QStringLiteral("tid");
+}
+
+QString GetDateField(const TBaseTransaction &transaction)
+{
+    return dynamic_cast<const TSchedule *>(&transaction) ? QStringLiteral("tnext")
+                                                         : QStringLiteral("tdate");
+}

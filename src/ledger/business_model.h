@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/budget_file.h"
+
 #include <QString>
 
 #include <functional>
@@ -83,12 +85,10 @@ public:
     void AssignFromTransaction(const TTransaction &t);
 };
 
-class TBudgetFile
-{
-public:
-    QString FFileName;
-    QString FAlias;
-};
+// "tid", or "atid" for a recurring transaction.
+QString GetIdField(const TBaseTransaction &transaction);
+// "tdate", or "tnext" for a recurring transaction.
+QString GetDateField(const TBaseTransaction &transaction);
 
 class TDailyTotal
 {

@@ -2,11 +2,11 @@
 
 #include "ledger/category_colors.h"
 #include "ledger/ledger_texts.h"
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
-#include "data/data_module.h"
+#include "store/database.h"
 
 #include <QCollator>
 
@@ -32,10 +32,8 @@ QCollator caseInsensitiveCollator()
 
 } // namespace
 
-TCategoryStore::TCategoryStore(Tdm &dm, const TLedgerTexts &texts,
-                               TMonthTotalsCache &monthTotals)
-    : m_dm(dm)
-    , m_monthTotals(monthTotals)
+TCategoryStore::TCategoryStore(TDatabase &db, const TLedgerTexts &texts)
+    : m_dm(db)
     , m_texts(texts)
 {
     FUnknownCategory.FId = 0;
@@ -170,7 +168,7 @@ bool TCategoryStore::ReplaceCategory(int oldId, int newId)
         // Both tables or neither: a half-moved category would leave recurring transactions
         // pointing at a category about to be deleted.
         TSqlTransaction transaction(m_dm.Connection());
-        TMonthTotalsCache::TUpkeep upkeep(m_monthTotals);
+        TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
         // The moved rows keep their months and amounts: their totals move to the new category.
         std::vector<TMonthTotalsCache::TGroup> moved = upkeep.Take(
             QStringLiteral("catid=:old_id"), {TParam::Integer(QStringLiteral("old_id"), oldId)});

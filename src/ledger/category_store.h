@@ -9,9 +9,8 @@
 #include <memory>
 #include <vector>
 
-class Tdm;
+class TDatabase;
 class TLedgerTexts;
-class TMonthTotalsCache;
 
 // A list of categories as combo boxes and lookups use it. Entries point at the objects owned by
 // TCategoryStore (or at its two special entries); they are invalid after the next reload.
@@ -21,11 +20,11 @@ using TCategoryList = QList<TCategory *>;
 // List selectors: 0 all, 1 and 3 expense, 2 income; any other selector has no list.
 //
 // Add, update and delete throw TDatabaseError with the engine's message; every change sets
-// Tdm::Dirty. Without an open budget file nothing is read or written.
+// TDatabase::Dirty. Without an open budget file nothing is read or written.
 class TCategoryStore
 {
 public:
-    TCategoryStore(Tdm &dm, const TLedgerTexts &texts, TMonthTotalsCache &monthTotals);
+    TCategoryStore(TDatabase &db, const TLedgerTexts &texts);
     ~TCategoryStore();
     TCategoryStore(const TCategoryStore &) = delete;
     TCategoryStore &operator=(const TCategoryStore &) = delete;
@@ -77,8 +76,7 @@ public:
 private:
     void addSpecialEntries();
 
-    Tdm &m_dm;
-    TMonthTotalsCache &m_monthTotals;
+    TDatabase &m_dm;
     const TLedgerTexts &m_texts;
     std::vector<std::unique_ptr<TCategory>> m_owned;
     TCategoryList FCategories;

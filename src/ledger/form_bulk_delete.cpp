@@ -5,7 +5,6 @@
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
-#include "data/data_module.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -157,19 +156,19 @@ bool TfmBulkDelete::GetBulkDeleteRange(double earliestDate, double &fromDate, do
     return true;
 }
 
-bool RunBulkDelete(Tdm &dm, const std::function<bool()> &backup, const TBulkDeleteTexts &texts,
+bool RunBulkDelete(TTransactionStore &store, TPeriodTotals &totals,
+                   const std::function<bool()> &backup, const TBulkDeleteTexts &texts,
                    const TAskRange &askRange, QWidget *parent)
 {
-    if (!dm.CheckConnection())
+    if (!store.IsConnected())
         return false;
     double from = 0;
     double to = 0;
-    const double earliest = dm.Totals().GetEarliestDate();
+    const double earliest = totals.GetEarliestDate();
     const bool confirmed = askRange ? askRange(earliest, from, to)
                                     : TfmBulkDelete::GetBulkDeleteRange(earliest, from, to, parent);
     if (!confirmed)
         return false;
-    TTransactionStore &store = dm.Transactions();
     const int count = store.GetTransactionCount(from, to);
     if (count == 0) {
         ShowMessageBox(formatMessage(texts.NoTransactions, {shortDate(from), shortDate(to)}),

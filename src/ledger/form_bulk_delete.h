@@ -9,7 +9,8 @@
 class QDateEdit;
 class QLabel;
 class QPushButton;
-class Tdm;
+class TPeriodTotals;
+class TTransactionStore;
 
 // "Delete Transactions": the range of days whose transactions are deleted.
 class TfmBulkDelete : public QDialog, public ITranslatable
@@ -56,6 +57,7 @@ struct TBulkDeleteTexts
 // and deletes. True when transactions were
 // deleted and the views must be refreshed. Engine errors are thrown.
 using TAskRange = std::function<bool(double earliestDate, double &fromDate, double &toDate)>;
-bool RunBulkDelete(Tdm &dm, const std::function<bool()> &backup,
+bool RunBulkDelete(TTransactionStore &transactions, TPeriodTotals &totals,
+                   const std::function<bool()> &backup,
                    const TBulkDeleteTexts &texts = TBulkDeleteTexts(),
                    const TAskRange &askRange = TAskRange(), QWidget *parent = nullptr);

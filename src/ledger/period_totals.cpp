@@ -2,12 +2,12 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/view_filter.h"
-#include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
-#include "data/data_module.h"
+#include "ledger/working_period.h"
+#include "store/database.h"
 
 #include <algorithm>
 
@@ -118,14 +118,14 @@ TPeriodBounds PeriodBoundsOf(double fromDate, double toDate)
     return b;
 }
 
-TPeriodTotals::TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts,
-                             TMonthTotalsCache &monthTotals)
-    : m_dm(dm)
+TPeriodTotals::TPeriodTotals(TDatabase &db, const TWorkingPeriod &period,
+                             TCategoryStore &categories, const TLedgerTexts &texts)
+    : m_dm(db)
+    , m_period(period)
     , m_categories(categories)
     , m_texts(texts)
-    , m_cache(monthTotals)
 {
-    TSqlConnection &connection = dm.Connection();
+    TSqlConnection &connection = db.Connection();
     m_quCategories = std::make_unique<TQueryTableModel>(summaryQuery(connection, CategoriesSql));
     m_quCategories->SetRowFilter([this](const TQueryTableModel &model, int row) {
         const QString filter = CategoryFilter ? CategoryFilter() : QString();
@@ -221,7 +221,7 @@ void TPeriodTotals::RefreshCategories(int catid)
 {
     if (!m_dm.CheckConnection())
         return;
-    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+    const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
     TQueryTableModel &view = *m_quCategories;
     struct Refreshing
     {
@@ -231,7 +231,7 @@ void TPeriodTotals::RefreshCategories(int catid)
     } refreshing{m_refreshing, m_refreshing};
     m_refreshing = true;
     // The month cache stands in for the transactions unless the file has dates it cannot key.
-    const QString &sql = m_cache.Ensure() ? CachedCategoriesSql : CategoriesSql;
+    const QString &sql = m_dm.MonthTotals().Ensure() ? CachedCategoriesSql : CategoriesSql;
     if (view.Query().SQL() != sql) {
         if (view.Active() && catid < 0)
             catid = view.FieldValue(QStringLiteral("catid")).toInt();
@@ -271,7 +271,7 @@ void TPeriodTotals::RefreshTransCat(int tid)
 {
     if (!m_dm.CheckConnection())
         return;
-    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+    const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
     TQuery &query = m_quTransCat->Query();
     m_dm.RefreshParameter(query, QStringLiteral("catid"),
                           m_quCategories->FieldValue(QStringLiteral("catid")).toLongLong(),
@@ -289,7 +289,7 @@ void TPeriodTotals::RefreshActualTotals()
         return;
     TotalIn = TotalOut = NetIncome = RunningTotal = 0;
     DailyTotals.Clear();
-    const TPeriodBounds b = PeriodBoundsOf(m_dm.FromDate, m_dm.ToDate);
+    const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
 
     TSqlStatement days(m_dm.Connection(),
                        QStringLiteral("SELECT tdate, catid, sum(inflow) AS inflow, sum(outflow) "
@@ -335,7 +335,7 @@ void TPeriodTotals::RefreshActualTotals()
     TotalIn = MoneyToDouble(totalIn);
     TotalOut = MoneyToDouble(totalOut);
     NetIncome = MoneyToDouble(totalIn - totalOut);
-    if (m_cache.Ensure())
+    if (m_dm.MonthTotals().Ensure())
         RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
             QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :to_month"),
             QString(),
@@ -349,7 +349,7 @@ void TPeriodTotals::RefreshActualTotals()
 
 void TPeriodTotals::RefreshExpectedTotals()
 {
-    GetExpectedTotals(ExpectedIn, ExpectedOut, m_dm.FromDate);
+    GetExpectedTotals(ExpectedIn, ExpectedOut, m_period.FromDate);
 }
 
 bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, double date)
@@ -367,23 +367,22 @@ bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, d
     const auto schedule = m_dm.GetTable(QStringLiteral("schedule"));
     for (schedule->First(); !schedule->Eof(); schedule->Next()) {
         const int type = int(schedule->FieldByName(QStringLiteral("stype")).AsInteger());
-        if (type == ScheduleRules::RandomId)
-            continue;
         double d = DateOf(schedule->FieldByName(QStringLiteral("tnext")).AsDateTime());
         const double end = DateOf(schedule->FieldByName(QStringLiteral("tend")).AsDateTime());
         const qint64 rowIn = schedule->FieldByName(QStringLiteral("inflow")).AsMoney();
         const qint64 rowOut = schedule->FieldByName(QStringLiteral("outflow")).AsMoney();
         while (d <= last) {
-            if (end != 0 && d > end)
+            const std::optional<double> next =
+                NextScheduleDate ? NextScheduleDate(type, d) : std::nullopt;
+            if (!next || (end != 0 && d > end))
                 break;
             if (d >= first) {
                 in += rowIn;
                 out += rowOut;
             }
-            const double next = ScheduleRules::GetNextScheduleDate(type, d);
-            if (next <= d || (end != 0 && d >= end))
+            if (*next <= d || (end != 0 && d >= end))
                 break;
-            d = next;
+            d = *next;
         }
     }
     expectedIn = MoneyToDouble(in);
@@ -397,7 +396,7 @@ double TPeriodTotals::GetInitialRunningTotal(double date)
         return 0;
     const double day = DateOf(date);
     const QDate when = DateFromDouble(day);
-    if (when.isValid() && m_cache.Ensure()) {
+    if (when.isValid() && m_dm.MonthTotals().Ensure()) {
         // The months before from the totals, the days of the date's own month from its rows.
         const double monthStart = firstOfMonth(when);
         const qint64 before = m_dm.GetOneMoney(

@@ -6,11 +6,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
-class Tdm;
+class TDatabase;
+struct TWorkingPeriod;
 class TCategoryStore;
 class TLedgerTexts;
-class TMonthTotalsCache;
 class TQuery;
 class TQueryTableModel;
 
@@ -33,8 +34,8 @@ TPeriodBounds PeriodBoundsOf(double fromDate, double toDate);
 class TPeriodTotals
 {
 public:
-    TPeriodTotals(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts,
-                  TMonthTotalsCache &monthTotals);
+    TPeriodTotals(TDatabase &db, const TWorkingPeriod &period, TCategoryStore &categories,
+                  const TLedgerTexts &texts);
     ~TPeriodTotals();
     TPeriodTotals(const TPeriodTotals &) = delete;
     TPeriodTotals &operator=(const TPeriodTotals &) = delete;
@@ -60,6 +61,9 @@ public:
     // Sums of the recurring occurrences due in the month of the date (held ones included, the
     // "Random" rule excluded). Always true.
     bool GetExpectedTotals(double &expectedIn, double &expectedOut, double date);
+    // The date after `date` by recurrence rule `stype`; none for a rule without computable
+    // dates. The rules belong to the recurring transactions, which set this.
+    std::function<std::optional<double>(int stype, double date)> NextScheduleDate;
     // The balance of every transaction before the date; 0 when there is none.
     double GetInitialRunningTotal(double date);
     // The earliest transaction date; today on any error, below 1 when there are no transactions.
@@ -90,10 +94,10 @@ public:
 private:
     void bindSummary(TQuery &query, double yearStart, const TPeriodBounds &b);
 
-    Tdm &m_dm;
+    TDatabase &m_dm;
+    const TWorkingPeriod &m_period;
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;
-    TMonthTotalsCache &m_cache;
     bool m_refreshing = false;
     std::unique_ptr<TQueryTableModel> m_quCategories;
     std::unique_ptr<TQueryTableModel> m_quTransCat;

@@ -2,13 +2,15 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/transactions_model.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
-#include "data/data_module.h"
+#include "ledger/working_period.h"
+#include "shell/settings_store.h"
+#include "store/database.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -30,8 +32,8 @@ using RowReader = std::function<QVariant(const QString &field)>;
 
 void fillBase(TBaseTransaction &t, const RowReader &value)
 {
-    t.FId = value(Tdm::GetIdField(t)).toInt();
-    t.FDate = value(Tdm::GetDateField(t)).toDouble();
+    t.FId = value(GetIdField(t)).toInt();
+    t.FDate = value(GetDateField(t)).toDouble();
     t.FTransactionType = value(QStringLiteral("typeid")).toInt();
     t.FAmountOut = value(QStringLiteral("outflow")).toDouble();
     t.FAmountIn = value(QStringLiteral("inflow")).toDouble();
@@ -110,12 +112,12 @@ RowReader readerOf(const TCursorModel &rows)
 
 } // namespace
 
-TTransactionStore::TTransactionStore(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts,
-                                     TMonthTotalsCache &monthTotals)
-    : m_dm(dm)
+TTransactionStore::TTransactionStore(TDatabase &db, const TWorkingPeriod &period,
+                                     TCategoryStore &categories, const TLedgerTexts &texts)
+    : m_dm(db)
+    , m_period(period)
     , m_categories(categories)
     , m_texts(texts)
-    , m_monthTotals(monthTotals)
     , m_tmTransactions(std::make_unique<TTransactionsModel>(texts))
 {
     m_tmTransactions->SetFilterFunction([this](const TTransactionRow &row) {
@@ -126,6 +128,11 @@ TTransactionStore::TTransactionStore(Tdm &dm, TCategoryStore &categories, const 
     m_viewTables[size_t(TViewEntity::veTransactions)] = m_tmTransactions.get();
 }
 
+bool TTransactionStore::IsConnected() const
+{
+    return m_dm.CheckConnection();
+}
+
 TTransactionStore::~TTransactionStore() = default;
 
 int TTransactionStore::AddTransactionToDB(TTransaction &t)
@@ -133,7 +140,7 @@ int TTransactionStore::AddTransactionToDB(TTransaction &t)
     if (!m_dm.CheckConnection())
         return 0;
     TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_monthTotals);
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
     const auto row = m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
     row->Append();
     FillTransactionDataset(t, *row, false);
@@ -152,7 +159,7 @@ void TTransactionStore::UpdateTransactionInDB(TTransaction &t)
     if (!m_dm.CheckConnection() || t.FId <= 0)
         return;
     TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_monthTotals);
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
     const auto row =
         m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), t.FId);
     if (row->IsEmpty())
@@ -173,7 +180,7 @@ void TTransactionStore::DeleteTransaction(int tid)
     if (!m_dm.CheckConnection())
         return;
     TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_monthTotals);
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
     const TParams byId{TParam::Integer(QStringLiteral("tid"), tid)};
     upkeep.Take(QStringLiteral("tid=:tid"), byId);
     const int deleted =
@@ -191,7 +198,7 @@ void TTransactionStore::DeleleTransactionsInDateRange(double firstDay, double la
     const TParams days{TParam::Date(QStringLiteral("first_day"), DateOf(firstDay)),
                        TParam::Date(QStringLiteral("after_last"), DateOf(lastDay) + 1)};
     TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_monthTotals);
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
     upkeep.Take(range, days);
     const int deleted =
         m_dm.Connection().Execute(QStringLiteral("DELETE FROM transactions WHERE ") + range, days);
@@ -305,7 +312,7 @@ bool TTransactionStore::FillBaseTransactionDataset(const TBaseTransaction &t, TQ
 {
     if (!rows.Active())
         return false;
-    rows.FieldByName(Tdm::GetDateField(t)).SetAsDate(DateOf(t.FDate));
+    rows.FieldByName(GetDateField(t)).SetAsDate(DateOf(t.FDate));
     rows.FieldByName(QStringLiteral("inflow")).SetAsCurrency(t.FAmountIn);
     rows.FieldByName(QStringLiteral("outflow")).SetAsCurrency(t.FAmountOut);
     rows.FieldByName(QStringLiteral("catid")).SetAsInteger(t.FCategory);
@@ -343,7 +350,7 @@ void TTransactionStore::UpdateTransactionCategoryInDB(int tid, int catid)
     if (!m_dm.CheckConnection())
         return;
     TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_monthTotals);
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
     const TParams byId{TParam::Integer(QStringLiteral("tid"), tid)};
     upkeep.Take(QStringLiteral("tid=:tid"), byId);
     m_dm.Connection().Execute(
@@ -389,7 +396,7 @@ void TTransactionStore::RefreshTransactions(int tid)
         return;
     if (!m_quTransactions)
         m_quTransactions = m_dm.CreateQuery(TransactionsSql);
-    m_dm.PrepareDataSet(*m_quTransactions, m_dm.FromDate, m_dm.ToDate);
+    m_dm.PrepareDataSet(*m_quTransactions, m_period.FromDate, m_period.ToDate);
     LoadTransactionsToMemoryTable(tid);
 }
 
@@ -399,7 +406,7 @@ void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
         m_quTransactions = m_dm.CreateQuery(TransactionsSql);
         if (!m_quTransactions)
             return;
-        m_dm.PrepareDataSet(*m_quTransactions, m_dm.FromDate, m_dm.ToDate);
+        m_dm.PrepareDataSet(*m_quTransactions, m_period.FromDate, m_period.ToDate);
     }
     TTransactionsModel &table = *m_tmTransactions;
     if (tid == 0 && table.Active()) {
@@ -464,12 +471,12 @@ QString TTransactionStore::lastTransactionKey() const
 
 void TTransactionStore::SaveCurrentTransactionId()
 {
-    if (!m_dm.CheckConnection() || !m_dm.Settings() || !m_tmTransactions->Active())
+    if (!m_dm.CheckConnection() || !settings() || !m_tmTransactions->Active())
         return;
     const TTransactionRow *row = m_tmTransactions->CurrentRow();
     if (!row || row->tid <= 0)
         return;
-    m_dm.Settings()->WriteInteger(lastTransactionKey(), row->tid);
+    settings()->WriteInteger(lastTransactionKey(), row->tid);
 }
 
 void TTransactionStore::RestoreLastTransactionId(const std::function<void(double)> &dateChange)
@@ -477,7 +484,7 @@ void TTransactionStore::RestoreLastTransactionId(const std::function<void(double
     TTransactionsModel &table = *m_tmTransactions;
     if (!table.Active())
         return;
-    const int tid = m_dm.Settings() ? m_dm.Settings()->ReadInteger(lastTransactionKey(), 0) : 0;
+    const int tid = settings() ? settings()->ReadInteger(lastTransactionKey(), 0) : 0;
     if (tid > 0 && table.Locate(QStringLiteral("tid"), tid))
         return;
     if (LocateDate(Today()))

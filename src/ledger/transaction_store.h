@@ -8,29 +8,35 @@
 #include <functional>
 #include <memory>
 
-class Tdm;
+class SettingsStore;
+class TDatabase;
+struct TWorkingPeriod;
 class TCategoryStore;
 class TCursorModel;
 class TLedgerTexts;
-class TMonthTotalsCache;
 class TQuery;
 class TQueryTableModel;
 class TTransactionsModel;
 
 // The transactions of the open budget file and the working table tmTransactions with the
-// transactions of the period (Tdm::FromDate up to Tdm::ToDate, exclusive).
+// transactions of the period (FromDate up to ToDate of the working period, exclusive).
 //
-// Add, update and delete throw TDatabaseError with the engine's message and set Tdm::Dirty.
+// Add, update and delete throw TDatabaseError with the engine's message and set TDatabase::Dirty.
 // Without an open budget file they write nothing and return 0 / false. Each write keeps the month
-// totals in the same engine transaction.
+// totals of the database in the same engine transaction.
 class TTransactionStore
 {
 public:
-    TTransactionStore(Tdm &dm, TCategoryStore &categories, const TLedgerTexts &texts,
-                      TMonthTotalsCache &monthTotals);
+    TTransactionStore(TDatabase &db, const TWorkingPeriod &period, TCategoryStore &categories,
+                      const TLedgerTexts &texts);
+    // Where the current transaction of each budget file is remembered (none: not remembered).
+    std::function<SettingsStore *()> Settings;
     ~TTransactionStore();
     TTransactionStore(const TTransactionStore &) = delete;
     TTransactionStore &operator=(const TTransactionStore &) = delete;
+
+    // A budget file is open.
+    bool IsConnected() const;
 
     // The new tid, also stored into t.FId; 0 when not connected.
     int AddTransactionToDB(TTransaction &t);
@@ -104,10 +110,11 @@ public:
 private:
     QString lastTransactionKey() const;
 
-    Tdm &m_dm;
+    SettingsStore *settings() const { return Settings ? Settings() : nullptr; }
+    TDatabase &m_dm;
+    const TWorkingPeriod &m_period;
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;
-    TMonthTotalsCache &m_monthTotals;
     std::unique_ptr<TTransactionsModel> m_tmTransactions;
     std::unique_ptr<TQuery> m_quTransactions;
     std::array<TCursorModel *, ViewEntityCount> m_viewTables{};

@@ -1,7 +1,8 @@
 #include "recurring/form_approve_transactions.h"
 
 #include "shell/date_utils.h"
-#include "data/data_module.h"
+#include "recurring/schedule_rules.h"
+#include "recurring/schedule_store.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -68,9 +69,11 @@ private:
 
 } // namespace
 
-TfmApproveTransactions::TfmApproveTransactions(Tdm &dm, QWidget *parent)
+TfmApproveTransactions::TfmApproveTransactions(TScheduleStore &schedules,
+                                               const TScheduleTypes &types, QWidget *parent)
     : QDialog(parent)
-    , m_dm(dm)
+    , m_schedules(schedules)
+    , m_types(types)
 {
     setObjectName(QStringLiteral("fmApproveTransactions"));
     lvApprove = new QTreeWidget(this);
@@ -161,9 +164,9 @@ TTransaction *TfmApproveTransactions::occurrence(const QTreeWidgetItem *item) co
 
 void TfmApproveTransactions::showRow(QTreeWidgetItem *item, const TTransaction &t)
 {
-    item->setText(colSchedule, m_dm.ScheduleTypes.GetScheduleNameById(t.FAutoScheduleId));
+    item->setText(colSchedule, m_types.GetScheduleNameById(t.FAutoScheduleId));
     item->setText(colDate, QLocale().toString(DateFromDouble(t.FDate), QLocale::ShortFormat));
-    const auto &name = m_dm.Schedules().categoryName;
+    const auto &name = m_schedules.categoryName;
     item->setText(colCategory, name ? name(t.FCategory) : QString());
     item->setText(colIn, FormatAmount(t.FAmountIn, true));
     item->setText(colOut, FormatAmount(t.FAmountOut, true));
@@ -221,10 +224,11 @@ void TfmApproveTransactions::lvApproveDblClick(QTreeWidgetItem *item)
         showRow(item, *t);
 }
 
-int TfmApproveTransactions::ShowForApprove(Tdm &dm, int atid, const TAddTransactionProc &add,
+int TfmApproveTransactions::ShowForApprove(TScheduleStore &schedules,
+                                           const TScheduleTypes &types, int atid, const TAddTransactionProc &add,
                                            const TProcessScheduleProc &collect, QWidget *parent)
 {
-    TfmApproveTransactions dialog(dm, parent);
+    TfmApproveTransactions dialog(schedules, types, parent);
     if (dialog.Fill(atid, collect) == 0)
         return 0;
     if (dialog.exec() != QDialog::Accepted)

@@ -12,7 +12,8 @@ class QCheckBox;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class Tdm;
+class TScheduleStore;
+class TScheduleTypes;
 
 // "Approve Scheduled Transactions": the due occurrences of recurring transactions, each with a
 // check box; the checked ones are stored on "Proceed".
@@ -21,12 +22,13 @@ class TfmApproveTransactions : public QDialog, public ITranslatable
     Q_OBJECT
 
 public:
-    explicit TfmApproveTransactions(Tdm &dm, QWidget *parent = nullptr);
+    TfmApproveTransactions(TScheduleStore &schedules, const TScheduleTypes &types,
+                           QWidget *parent = nullptr);
     ~TfmApproveTransactions() override;
 
     // Collects the occurrences due for schedule `atid` (0: all) and, when there are any, lets
     // the user approve them. The tid of the last transaction added, or 0.
-    static int ShowForApprove(Tdm &dm, int atid, const TAddTransactionProc &add,
+    static int ShowForApprove(TScheduleStore &schedules, const TScheduleTypes &types, int atid, const TAddTransactionProc &add,
                               const TProcessScheduleProc &collect, QWidget *parent = nullptr);
 
     // Fills the list from the collect procedure; the number of rows.
@@ -53,6 +55,7 @@ private:
     void showRow(QTreeWidgetItem *item, const TTransaction &t);
     void lvApproveDblClick(QTreeWidgetItem *item);
 
-    Tdm &m_dm;
+    TScheduleStore &m_schedules;
+    const TScheduleTypes &m_types;
     std::vector<std::unique_ptr<TTransaction>> m_occurrences;
 };

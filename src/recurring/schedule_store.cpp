@@ -2,7 +2,8 @@
 
 #include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
-#include "data/data_module.h"
+#include "i18n/section_texts.h"
+#include "store/database.h"
 
 #include <QCoreApplication>
 
@@ -32,9 +33,11 @@ int TScheduleModel::ColumnOf(const QString &field)
     return -1;
 }
 
-TScheduleModel::TScheduleModel(const Tdm &dm, QObject *parent)
+TScheduleModel::TScheduleModel(const TSectionTexts &texts, const TScheduleTypes &types,
+                               QObject *parent)
     : TCursorModel(parent)
-    , m_dm(dm)
+    , m_texts(texts)
+    , m_types(types)
 {}
 
 int TScheduleModel::rowCount(const QModelIndex &parent) const
@@ -104,11 +107,11 @@ QVariant TScheduleModel::data(const QModelIndex &index, int role) const
     switch (index.column()) {
     case colTypeId:
         return TScheduleTypes::TypeColumnText(r->typeId,
-                                              m_dm.Text(30037, QStringLiteral("Expense")),
-                                              m_dm.Text(30036, QStringLiteral("Income")));
+                                              m_texts.Text(30037, QStringLiteral("Expense")),
+                                              m_texts.Text(30036, QStringLiteral("Income")));
     case colStype:
-        return m_dm.ScheduleTypes.ScheduleColumnText(r->atid, r->stype,
-                                                     m_dm.Text(30038, QStringLiteral("Type #")));
+        return m_types.ScheduleColumnText(r->atid, r->stype,
+                                                     m_texts.Text(30038, QStringLiteral("Type #")));
     case colTnext:
         return TScheduleTypes::NextDateColumnText(r->stype, r->tnext, r->tend);
     case colTend:
@@ -130,23 +133,23 @@ QVariant TScheduleModel::headerData(int section, Qt::Orientation orientation, in
         return TCursorModel::headerData(section, orientation, role);
     switch (section) {
     case colTypeId:
-        return m_dm.Text(30011, QStringLiteral("Type"));
+        return m_texts.Text(30011, QStringLiteral("Type"));
     case colName:
-        return m_dm.Text(30004, QStringLiteral("Category"));
+        return m_texts.Text(30004, QStringLiteral("Category"));
     case colStype:
-        return m_dm.Text(30042, QStringLiteral("Schedule"));
+        return m_texts.Text(30042, QStringLiteral("Schedule"));
     case colTnext:
-        return m_dm.Text(30041, QStringLiteral("Next Date"));
+        return m_texts.Text(30041, QStringLiteral("Next Date"));
     case colTend:
-        return m_dm.Text(30040, QStringLiteral("End Date"));
+        return m_texts.Text(30040, QStringLiteral("End Date"));
     case colNotes:
-        return m_dm.Text(30005, QStringLiteral("Notes"));
+        return m_texts.Text(30005, QStringLiteral("Notes"));
     case colInflow:
-        return m_dm.Text(30006, QStringLiteral("In"));
+        return m_texts.Text(30006, QStringLiteral("In"));
     case colOutflow:
-        return m_dm.Text(30007, QStringLiteral("Out"));
+        return m_texts.Text(30007, QStringLiteral("Out"));
     case colHold:
-        return m_dm.Text(30046, QStringLiteral("Hold"));
+        return m_texts.Text(30046, QStringLiteral("Hold"));
     case colAtid:
         return QStringLiteral("atid");
     case colCatid:
@@ -222,9 +225,10 @@ int TScheduleModel::rowOf(int atid) const
 
 // ---------------------------------------------------------------- TScheduleStore
 
-TScheduleStore::TScheduleStore(Tdm &dm)
-    : m_dm(dm)
-    , m_model(std::make_unique<TScheduleModel>(dm))
+TScheduleStore::TScheduleStore(TDatabase &db, const TSectionTexts &texts,
+                               const TScheduleTypes &types)
+    : m_dm(db)
+    , m_model(std::make_unique<TScheduleModel>(texts, types))
 {}
 
 TScheduleStore::~TScheduleStore() = default;

@@ -9,7 +9,9 @@
 #include <vector>
 
 class TQuery;
-class Tdm;
+class TDatabase;
+class TScheduleTypes;
+class TSectionTexts;
 
 // One row of the recurring working table.
 struct TScheduleRow
@@ -54,7 +56,8 @@ public:
     // The field names, in column order.
     static int ColumnOf(const QString &field);
 
-    explicit TScheduleModel(const Tdm &dm, QObject *parent = nullptr);
+    TScheduleModel(const TSectionTexts &texts, const TScheduleTypes &types,
+                   QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -88,7 +91,8 @@ private:
     void rebuild(int keepAtid);
     QVariant rawValue(const TScheduleRow &row, int column) const;
 
-    const Tdm &m_dm;
+    const TSectionTexts &m_texts;
+    const TScheduleTypes &m_types;
     std::vector<TScheduleRow> m_rows;
     std::vector<int> m_visible;
     std::function<bool(const TScheduleRow &)> m_accepts;
@@ -100,7 +104,7 @@ private:
 class TScheduleStore
 {
 public:
-    explicit TScheduleStore(Tdm &dm);
+    TScheduleStore(TDatabase &db, const TSectionTexts &texts, const TScheduleTypes &types);
     ~TScheduleStore();
 
     // Category facts the store needs from the categories (kind for the type repair, name for
@@ -158,6 +162,6 @@ public:
 private:
     void repair(TBaseTransaction &record) const;
 
-    Tdm &m_dm;
+    TDatabase &m_dm;
     std::unique_ptr<TScheduleModel> m_model;
 };

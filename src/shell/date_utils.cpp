@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -101,17 +102,50 @@ qint64 MoneyFromDouble(double amount)
 {
     if (std::isnan(amount))
         return 0;
-    const double scaled = amount * 10000.0;
-    // Half away from zero, after removing the binary noise of the multiplication
-    // (0.00005 * 10000 is 0.49999999999999994).
-    const double cleaned = std::round(scaled * 1e6) / 1e6;
-    const double rounded = std::round(cleaned);
-    constexpr double limit = 9.2e18;
-    if (rounded >= limit)
+    constexpr double limit = 9.2e14; // beyond it the ten-thousandths leave qint64
+    if (amount >= limit)
         return std::numeric_limits<qint64>::max();
-    if (rounded <= -limit)
+    if (amount <= -limit)
         return std::numeric_limits<qint64>::min();
-    return qint64(rounded);
+    // Half away from zero on the decimal the double stands for: its first fifteen significant
+    // digits, which a double always carries back. The binary value alone can fall just short of
+    // the half (0.00015 * 10000 is 1.4999999999999998) at any size of amount. Below 10^9 the
+    // two differ by less than 0.01 of a ten-thousandth, so away from a half the product rounds
+    // the same, without the decimal digits.
+    const double scaled = amount * 10000.0;
+    if (std::fabs(scaled) < 1e13) {
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 0.01)
+            return qint64(fraction < 0.5 ? whole : whole + 1);
+    }
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, std::fabs(amount),
+                                       std::chars_format::scientific, 14);
+    if (written.ec != std::errc())
+        return 0;
+    // "d.dddddddddddddde+XX": fifteen digits and the power of ten of the first.
+    qint64 digits = text[0] - '0';
+    for (int i = 2; i < 16; ++i)
+        digits = digits * 10 + (text[i] - '0');
+    int exponent = 0;
+    std::from_chars(text + 18, written.ptr, exponent);
+    if (text[17] == '-')
+        exponent = -exponent;
+    int shift = exponent - 10; // digits * 10^shift ten-thousandths
+    qint64 money = digits;
+    if (shift >= 0) {
+        while (shift-- > 0)
+            money *= 10;
+    } else if (shift < -15) {
+        money = 0;
+    } else {
+        qint64 divisor = 1;
+        while (shift++ < 0)
+            divisor *= 10;
+        money = digits / divisor + (digits % divisor * 2 >= divisor ? 1 : 0);
+    }
+    return amount < 0 ? -money : money;
 }
 
 double MoneyToDouble(qint64 money)
@@ -121,11 +155,19 @@ double MoneyToDouble(qint64 money)
 
 QString FormatAmount(double amount, bool zeroAsBlank)
 {
-    const double rounded = std::round(amount * 100.0) / 100.0;
-    if (zeroAsBlank && rounded == 0.0)
+    // Cents from the exact ten-thousandths, half away from zero: a leftover of a ten-thousandth
+    // never shows, and what rounds to zero is "0.00", never "-0.00".
+    const qint64 money = MoneyFromDouble(amount);
+    qint64 cents = money / 100;
+    const qint64 rest = money % 100;
+    if (rest >= 50)
+        ++cents;
+    else if (rest <= -50)
+        --cents;
+    if (zeroAsBlank && cents == 0)
         return QString();
-    QString text = QLocale().toString(std::fabs(rounded), 'f', 2);
-    if (rounded < 0)
+    QString text = QLocale().toString(double(cents < 0 ? -cents : cents) / 100.0, 'f', 2);
+    if (cents < 0)
         text.prepend(QLatin1Char('-'));
     return text;
 }

@@ -89,6 +89,11 @@ QString GetProductName()
     return QStringLiteral("Penricot");
 }
 
+QString GetProductVersion()
+{
+    return QStringLiteral(PENRICOT_VERSION);
+}
+
 QString GetLocaleShortDateFormat()
 {
     const QString format = QLocale().dateFormat(QLocale::ShortFormat);

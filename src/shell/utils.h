@@ -33,6 +33,8 @@ QString GetSettingsFileName();
 QString GetDataFolder(const QString &name, const QString &prompt);
 
 QString GetProductName();
+// The version of this build, four numbers ("0.1.0.0"); the update check compares against it.
+QString GetProductVersion();
 // The locale's short date pattern, "M/d/yyyy" when it gives none.
 QString GetLocaleShortDateFormat();
 // year * 100 + month.

@@ -1,6 +1,6 @@
 #include "store/backup.h"
 
-#include "ledger/business_model.h"
+#include "store/budget_file.h"
 #include "shell/ini_constants.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledger/business_model.h"
+#include "store/budget_file.h"
 
 #include <QString>
 

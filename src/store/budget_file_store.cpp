@@ -2,7 +2,8 @@
 
 #include "shell/prompts.h"
 #include "shell/utils.h"
-#include "data/data_module.h"
+#include "i18n/section_texts.h"
+#include "store/database.h"
 #include "store/file_ops.h"
 
 #include <QCoreApplication>
@@ -21,9 +22,11 @@ QString canonical(const QString &path)
 
 } // namespace
 
-TBudgetFileStore::TBudgetFileStore(Tdm &dm)
-    : m_dm(dm)
-    , m_files(dm.Settings())
+TBudgetFileStore::TBudgetFileStore(TDatabase &db, const TSectionTexts &texts,
+                                   SettingsStore *settings)
+    : m_dm(db)
+    , m_texts(texts)
+    , m_files(settings)
 {}
 
 QString TBudgetFileStore::GetDBFileName() const
@@ -44,7 +47,7 @@ QString TBudgetFileStore::GetNewBudgetFileName(bool takeFirst) const
 
 QString TBudgetFileStore::GetNewBudgetAlias() const
 {
-    return m_files.GetNewBudgetAlias(m_dm.Text(30018, QStringLiteral("My Finances")));
+    return m_files.GetNewBudgetAlias(m_texts.Text(30018, QStringLiteral("My Finances")));
 }
 
 TBudgetFile *TBudgetFileStore::GetBudgetFileToLoad()
@@ -130,7 +133,7 @@ bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
         return true;
     } catch (const TDatabaseError &error) {
         LastError = error.message();
-        QString text = m_dm.Text(30002, QStringLiteral("The application has tried to create a "
+        QString text = m_texts.Text(30002, QStringLiteral("The application has tried to create a "
                                                        "budget file and received this message: %s "
                                                        "Would you like to report it?"));
         text.replace(QStringLiteral("%s"), error.message());

@@ -6,7 +6,8 @@
 
 #include <functional>
 
-class Tdm;
+class TDatabase;
+class TSectionTexts;
 
 // Opening, creating, switching, protecting, compacting and copying budget files. Works on the
 // data module's one connection; failures that the user should see are shown through the
@@ -15,7 +16,8 @@ class Tdm;
 class TBudgetFileStore
 {
 public:
-    explicit TBudgetFileStore(Tdm &dm);
+    // The list of budget files is kept in `settings` (none: not kept).
+    TBudgetFileStore(TDatabase &db, const TSectionTexts &texts, SettingsStore *settings);
 
     BudgetFileList &BudgetFiles() { return m_files; }
     const BudgetFileList &BudgetFiles() const { return m_files; }
@@ -64,6 +66,7 @@ private:
     // original: "x.~nrc" is the new file, "x.~nrc_" the original while it is replaced.
     bool replaceByExport(const QString &key);
 
-    Tdm &m_dm;
+    TDatabase &m_dm;
+    const TSectionTexts &m_texts;
     BudgetFileList m_files;
 };

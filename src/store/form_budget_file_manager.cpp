@@ -2,7 +2,9 @@
 
 #include "shell/prompts.h"
 #include "shell/utils.h"
-#include "data/data_module.h"
+#include "store/backup.h"
+#include "store/budget_file_store.h"
+#include "store/database.h"
 #include "store/form_welcome.h"
 
 #include <QCheckBox>
@@ -49,27 +51,31 @@ const char *const englishTexts[] = {
 };
 } // namespace
 
-bool AskForDatabase(Tdm &dm, TBudgetFile &entry, int kind, QWidget *parent)
+bool AskForDatabase(TDatabase &db, TBudgetFileStore &files, TBudgetFile &entry, int kind,
+                    QWidget *parent)
 {
     QString backup;
     const int action =
-        TfmWelcome::doWelcome(dm.BudgetFileStore().BudgetFiles(), entry, backup,
+        TfmWelcome::doWelcome(files.BudgetFiles(), entry, backup,
                               TfmWelcome::Kind(kind), TBudgetFileStore::DataFolder(), parent);
     switch (action) {
     case TfmWelcome::waCreate:
-        return dm.BudgetFileStore().CreateDataBaseFile(entry.FFileName);
+        return files.CreateDataBaseFile(entry.FFileName);
     case TfmWelcome::waUseExisting:
         return QFileInfo::exists(entry.FFileName);
     case TfmWelcome::waRestore:
-        return dm.RestoreDatabase(backup, entry.FFileName);
+        return BackupStore::RestoreDatabase(backup, entry.FFileName,
+                                            [&db] { db.DBConnectionClose(); });
     default:
         return false;
     }
 }
 
-TfmBudgetFileManager::TfmBudgetFileManager(Tdm &dm, TBudgetFile *current, QWidget *parent)
+TfmBudgetFileManager::TfmBudgetFileManager(TDatabase &db, TBudgetFileStore &files,
+                                           TBudgetFile *current, QWidget *parent)
     : QDialog(parent)
-    , m_dm(dm)
+    , m_db(db)
+    , m_files(files)
 {
     setObjectName(QStringLiteral("fmBudgetFileManager"));
     laFiles = new QLabel(this);
@@ -171,12 +177,12 @@ TBudgetFile *TfmBudgetFileManager::SelectedEntry() const
     const int row = lvFiles->currentRow();
     if (row < 0 || lvFiles->selectedItems().isEmpty())
         return nullptr;
-    return m_dm.BudgetFileStore().BudgetFiles().GetBudgetFileByIndex(row);
+    return m_files.BudgetFiles().GetBudgetFileByIndex(row);
 }
 
 void TfmBudgetFileManager::FillList(const TBudgetFile *select)
 {
-    const BudgetFileList &files = m_dm.BudgetFileStore().BudgetFiles();
+    const BudgetFileList &files = m_files.BudgetFiles();
     m_updating = true;
     lvFiles->setRowCount(files.Count());
     for (int row = 0; row < files.Count(); ++row) {
@@ -198,22 +204,22 @@ void TfmBudgetFileManager::UpdateDefaultCheckBox()
     const QSignalBlocker block(ckDefault);
     const TBudgetFile *entry = SelectedEntry();
     ckDefault->setEnabled(entry != nullptr);
-    ckDefault->setChecked(entry && m_dm.BudgetFileStore().BudgetFiles().IsBudgetFileDefault(entry));
+    ckDefault->setChecked(entry && m_files.BudgetFiles().IsBudgetFileDefault(entry));
 }
 
 void TfmBudgetFileManager::ckDefaultClick(bool checked)
 {
-    BudgetFileList &files = m_dm.BudgetFileStore().BudgetFiles();
+    BudgetFileList &files = m_files.BudgetFiles();
     files.SetDefaultBudgetFileName(checked ? SelectedEntry() : nullptr);
 }
 
 void TfmBudgetFileManager::btAddClick()
 {
     auto entry = std::make_unique<TBudgetFile>();
-    if (!AskForDatabase(m_dm, *entry, TfmWelcome::wkAdd, this) || entry->FFileName.isEmpty() ||
+    if (!AskForDatabase(m_db, m_files, *entry, TfmWelcome::wkAdd, this) || entry->FFileName.isEmpty() ||
         !QFileInfo::exists(entry->FFileName))
         return;
-    BudgetFileList &files = m_dm.BudgetFileStore().BudgetFiles();
+    BudgetFileList &files = m_files.BudgetFiles();
     TBudgetFile *added = files.Add(std::move(entry));
     FillList(added);
     files.SaveBudgetFiles();
@@ -224,8 +230,8 @@ void TfmBudgetFileManager::btEditClick()
     TBudgetFile *entry = SelectedEntry();
     if (!entry)
         return;
-    if (AskForDatabase(m_dm, *entry, TfmWelcome::wkEdit, this)) {
-        m_dm.BudgetFileStore().BudgetFiles().SaveBudgetFiles();
+    if (AskForDatabase(m_db, m_files, *entry, TfmWelcome::wkEdit, this)) {
+        m_files.BudgetFiles().SaveBudgetFiles();
         FillList(entry);
     } else {
         FillList(entry); // the dialog may have renamed it before its action failed
@@ -237,12 +243,12 @@ void TfmBudgetFileManager::btRemoveClick()
     TBudgetFile *entry = SelectedEntry();
     if (!entry)
         return;
-    TBudgetFileStore &store = m_dm.BudgetFileStore();
+    TBudgetFileStore &store = m_files;
     const bool wasDefault = ckDefault->isChecked();
     const QString path = entry->FFileName;
     if (entry == store.CurrentBudgetFile) {
         store.CurrentBudgetFile = nullptr;
-        m_dm.DBConnectionClose();
+        m_db.DBConnectionClose();
     }
     if (QFileInfo::exists(path) &&
         ShowMessageBox(m_texts.value(idAskDelete), Mb::YesNo | Mb::IconQuestion) == Id::Yes) {
@@ -273,9 +279,10 @@ void TfmBudgetFileManager::btOpenClick()
     ShowMessageBox(m_texts.value(idMissing), Mb::Ok | Mb::IconError);
 }
 
-TBudgetFile *TfmBudgetFileManager::GetBudgetFile(Tdm &dm, TBudgetFile *current, QWidget *parent)
+TBudgetFile *TfmBudgetFileManager::GetBudgetFile(TDatabase &db, TBudgetFileStore &files,
+                                                 TBudgetFile *current, QWidget *parent)
 {
-    TfmBudgetFileManager dialog(dm, current, parent);
+    TfmBudgetFileManager dialog(db, files, current, parent);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     return dialog.SelectedEntry();

@@ -9,11 +9,12 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class TBudgetFile;
-class Tdm;
+class TBudgetFileStore;
+class TDatabase;
 
 // Runs the add/edit dialog for `entry` and then the chosen action (create the file, use the
 // existing one, restore it from a copy). True when the entry now names a usable file.
-bool AskForDatabase(Tdm &dm, TBudgetFile &entry, int kind, QWidget *parent = nullptr);
+bool AskForDatabase(TDatabase &db, TBudgetFileStore &files, TBudgetFile &entry, int kind, QWidget *parent = nullptr);
 
 // "Database File Manager": the known budget files, which one is the default, and which one to
 // open.
@@ -22,11 +23,13 @@ class TfmBudgetFileManager : public QDialog, public ITranslatable
     Q_OBJECT
 
 public:
-    TfmBudgetFileManager(Tdm &dm, TBudgetFile *current, QWidget *parent = nullptr);
+    TfmBudgetFileManager(TDatabase &db, TBudgetFileStore &files, TBudgetFile *current,
+                         QWidget *parent = nullptr);
     ~TfmBudgetFileManager() override;
 
     // The entry chosen with "Open selected", or nullptr when the dialog was closed otherwise.
-    static TBudgetFile *GetBudgetFile(Tdm &dm, TBudgetFile *current, QWidget *parent = nullptr);
+    static TBudgetFile *GetBudgetFile(TDatabase &db, TBudgetFileStore &files, TBudgetFile *current,
+                                      QWidget *parent = nullptr);
 
     TBudgetFile *SelectedEntry() const;
 
@@ -49,7 +52,8 @@ private:
     void btEditClick();
     void btOpenClick();
 
-    Tdm &m_dm;
+    TDatabase &m_db;
+    TBudgetFileStore &m_files;
     QLabel *laFiles = nullptr;
     QHash<int, QString> m_texts;
     bool m_updating = false;

@@ -165,7 +165,8 @@ void TfmMain::mnOpenFileManagerClick()
     if (!m_dm)
         return;
     TBudgetFile *chosen =
-        TfmBudgetFileManager::GetBudgetFile(*m_dm, m_dm->CurrentBudgetFile(), this);
+        TfmBudgetFileManager::GetBudgetFile(*m_dm, m_dm->BudgetFileStore(),
+                                            m_dm->CurrentBudgetFile(), this);
     if (!chosen) {
         // Without a budget file there is nothing to show.
         if (!m_dm->CurrentBudgetFile())
@@ -303,7 +304,8 @@ int TfmMain::FirstActivation()
     const TProcessScheduleProc collect = [&dm](const TScheduleItemCallback &callback, int atid) {
         return dm.Schedules().TryProcessSchedule(atid, callback);
     };
-    const int tid = TfmApproveTransactions::ShowForApprove(dm, 0, add, collect, this);
+    const int tid = TfmApproveTransactions::ShowForApprove(dm.Schedules(), dm.ScheduleTypes, 0, add,
+                                                           collect, this);
     if (tid > 0)
         dm.Schedules().RefreshRecurring();
     return tid;

@@ -462,10 +462,10 @@ void TestDataModule::idAndDateFields()
 {
     const TTransaction transaction;
     const TSchedule schedule;
-    QCOMPARE(Tdm::GetIdField(transaction), QStringLiteral("tid"));
-    QCOMPARE(Tdm::GetDateField(transaction), QStringLiteral("tdate"));
-    QCOMPARE(Tdm::GetIdField(schedule), QStringLiteral("atid"));
-    QCOMPARE(Tdm::GetDateField(schedule), QStringLiteral("tnext"));
+    QCOMPARE(GetIdField(transaction), QStringLiteral("tid"));
+    QCOMPARE(GetDateField(transaction), QStringLiteral("tdate"));
+    QCOMPARE(GetIdField(schedule), QStringLiteral("atid"));
+    QCOMPARE(GetDateField(schedule), QStringLiteral("tnext"));
 }
 
 QTEST_GUILESS_MAIN(TestDataModule)

@@ -30,6 +30,8 @@ private slots:
     void stopKeepsDelivered();
     void mapSpec_data();
     void mapSpec();
+    void mapSpecSwitchesAmountColumns_data();
+    void mapSpecSwitchesAmountColumns();
     void tableModel();
 
 private:
@@ -311,6 +313,64 @@ void TestCsvReader::mapSpec()
     if (spec.startsWith(QLatin1String("sep=")))
         return; // one column: the whole line
     QTEST(h.at(0).FPayee, "payee");
+}
+
+void TestCsvReader::mapSpecSwitchesAmountColumns_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("two");
+    QTest::addColumn<int>("inColumn");
+    QTest::addColumn<int>("outColumn");
+    QTest::addColumn<double>("in");
+    QTest::addColumn<double>("out");
+    // One row under every header: -40.00, 100.00, 25.00 in columns 2 to 4.
+    const QByteArray pair = "Date,Net,Credit,Debit";
+    const QByteArray single = "Date,Amount,In,Out";
+    QTest::newRow("preselected pair") << pair << "" << true << 2 << 3 << 75.0 << 0.0;
+    QTest::newRow("amount switches the pair off")
+        << pair << "amount=Net" << false << 1 << -1 << 0.0 << 40.0;
+    QTest::newRow("amount by number switches it off")
+        << pair << "amount=#2" << false << 1 << -1 << 0.0 << 40.0;
+    QTest::newRow("preselected amount") << single << "" << false << 1 << -1 << 0.0 << 40.0;
+    QTest::newRow("credit and debit switch the amount off")
+        << single << "credit=In,debit=Out" << true << 2 << 3 << 75.0 << 0.0;
+    QTest::newRow("debit and credit switch the amount off")
+        << single << "debit=#4,credit=#3" << true << 2 << 3 << 75.0 << 0.0;
+    QTest::newRow("debit alone switches the amount off")
+        << single << "debit=Out" << true << -1 << 3 << 0.0 << 25.0;
+    QTest::newRow("credit alone switches the amount off")
+        << single << "credit=In" << true << 2 << -1 << 100.0 << 0.0;
+    QTest::newRow("amount named before debit is the credit")
+        << single << "amount=In,debit=Out" << true << 2 << 3 << 75.0 << 0.0;
+    QTest::newRow("amount named after debit is the credit")
+        << single << "debit=Out,amount=In" << true << 2 << 3 << 75.0 << 0.0;
+    QTest::newRow("debit over the preselected pair keeps its credit")
+        << pair << "debit=#2" << true << 2 << 1 << 60.0 << 0.0;
+    QTest::newRow("another amount column")
+        << single << "amount=In" << false << 2 << -1 << 100.0 << 0.0;
+}
+
+void TestCsvReader::mapSpecSwitchesAmountColumns()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QString, spec);
+    const QByteArray csv = header + "\n1/5/2024,-40.00,100.00,25.00\n";
+    TCSVMapSpec parsed;
+    QString error;
+    QVERIFY(ParseCSVMapSpec(spec, parsed, error));
+    const auto table = CSVTableFromText(QString::fromLatin1(csv), QLatin1Char(','));
+    TCSVConfig config;
+    QVERIFY2(ApplyCSVMapSpec(parsed, *table, config, error), qPrintable(error));
+    QTEST(config.TwoAmountFields, "two");
+    QTEST(config.AmountInField, "inColumn");
+    if (config.TwoAmountFields)
+        QTEST(config.AmountOutField, "outColumn");
+
+    ReaderHarness h;
+    QCOMPARE(readCsv(h, csv, spec), 1);
+    QTEST(h.at(0).FAmountIn, "in");
+    QTEST(h.at(0).FAmountOut, "out");
 }
 
 void TestCsvReader::tableModel()

@@ -17,6 +17,8 @@ private slots:
     void cleanup();
     void strToDate_data();
     void strToDate();
+    void wallTimeInAuckland_data();
+    void wallTimeInAuckland();
     void sgmlAndXmlAgree();
     void tagsIgnoreLetterCase();
     void accountFromStatement();
@@ -34,6 +36,8 @@ private slots:
     void closingTagWithoutStatement();
     void balanceLandsOnNewest_data();
     void balanceLandsOnNewest();
+    void ledgerBalanceNotAvailable_data();
+    void ledgerBalanceNotAvailable();
     void unreadableDatesAndAmountsAreFlagged();
     void characterData();
     void cancelKeepsCommitted();
@@ -73,6 +77,13 @@ static const char *xmlBank =
 void TestOfxParser::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The run under another zone must really be in it: without the zone data the C library
+    // silently stays in universal time.
+    if (qgetenv("TZ") == "Pacific/Auckland")
+        QVERIFY2(QDateTime(QDate(2020, 12, 25), QTime(0, 0), QTimeZone::utc())
+                         .toLocalTime()
+                         .offsetFromUtc() == 13 * 3600,
+                 "TZ=Pacific/Auckland is not in force: is the package tzdata installed?");
 }
 
 void TestOfxParser::cleanup()
@@ -113,13 +124,33 @@ void TestOfxParser::strToDate_data()
         << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0, 0, 500)));
     QTest::newRow("fraction that is no number")
         << "20201225000000.x5" << DateTimeToDouble(QDateTime(QDate(2020, 12, 25), QTime(0, 0)));
+    // Zones east of +12 exist (New Zealand in summer, Kiribati), and so do daylight-saving ones.
+    QTest::newRow("zone +13, NZDT")
+        << "20201225120000[+13:NZDT]"
+        << local(QDateTime(QDate(2020, 12, 24), QTime(23, 0), QTimeZone::utc()));
+    QTest::newRow("zone +14 without name")
+        << "20201225120000[+14]"
+        << local(QDateTime(QDate(2020, 12, 24), QTime(22, 0), QTimeZone::utc()));
+    QTest::newRow("zone -12") << "20201225120000[-12:BIT]"
+                              << local(
+                                     QDateTime(QDate(2020, 12, 26), QTime(0, 0), QTimeZone::utc()));
+    QTest::newRow("zone -4, EDT") << "20200701120000[-4:EDT]"
+                                  << local(QDateTime(QDate(2020, 7, 1), QTime(16, 0),
+                                                     QTimeZone::utc()));
+    QTest::newRow("zone +1, CET across the year end")
+        << "20210101003000[+1:CET]"
+        << local(QDateTime(QDate(2020, 12, 31), QTime(23, 30), QTimeZone::utc()));
     QTest::newRow("31 February") << "20120231" << 0.0;
     QTest::newRow("month 20") << "201120000000" << 0.0;
     QTest::newRow("minute 82") << "20230101108200" << 0.0;
     QTest::newRow("empty") << "" << 0.0;
     QTest::newRow("garbage") << "yesterday" << 0.0;
     QTest::newRow("year zero") << "00000000" << 0.0;
-    QTest::newRow("late on the first day of year 1") << "0001010122122[]221220[]5:2" << 0.0;
+    // An unreadable offset counts as universal time. Late on 1 January of year 1 has no day
+    // number; where the local clock is far enough ahead it is 2 January already, which has one.
+    const double late = local(QDateTime(QDate(1, 1, 1), QTime(22, 12), QTimeZone::utc()));
+    QTest::newRow("late on the first day of year 1")
+        << "0001010122122[]221220[]5:2" << (DateFromDouble(late).isValid() ? late : 0.0);
     QTest::newRow("zone moves before year 1") << "00010101000000[+5:X]" << 0.0;
 }
 
@@ -129,6 +160,43 @@ void TestOfxParser::strToDate()
     QFETCH(double, expected);
     const double result = TOFXParser::OFXStrToDate(text);
     QVERIFY2(qAbs(result - expected) < 1e-9, qPrintable(DateTimeToIso(result)));
+}
+
+void TestOfxParser::wallTimeInAuckland_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("wall");
+    QTest::newRow("EST in the southern summer")
+        << "20201225120000.500[-5:EST]" << QDateTime(QDate(2020, 12, 26), QTime(6, 0, 0, 500));
+    QTest::newRow("NZDT as written")
+        << "20201225120000[+13:NZDT]" << QDateTime(QDate(2020, 12, 25), QTime(12, 0));
+    QTest::newRow("+14") << "20201225120000[+14]" << QDateTime(QDate(2020, 12, 25), QTime(11, 0));
+    QTest::newRow("GMT in the southern winter")
+        << "20200615120000[0:GMT]" << QDateTime(QDate(2020, 6, 16), QTime(0, 0));
+    QTest::newRow("last second of standard time")
+        << "20200926135959[0:GMT]" << QDateTime(QDate(2020, 9, 27), QTime(1, 59, 59));
+    QTest::newRow("first second of daylight-saving time")
+        << "20200926140000[0:GMT]" << QDateTime(QDate(2020, 9, 27), QTime(3, 0));
+    QTest::newRow("last second of daylight-saving time")
+        << "20210403135959[0]" << QDateTime(QDate(2021, 4, 4), QTime(2, 59, 59));
+    QTest::newRow("first second of standard time again")
+        << "20210403140000[0]" << QDateTime(QDate(2021, 4, 4), QTime(2, 0));
+    QTest::newRow("before daylight saving was kept")
+        << "19650301233000[-8:PST]" << QDateTime(QDate(1965, 3, 2), QTime(19, 30));
+    QTest::newRow("without a zone, as written")
+        << "20201225083015" << QDateTime(QDate(2020, 12, 25), QTime(8, 30, 15));
+}
+
+// The same texts as wall-clock times of New Zealand, where daylight saving runs from September
+// to April; only the run of this test under TZ=Pacific/Auckland can check them.
+void TestOfxParser::wallTimeInAuckland()
+{
+    if (QTimeZone::systemTimeZoneId() != "Pacific/Auckland")
+        QSKIP("checked by the run under TZ=Pacific/Auckland");
+    QFETCH(QString, text);
+    QFETCH(QDateTime, wall);
+    const double result = TOFXParser::OFXStrToDate(text);
+    QVERIFY2(qAbs(result - DateTimeToDouble(wall)) < 1e-9, qPrintable(DateTimeToIso(result)));
 }
 
 void TestOfxParser::sgmlAndXmlAgree()
@@ -384,6 +452,35 @@ void TestOfxParser::balanceLandsOnNewest()
     QCOMPARE(int(h.items.size()), 2);
     QTEST(h.at(0).FBalance, "firstBalance");
     QTEST(h.at(1).FBalance, "secondBalance");
+}
+
+void TestOfxParser::ledgerBalanceNotAvailable_data()
+{
+    QTest::addColumn<QString>("balances");
+    // The ledger balance is 100, the available one 75.
+    QTest::newRow("ledger, then available") << "<LEDGERBAL><BALAMT>100<DTASOF>20200102</LEDGERBAL>"
+                                               "<AVAILBAL><BALAMT>75<DTASOF>20200102</AVAILBAL>";
+    QTest::newRow("available, then ledger") << "<AVAILBAL><BALAMT>75<DTASOF>20200102</AVAILBAL>"
+                                               "<LEDGERBAL><BALAMT>100<DTASOF>20200102</LEDGERBAL>";
+    QTest::newRow("ledger left open, then available")
+        << "<LEDGERBAL><BALAMT>100<DTASOF>20200102<AVAILBAL><BALAMT>75<DTASOF>20200102";
+    QTest::newRow("xml") << "<LEDGERBAL><BALAMT>100</BALAMT><DTASOF>20200102</DTASOF></LEDGERBAL>"
+                            "<AVAILBAL><BALAMT>75</BALAMT><DTASOF>20200102</DTASOF></AVAILBAL>";
+}
+
+void TestOfxParser::ledgerBalanceNotAvailable()
+{
+    QFETCH(QString, balances);
+    ReaderHarness h;
+    read(h, QStringList{QStringLiteral("<OFX><STMTRS><BANKTRANLIST>"
+                                       "<STMTTRN><DTPOSTED>20200101<TRNAMT>10</STMTTRN>"
+                                       "<STMTTRN><DTPOSTED>20200102<TRNAMT>-4</STMTTRN>"
+                                       "</BANKTRANLIST>") +
+                        balances + QStringLiteral("</STMTRS></OFX>")});
+    QCOMPARE(int(h.items.size()), 2);
+    QCOMPARE(h.at(0).FAccount->FBalance, 100.0);
+    QCOMPARE(h.at(1).FBalance, 100.0);
+    QCOMPARE(h.at(0).FBalance, 104.0);
 }
 
 void TestOfxParser::unreadableDatesAndAmountsAreFlagged()

@@ -67,6 +67,31 @@ void TestParsedTransaction::amountTexts_data()
     QTest::newRow("trailing minus") << en << "12.50-" << false << 0.0;
     QTest::newRow("empty") << en << "" << false << 0.0;
     QTest::newRow("letters only") << en << "n/a" << false << 0.0;
+    // Sign and currency symbol in either order.
+    QTest::newRow("minus before dollar") << en << "-$12.50" << true << -12.5;
+    QTest::newRow("minus after dollar") << en << "$-12.50" << true << -12.5;
+    QTest::newRow("minus, space, dollar") << en << "- $12.50" << true << -12.5;
+    QTest::newRow("dollar after") << en << "12.50$" << true << 12.5;
+    QTest::newRow("minus, dollar after") << en << "-12.50$" << true << -12.5;
+    QTest::newRow("euro after, decimal comma") << en << "12,50 \u20AC" << true << 12.5;
+    QTest::newRow("minus, euro after") << en << "-12,50 \u20AC" << true << -12.5;
+    QTest::newRow("euro before minus, grouped") << en << "\u20AC-1.234,56" << true << -1234.56;
+    QTest::newRow("parentheses") << en << "(12.50)" << true << -12.5;
+    QTest::newRow("parentheses around dollar") << en << "($12.50)" << true << -12.5;
+    QTest::newRow("dollar before parentheses") << en << "$(12.50)" << true << -12.5;
+    // Only what a ledger amount can be: a number, at most 999 999 999.9999 either way.
+    QTest::newRow("NaN") << en << "NaN" << false << 0.0;
+    QTest::newRow("negative nan") << en << "-nan" << false << 0.0;
+    QTest::newRow("infinity") << en << "inf" << false << 0.0;
+    QTest::newRow("negative infinity") << en << "-inf" << false << 0.0;
+    QTest::newRow("negative Infinity, dollar") << en << "$-Infinity" << false << 0.0;
+    QTest::newRow("the largest amount") << en << "999999999.9999" << true << 999999999.9999;
+    QTest::newRow("the largest negative amount")
+        << en << "-$999,999,999.9999" << true << -999999999.9999;
+    QTest::newRow("beyond the largest amount") << en << "1000000000.00" << false << 0.0;
+    QTest::newRow("huge negative") << en << "-99999999999999999999999.99" << false << 0.0;
+    QTest::newRow("huge negative with exponent") << en << "-1e308" << false << 0.0;
+    QTest::newRow("beyond double") << en << "-1e999" << false << 0.0;
 
     const QString de = QStringLiteral("de_DE");
     QTest::newRow("de comma before point") << de << "1,234.56" << true << 1234.56;
@@ -74,6 +99,11 @@ void TestParsedTransaction::amountTexts_data()
     QTest::newRow("de point group") << de << "1.234,56" << true << 1234.56;
     QTest::newRow("de parentheses") << de << "(3,50)" << true << -3.5;
     QTest::newRow("de plain point") << de << "40.00" << true << 40.0;
+    QTest::newRow("de euro after") << de << "12,50 \u20AC" << true << 12.5;
+    QTest::newRow("de minus, euro after") << de << "-1.234,56 \u20AC" << true << -1234.56;
+    QTest::newRow("de euro, minus") << de << "\u20AC -12,50" << true << -12.5;
+    QTest::newRow("de NaN") << de << "NaN" << false << 0.0;
+    QTest::newRow("de huge negative") << de << "-1e308" << false << 0.0;
 }
 
 void TestParsedTransaction::amountTexts()

@@ -20,6 +20,8 @@ private slots:
     void fieldsOfARecord();
     void investmentNIsAction();
     void accountBlockNamesAccount();
+    void accountsKeepTheirOwnBalances_data();
+    void accountsKeepTheirOwnBalances();
     void splitsFollowTheirParent();
     void lastRecordWithoutCaret();
     void skippedSectionsAndLooseLines();
@@ -187,6 +189,63 @@ void TestQifParser::accountBlockNamesAccount()
     QCOMPARE(h.at(1).GetAccount(), h.at(0).GetAccount());
     QCOMPARE(h.at(2).GetAccountName(), QStringLiteral("Savings"));
     QCOMPARE(ParsedAccounts().size(), 2);
+}
+
+void TestQifParser::accountsKeepTheirOwnBalances_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("accounts");   // per record, in reading order
+    QTest::addColumn<QList<double>>("balances"); // per record: the balance after it
+    QTest::addColumn<QList<double>>("closing");  // per account, in file order
+
+    const QString checking = QStringLiteral("!Account\nNChecking\n^\n!Type:Bank\n");
+    const QString savings = QStringLiteral("!Account\nNSavings\n^\n!Type:Bank\n");
+    const QString checkingOldestFirst =
+        QStringLiteral("D1/1/2024\nT100.00\nPOpening Balance\nL[Checking]\n^\n"
+                       "D1/5/2024\nT-30.00\n^\nD1/9/2024\nT-20.00\n^\n");
+    const QString checkingNewestFirst =
+        QStringLiteral("D1/9/2024\nT-20.00\n^\nD1/5/2024\nT-30.00\n^\n"
+                       "D1/1/2024\nT100.00\nPOpening Balance\nL[Checking]\n^\n");
+    const QString savingsOldestFirst =
+        QStringLiteral("D1/1/2024\nT1000.00\nPOpening Balance\n^\nD1/15/2024\nT200.00\n^\n");
+    const QString savingsNewestFirst =
+        QStringLiteral("D1/15/2024\nT200.00\n^\nD1/1/2024\nT1000.00\nPOpening Balance\n^\n");
+    const QStringList names{"Checking", "Checking", "Checking", "Savings", "Savings"};
+
+    QTest::newRow("oldest first") << checking + checkingOldestFirst + savings + savingsOldestFirst
+                                  << names << QList<double>{100, 70, 50, 1000, 1200}
+                                  << QList<double>{50, 1200};
+    QTest::newRow("newest first") << checking + checkingNewestFirst + savings + savingsNewestFirst
+                                  << names << QList<double>{50, 70, 100, 1200, 1000}
+                                  << QList<double>{50, 1200};
+    QTest::newRow("newest first, then oldest first")
+        << checking + checkingNewestFirst + savings + savingsOldestFirst << names
+        << QList<double>{50, 70, 100, 1000, 1200} << QList<double>{50, 1200};
+    QTest::newRow("oldest first, then newest first")
+        << checking + checkingOldestFirst + savings + savingsNewestFirst << names
+        << QList<double>{100, 70, 50, 1200, 1000} << QList<double>{50, 1200};
+}
+
+// Each account's opening balance (its oldest record) starts its own running balance, whichever
+// end of the file's list the oldest record stands at.
+void TestQifParser::accountsKeepTheirOwnBalances()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, accounts);
+    QFETCH(QList<double>, balances);
+    QFETCH(QList<double>, closing);
+    ReaderHarness h;
+    QCOMPARE(read(h, text.split(QLatin1Char('\n'))), int(balances.size()));
+    QStringList gotAccounts;
+    QList<double> gotBalances;
+    for (const auto &t : h.items) {
+        gotAccounts << t->GetAccountName();
+        gotBalances << t->FBalance;
+    }
+    QCOMPARE(gotAccounts, accounts);
+    QCOMPARE(gotBalances, balances);
+    QCOMPARE(h.items.front()->FAccount->FBalance, closing.at(0));
+    QCOMPARE(h.items.back()->FAccount->FBalance, closing.at(1));
 }
 
 void TestQifParser::splitsFollowTheirParent()

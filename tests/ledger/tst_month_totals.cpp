@@ -4,7 +4,7 @@
 
 #include "budget_fixture.h"
 
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 #include "ledger/period_totals.h"
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"

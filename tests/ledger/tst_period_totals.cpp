@@ -65,6 +65,9 @@ private slots:
     void singleDayPeriodHasMonthWideTotals();
     void incomeExpenseRefundExample();
     void summaryRowsAndYtdNetSigns();
+    void negativeNetsShowTheirSign();
+    void monthCountIncludesTheFirstDay_data();
+    void monthCountIncludesTheFirstDay();
     void reportQueriesCodeKindsAndFlipTheNet();
     void twelveMonthReportOfMarch2024();
     void expectedTotals_data();
@@ -282,6 +285,91 @@ void TestPeriodTotals::summaryRowsAndYtdNetSigns()
     QCOMPARE(colorRows.size(), 5);
     QCOMPARE(colorRows[food].YTDNet, money(180));
     QCOMPARE(colorRows[wages].YTDNet, money(500));
+}
+
+void TestPeriodTotals::negativeNetsShowTheirSign()
+{
+    const int wages = f->addCategory(QStringLiteral("Wages"), ctIncomeCategory);
+    const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
+    const int misc = f->addCategory(QStringLiteral("Misc"), ctExpenseCategory);
+    // More paid back than earned, more refunded than spent, a refund of a ten-thousandth.
+    f->addTransaction(day(2024, 1, 10), ttIncome, 50, wages);
+    f->insertRaw(QStringLiteral("2024-03-02"), ttIncome, 0, 80, wages);
+    f->addTransaction(day(2024, 2, 3), ttExpense, 10, food);
+    f->addTransaction(day(2024, 3, 4), ttRefund, 25.5, food);
+    f->addTransaction(day(2024, 3, 5), ttRefund, 0.0001, misc);
+    f->dm->UpdateMonth(day(2024, 3, 1));
+    TPeriodTotals &t = f->dm->Totals();
+    t.RefreshCategories(-1);
+    TQueryTableModel &m = t.quCategories();
+    const auto text = [&](int catid, const char *field) {
+        if (!m.Locate(QStringLiteral("catid"), qint64(catid)))
+            return QStringLiteral("<no row>");
+        return m.data(m.index(m.RecNo(), m.Query().FieldIndex(QLatin1String(field)))).toString();
+    };
+    QCOMPARE(text(wages, "YTDNet"), QStringLiteral("-30.00"));
+    QCOMPARE(text(wages, "outflow"), QStringLiteral("80.00"));
+    QCOMPARE(text(food, "YTDNet"), QStringLiteral("-15.50"));
+    QCOMPARE(text(food, "inflow"), QStringLiteral("25.50"));
+    // Below a cent: blank as zero, never "-0.00".
+    QCOMPARE(text(misc, "YTDNet"), QString());
+    QCOMPARE(text(misc, "inflow"), QString());
+    QCOMPARE(m.data(m.index(m.RecNo(), m.Query().FieldIndex(QStringLiteral("YTDNet"))),
+                    TQueryTableModel::RawRole)
+                 .toLongLong(),
+             -1);
+}
+
+void TestPeriodTotals::monthCountIncludesTheFirstDay_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("direct"); // a date the month cache cannot key makes it read directly
+    QTest::newRow("category totals") << "quCategories" << false;
+    QTest::newRow("category totals, read directly") << "quCategories" << true;
+    QTest::newRow("summary by colour") << "quCategoriesColor" << false;
+    QTest::newRow("summary by group") << "quMonthlyReport" << false;
+    QTest::newRow("twelve months") << "quLast12MonthsReport" << false;
+}
+
+void TestPeriodTotals::monthCountIncludesTheFirstDay()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, direct);
+    const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
+    const int other = f->addCategory(QStringLiteral("Other"), ctExpenseCategory);
+    f->addTransaction(day(2024, 2, 29), ttExpense, 1000, food); // the day before: year only
+    f->addTransaction(day(2024, 3, 1), ttExpense, 10, food);
+    f->addTransaction(day(2024, 3, 1), ttRefund, 5, food);
+    f->addTransaction(day(2024, 3, 31), ttExpense, 30, food);
+    f->addTransaction(day(2024, 4, 1), ttExpense, 2000, food); // the day after: not at all
+    if (direct)
+        f->insertRaw(QStringLiteral("2023-06-00"), ttExpense, 0, 7, other);
+    f->dm->UpdateMonth(day(2024, 3, 20));
+    TPeriodTotals &t = f->dm->Totals();
+    t.RefreshCategories(-1);
+    QCOMPARE(t.quCategories().Query().SQL().contains(QLatin1String("ledger_month_totals")),
+             !direct);
+
+    TQuery *q = &t.quCategories().Query();
+    if (query == QLatin1String("quCategoriesColor"))
+        q = &t.quCategoriesColor();
+    else if (query == QLatin1String("quMonthlyReport"))
+        q = &t.quMonthlyReport();
+    else if (query == QLatin1String("quLast12MonthsReport"))
+        q = &t.quLast12MonthsReport();
+    if (!q->Active())
+        q->Open();
+    const SummaryRow row = rowsOf(*q).value(food);
+    QCOMPARE(row.tcount, 3);
+    QCOMPARE(row.outflow, money(40));
+    QCOMPARE(row.inflow, money(5));
+    QCOMPARE(row.outflowYTD, money(1040));
+    if (query == QLatin1String("quCategories")) {
+        TQueryTableModel &m = t.quCategories();
+        QVERIFY(m.Locate(QStringLiteral("catid"), qint64(food)));
+        QCOMPARE(m.data(m.index(m.RecNo(), q->FieldIndex(QStringLiteral("tcount")))).toString(),
+                 QStringLiteral("3"));
+    }
 }
 
 void TestPeriodTotals::reportQueriesCodeKindsAndFlipTheNet()

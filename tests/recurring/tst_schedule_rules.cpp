@@ -18,6 +18,10 @@ private slots:
     void nextDate_data();
     void nextDate();
     void everyRuleMovesForwardForFourCenturies();
+    void yearlyAcrossLeapDays_data();
+    void yearlyAcrossLeapDays();
+    void everyRule_data();
+    void everyRule();
     void positionsAndNames();
     void gridTexts();
 };
@@ -87,6 +91,88 @@ void TestScheduleRules::everyRuleMovesForwardForFourCenturies()
                                      .arg(DateToIso(d), DateToIso(next))));
         }
     }
+}
+
+void TestScheduleRules::yearlyAcrossLeapDays_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QList<QDate>>("following");
+    QTest::newRow("15 March across 29 February")
+        << QDate(2023, 3, 15) << QList<QDate>{{2024, 3, 15}, {2025, 3, 15}, {2026, 3, 15}};
+    QTest::newRow("29 February in the following years")
+        << QDate(2024, 2, 29)
+        << QList<QDate>{{2025, 2, 28}, {2026, 2, 28}, {2027, 2, 28}, {2028, 2, 28}, {2029, 2, 28}};
+    QTest::newRow("28 February before a leap day")
+        << QDate(2023, 2, 28) << QList<QDate>{{2024, 2, 28}, {2025, 2, 28}};
+    QTest::newRow("1 March after a leap day")
+        << QDate(2027, 3, 1) << QList<QDate>{{2028, 3, 1}, {2029, 3, 1}};
+    QTest::newRow("31 December of the year before a leap year")
+        << QDate(2023, 12, 31) << QList<QDate>{{2024, 12, 31}, {2025, 12, 31}};
+    QTest::newRow("2000 has a 29 February")
+        << QDate(1999, 3, 15) << QList<QDate>{{2000, 3, 15}, {2001, 3, 15}};
+    QTest::newRow("2100 has none")
+        << QDate(2096, 2, 29)
+        << QList<QDate>{{2097, 2, 28}, {2098, 2, 28}, {2099, 2, 28}, {2100, 2, 28}, {2101, 2, 28}};
+}
+
+// Each occurrence follows from the one before, as processing the due occurrences steps them.
+void TestScheduleRules::yearlyAcrossLeapDays()
+{
+    QFETCH(QDate, first);
+    QFETCH(QList<QDate>, following);
+    constexpr int yearly = 5;
+    double d = DateToDouble(first);
+    for (const QDate &expected : following) {
+        d = ScheduleRules::GetNextScheduleDate(yearly, d);
+        QCOMPARE(DateFromDouble(d), expected);
+    }
+}
+
+void TestScheduleRules::everyRule_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("stype");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QDate>("next"); // after 31 January 2024
+    // The list as the user is offered it: position, stored id (part of the file format), caption.
+    QTest::newRow("Random") << 0 << 6 << "Random" << QDate();
+    QTest::newRow("Daily") << 1 << 0 << "Daily" << QDate(2024, 2, 1);
+    QTest::newRow("Weekly") << 2 << 1 << "Weekly" << QDate(2024, 2, 7);
+    QTest::newRow("Bi-Weekly") << 3 << 2 << "Bi-Weekly" << QDate(2024, 2, 14);
+    QTest::newRow("Semi-Monthly") << 4 << 3 << "Semi-Monthly" << QDate(2024, 2, 15);
+    QTest::newRow("Every three weeks") << 5 << 12 << "Every three weeks" << QDate(2024, 2, 21);
+    QTest::newRow("Every four weeks") << 6 << 11 << "Every four weeks" << QDate(2024, 2, 28);
+    QTest::newRow("Monthly") << 7 << 4 << "Monthly" << QDate(2024, 2, 29);
+    QTest::newRow("Every five weeks") << 8 << 13 << "Every five weeks" << QDate(2024, 3, 6);
+    QTest::newRow("Every six weeks") << 9 << 14 << "Every six weeks" << QDate(2024, 3, 13);
+    QTest::newRow("Yearly") << 10 << 5 << "Yearly" << QDate(2025, 1, 31);
+    QTest::newRow("Every two months") << 11 << 7 << "Every two months" << QDate(2024, 3, 31);
+    QTest::newRow("Every three months") << 12 << 8 << "Every three months" << QDate(2024, 4, 30);
+    QTest::newRow("Every four months") << 13 << 9 << "Every four months" << QDate(2024, 5, 31);
+    QTest::newRow("Every half-year") << 14 << 10 << "Every half-year" << QDate(2024, 7, 31);
+}
+
+void TestScheduleRules::everyRule()
+{
+    QFETCH(int, position);
+    QFETCH(int, stype);
+    QFETCH(QString, caption);
+    QFETCH(QDate, next);
+    QCOMPARE(ScheduleRules::GetScheduleIdByIndex(position), stype);
+    QCOMPARE(ScheduleRules::GetScheduleIndexById(stype), position);
+
+    TScheduleTypes types;
+    types.LoadScheduleTypes();
+    QCOMPARE(types.GetScheduleNameByIndex(position), caption);
+    QCOMPARE(types.GetScheduleNameById(stype), caption);
+    QCOMPARE(types.ScheduleColumnText(1, stype, QStringLiteral("Type #")), caption);
+    // In another language the caption is the text of its position's id.
+    types.LoadScheduleTypes([](int id, const QString &) { return QString::number(id); });
+    QCOMPARE(types.GetScheduleNameById(stype),
+             QString::number(ScheduleRules::FirstNameTextId + position));
+
+    const double result = ScheduleRules::GetNextScheduleDate(stype, day(2024, 1, 31));
+    QCOMPARE(result == 0 ? QDate() : DateFromDouble(result), next);
 }
 
 void TestScheduleRules::positionsAndNames()

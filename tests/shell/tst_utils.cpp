@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <limits>
+
 class TestUtils : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ private slots:
     void isoForms();
     void money_data();
     void money();
+    void amountText_data();
+    void amountText();
     void messageBoxWithoutCaptionHasEmptyTitle();
     void dataFolderInDocuments();
     void dataFolderFallsBackWhenDocumentsUnusable();
@@ -71,11 +75,23 @@ void TestUtils::money_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<qint64>("money");
     QTest::newRow("0.10") << 0.10 << qint64(1000);
-    QTest::newRow("half away from zero") << 0.00005 << qint64(1);
-    QTest::newRow("negative half") << -0.00005 << qint64(-1);
-    QTest::newRow("1234.5678") << 1234.5678 << qint64(12345678);
+    QTest::newRow("19.99, below it in binary") << 19.99 << qint64(199900);
+    QTest::newRow("half, exact in binary") << 0.00005 << qint64(1);
+    QTest::newRow("negative half, exact in binary") << -0.00005 << qint64(-1);
+    // The binary product falls just short of the half: 1.4999999999999998 ten-thousandths.
+    QTest::newRow("half, below it in binary") << 0.00015 << qint64(2);
+    QTest::newRow("negative half, below it in binary") << -0.00015 << qint64(-2);
+    QTest::newRow("half of a thousands amount") << 1234.00175 << qint64(12340018);
+    QTest::newRow("half of a large amount") << 646514.47735 << qint64(6465144774);
+    QTest::newRow("negative half near the cap") << -759610342.04385 << qint64(-7596103420439);
+    QTest::newRow("just below half") << 0.000149 << qint64(1);
     QTest::newRow("below half") << 0.00004 << qint64(0);
+    QTest::newRow("noise of a sum") << 0.1 + 0.2 << qint64(3000);
+    QTest::newRow("1234.5678") << 1234.5678 << qint64(12345678);
     QTest::newRow("large") << 92233720368.5477 << qint64(922337203685477);
+    QTest::newRow("not a number") << qQNaN() << qint64(0);
+    QTest::newRow("infinite") << qInf() << std::numeric_limits<qint64>::max();
+    QTest::newRow("negative infinite") << -qInf() << std::numeric_limits<qint64>::min();
 }
 
 void TestUtils::money()
@@ -83,6 +99,66 @@ void TestUtils::money()
     QFETCH(double, amount);
     QFETCH(qint64, money);
     QCOMPARE(MoneyFromDouble(amount), money);
+}
+
+void TestUtils::amountText_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("grid");
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    QTest::newRow("grouped") << en << 1234.5 << "1,234.50"
+                             << "1,234.50";
+    QTest::newRow("negative keeps its sign") << en << -1234.5 << "-1,234.50"
+                                             << "-1,234.50";
+    QTest::newRow("negative cents") << en << -0.07 << "-0.07"
+                                    << "-0.07";
+    QTest::newRow("zero") << en << 0.0 << "0.00"
+                          << "";
+    QTest::newRow("negative zero") << en << -0.0 << "0.00"
+                                   << "";
+    QTest::newRow("rounds to zero from below") << en << -0.0049 << "0.00"
+                                               << "";
+    QTest::newRow("a ten-thousandth below zero") << en << -0.0001 << "0.00"
+                                                 << "";
+    QTest::newRow("a ten-thousandth above zero") << en << 0.0001 << "0.00"
+                                                 << "";
+    QTest::newRow("half a cent") << en << 0.005 << "0.01"
+                                 << "0.01";
+    QTest::newRow("half a cent below zero") << en << -0.005 << "-0.01"
+                                            << "-0.01";
+    // Stored exactly as ten-thousandths, below the half as doubles.
+    QTest::newRow("1.005") << en << 1.005 << "1.01"
+                           << "1.01";
+    QTest::newRow("-2.675") << en << -2.675 << "-2.68"
+                            << "-2.68";
+    QTest::newRow("leftover rounds up") << en << 0.9999 << "1.00"
+                                        << "1.00";
+    QTest::newRow("19.99") << en << 19.99 << "19.99"
+                           << "19.99";
+    QTest::newRow("the cap") << en << 999999999.9999 << "1,000,000,000.00"
+                             << "1,000,000,000.00";
+    QTest::newRow("below the negative cap") << en << -999999999.9949 << "-999,999,999.99"
+                                            << "-999,999,999.99";
+    QTest::newRow("German") << de << -1234.5 << "-1.234,50"
+                            << "-1.234,50";
+    QTest::newRow("German, rounds to zero") << de << -0.004 << "0,00"
+                                            << "";
+}
+
+void TestUtils::amountText()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(double, amount);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const QString panel = FormatAmount(amount);
+    const QString grid = FormatAmount(amount, true);
+    QLocale::setDefault(before);
+    QTEST(panel, "panel");
+    QTEST(grid, "grid");
 }
 
 void TestUtils::messageBoxWithoutCaptionHasEmptyTitle()

@@ -117,6 +117,10 @@ private slots:
     void refusedShorteningLeavesTheFileAsItWas();
     void failedRebuildLeavesTheFileAsItWas();
     void floatingAmountsBecomeExactMoney();
+    void floatingAmountsRoundToTenThousandths_data();
+    void floatingAmountsRoundToTenThousandths();
+    void textThatFitsExactlySurvivesShortening_data();
+    void textThatFitsExactlySurvivesShortening();
     void keyWithoutCounterGetsOne();
     void createTableSwallowsItsError();
     void columnTypeFromDeclared_data();
@@ -411,6 +415,85 @@ void TestDbSchema::floatingAmountsBecomeExactMoney()
     checker.PerformCheck(m_schema);
     QCOMPARE(rowsOf(m_c, QStringLiteral("SELECT typeof(inflow), inflow, outflow FROM schedule")),
              QStringList{QStringLiteral("integer|125000|300")});
+}
+
+void TestDbSchema::floatingAmountsRoundToTenThousandths_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<qint64>("money");
+    // None of these is exact in binary; most lie just below their decimal.
+    QTest::newRow("19.99") << 19.99 << qint64(199900);
+    QTest::newRow("-19.99") << -19.99 << qint64(-199900);
+    QTest::newRow("0.07") << 0.07 << qint64(700);
+    QTest::newRow("1.15") << 1.15 << qint64(11500);
+    QTest::newRow("8.2") << 8.2 << qint64(82000);
+    QTest::newRow("1234.5678") << 1234.5678 << qint64(12345678);
+    QTest::newRow("-0.0001") << -0.0001 << qint64(-1);
+    QTest::newRow("sum with noise") << 0.1 + 0.2 << qint64(3000);
+    QTest::newRow("more decimals than kept") << 1234.56789 << qint64(12345679);
+    QTest::newRow("large") << 99999999.99 << qint64(999999999900);
+}
+
+void TestDbSchema::floatingAmountsRoundToTenThousandths()
+{
+    QFETCH(double, stored);
+    QFETCH(qint64, money);
+    Layout layout;
+    layout.transactions.replace(QLatin1String("inflow MONEY"), QLatin1String("inflow FLOAT"));
+    layout.schedule.replace(QLatin1String("outflow MONEY"), QLatin1String("outflow DOUBLE"));
+    layout.create(m_c);
+    for (const char *sql : {"INSERT INTO transactions (inflow, outflow) VALUES (?1, 0)",
+                            "INSERT INTO schedule (inflow, outflow) VALUES (0, ?1)"}) {
+        TSqlStatement insert(m_c, QString::fromLatin1(sql));
+        insert.bindStorage(1, stored);
+        insert.execute();
+    }
+    const auto amounts = [&] {
+        return rowsOf(m_c,
+                      QStringLiteral("SELECT typeof(inflow), inflow FROM transactions "
+                                     "UNION ALL SELECT typeof(outflow), outflow FROM schedule"));
+    };
+    const QString expected = QStringLiteral("integer|") + QString::number(money);
+
+    TSqliteDBSchema checker(m_c);
+    checker.PerformCheck(m_schema);
+    QCOMPARE(amounts(), (QStringList{expected, expected}));
+
+    // Converted once: the next opening finds money and leaves it alone.
+    m_c.Close();
+    m_c.Open(m_file, QString());
+    TSqliteDBSchema again(m_c);
+    again.PerformCheck(m_schema);
+    QVERIFY(again.ExecutedStatements().isEmpty());
+    QCOMPARE(amounts(), (QStringList{expected, expected}));
+}
+
+void TestDbSchema::textThatFitsExactlySurvivesShortening_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("31 letters") << QStringLiteral("Household repairs and garden to");
+    QTest::newRow("31 characters, some of two bytes")
+        << QStringLiteral("Überweisungen für Gärten & Höfe");
+}
+
+void TestDbSchema::textThatFitsExactlySurvivesShortening()
+{
+    QFETCH(QString, text);
+    QCOMPARE(text.size(), 31);
+    Layout layout;
+    layout.categories.replace(QLatin1String("name TEXT(31)"), QLatin1String("name TEXT(50)"));
+    layout.create(m_c);
+    m_c.Execute(QStringLiteral("INSERT INTO categories (name) VALUES (:n)"),
+                {TParam::Text(QStringLiteral("n"), text)});
+
+    TSqliteDBSchema checker(m_c);
+    checker.PerformCheck(m_schema);
+    TFieldList fields;
+    const TFieldDescription *name =
+        fieldOf(checker, QStringLiteral("categories"), QStringLiteral("name"), fields);
+    QVERIFY(name);
+    QCOMPARE(name->Size, 31);
+    QCOMPARE(queryOne(m_c, QStringLiteral("SELECT name FROM categories")).toString(), text);
 }
 
 void TestDbSchema::keyWithoutCounterGetsOne()

@@ -17,6 +17,8 @@ TestHome::TestHome()
     qputenv("HOME", m_dir.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/.config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    // The trash lives in the data folder; it must exist so trashed files stay in this home.
+    QDir(m_dir.path()).mkpath(QStringLiteral(".local/share/Trash"));
 }
 
 TestHome::~TestHome()

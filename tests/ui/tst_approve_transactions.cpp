@@ -76,7 +76,7 @@ void TestApproveTransactions::offersCheckedRowsSortedByRule()
 {
     addSchedule(day(2024, 3, 11), 1, QStringLiteral("paper")); // Weekly: 11, 18, 25 March
     addSchedule(day(2024, 1, 10), 4, QStringLiteral("rent"));  // Monthly: 10 Jan, Feb, Mar
-    TfmApproveTransactions dialog(*dm);
+    TfmApproveTransactions dialog(dm->Schedules(), dm->ScheduleTypes);
     QCOMPARE(dialog.Fill(0, collect(day(2024, 3, 25))), 6);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Approve Scheduled Transactions"));
@@ -107,7 +107,7 @@ void TestApproveTransactions::offersCheckedRowsSortedByRule()
 void TestApproveTransactions::uncheckedRowIsNotAdded()
 {
     const int atid = addSchedule(day(2024, 1, 10), 4, QStringLiteral("rent"));
-    TfmApproveTransactions dialog(*dm);
+    TfmApproveTransactions dialog(dm->Schedules(), dm->ScheduleTypes);
     QCOMPARE(dialog.Fill(0, collect(day(2024, 3, 25))), 3);
     dialog.lvApprove->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // 10 February
     const int last = dialog.Proceed(add());
@@ -120,7 +120,7 @@ void TestApproveTransactions::uncheckedRowIsNotAdded()
     QCOMPARE(dm->GetOneDateField(QStringLiteral("schedule"), QStringLiteral("atid"),
                                  QStringLiteral("tnext"), atid),
              day(2024, 4, 10));
-    TfmApproveTransactions again(*dm);
+    TfmApproveTransactions again(dm->Schedules(), dm->ScheduleTypes);
     QCOMPARE(again.Fill(0, collect(day(2024, 3, 25))), 0);
 }
 
@@ -128,15 +128,15 @@ void TestApproveTransactions::nothingDueShowsNothing()
 {
     addSchedule(day(2024, 3, 26), 4, QStringLiteral("later"));
     // Returns at once: with nothing due the dialog is never shown.
-    QCOMPARE(TfmApproveTransactions::ShowForApprove(*dm, 0, add(), collect(day(2024, 3, 25))), 0);
+    QCOMPARE(TfmApproveTransactions::ShowForApprove(dm->Schedules(), dm->ScheduleTypes, 0, add(), collect(day(2024, 3, 25))), 0);
     dm->DBConnectionClose();
-    QCOMPARE(TfmApproveTransactions::ShowForApprove(*dm, 0, add(), collect(day(2024, 3, 30))), 0);
+    QCOMPARE(TfmApproveTransactions::ShowForApprove(dm->Schedules(), dm->ScheduleTypes, 0, add(), collect(day(2024, 3, 30))), 0);
 }
 
 void TestApproveTransactions::editedOccurrenceIsWhatGetsAdded()
 {
     addSchedule(day(2024, 3, 10), 4, QStringLiteral("rent"));
-    TfmApproveTransactions dialog(*dm);
+    TfmApproveTransactions dialog(dm->Schedules(), dm->ScheduleTypes);
     dialog.EditTransaction = [](TTransaction &t) {
         t.FAmountOut = 1200;
         t.FNotes = QStringLiteral("rent, raised");

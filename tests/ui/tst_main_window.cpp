@@ -136,7 +136,7 @@ void TestMainWindow::budgetFileManager()
     TBudgetFileStore &store = dm->BudgetFileStore();
     const QString missing = home->file(QStringLiteral("gone.pnrc"));
     store.BudgetFiles().Add(missing, QStringLiteral("Gone"));
-    TfmBudgetFileManager manager(*dm, dm->CurrentBudgetFile());
+    TfmBudgetFileManager manager(*dm, dm->BudgetFileStore(), dm->CurrentBudgetFile());
     manager.show();
     QCOMPARE(manager.windowTitle(), QStringLiteral("Database File Manager"));
     QCOMPARE(manager.lvFiles->rowCount(), 2);

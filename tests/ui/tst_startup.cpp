@@ -49,6 +49,8 @@ private slots:
     void setupVariantsStartNormally();
     void secondInstanceHandsOverAndExits();
     void copyAndStart();
+    void helpAndVersionAnswerWithoutStarting_data();
+    void helpAndVersionAnswerWithoutStarting();
 };
 
 void TestStartup::setupVariantsStartNormally_data()
@@ -114,6 +116,46 @@ void TestStartup::copyAndStart()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
     QVERIFY(!TSelfUpdater::StartMe(home.file(QStringLiteral("missing")), 0));
     QVERIFY(!TSelfUpdater::CopyMe(home.file(QStringLiteral("missing")), target, 0));
+}
+
+void TestStartup::helpAndVersionAnswerWithoutStarting_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    const QString version = QStringLiteral(PENRICOT_VERSION_TEXT);
+    for (const char *option : {"--version", "-v"}) {
+        QTest::addRow("penricot %s", option)
+            << QStringLiteral(PENRICOT_BINARY) << QString::fromLatin1(option) << version;
+        QTest::addRow("penricot-cli %s", option)
+            << QStringLiteral(PENRICOT_CLI) << QString::fromLatin1(option) << version;
+    }
+    QTest::newRow("penricot --help") << QStringLiteral(PENRICOT_BINARY) << QStringLiteral("--help")
+                                     << QStringLiteral("--version");
+    QTest::newRow("penricot-cli --help") << QStringLiteral(PENRICOT_CLI) << QStringLiteral("--help")
+                                         << QStringLiteral("penricot-cli totals");
+}
+
+// Without a display: an answer that needed a window would fail instead of printing.
+void TestStartup::helpAndVersionAnswerWithoutStarting()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    TestHome home;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(program, {option});
+    QVERIFY(process.waitForFinished(15000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(out.contains(expected), qPrintable(out));
+    QVERIFY(!QFile::exists(home.file(QStringLiteral("Documents/Penricot/penricot.pnrc"))));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

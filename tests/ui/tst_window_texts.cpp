@@ -129,8 +129,8 @@ void TestWindowTexts::noEnglishLeft()
         std::make_unique<TfmWelcome>(files, entry, TfmWelcome::wkAdd, fixture->home.path()));
     windows.push_back(
         std::make_unique<TfmWelcome>(files, entry, TfmWelcome::wkEdit, fixture->home.path()));
-    windows.push_back(std::make_unique<TfmBudgetFileManager>(dm, nullptr));
-    windows.push_back(std::make_unique<TfmApproveTransactions>(dm));
+    windows.push_back(std::make_unique<TfmBudgetFileManager>(dm, dm.BudgetFileStore(), nullptr));
+    windows.push_back(std::make_unique<TfmApproveTransactions>(dm.Schedules(), dm.ScheduleTypes));
     windows.push_back(std::make_unique<TfmBulkDelete>());
     windows.push_back(std::make_unique<TfmCSVConfig>(csv));
     windows.push_back(std::make_unique<TfmImportLoading>());

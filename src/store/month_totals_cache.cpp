@@ -1,4 +1,4 @@
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 
 #include "shell/date_utils.h"
 

@@ -1,0 +1,238 @@
+#include "ui/chart_data.h"
+
+#include "data/data_module.h"
+#include "ledger/category_colors.h"
+#include "ledger/category_store.h"
+#include "ledger/period_totals.h"
+#include "shell/date_utils.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+int monthIndex(const QDate &date)
+{
+    return date.year() * 12 + date.month() - 1;
+}
+
+QDate firstOfMonthIndex(int index)
+{
+    return QDate(index / 12, index % 12 + 1, 1);
+}
+
+QString monthLabel(const QDate &first)
+{
+    // "mmm,yy": short month name, comma, two-digit year.
+    return QLocale().toString(first, QStringLiteral("MMM,yy"));
+}
+
+// Runs a per-month query (rows "ym" ascending) over [from, to).
+void runMonthly(Tdm &dm, TQuery &query, const QDate &from, const QDate &to)
+{
+    dm.PrepareDataSet(query, DateToDouble(from), DateToDouble(to));
+    if (query.Active())
+        query.Requery();
+    else
+        query.Open();
+    query.First();
+}
+
+bool isWhiteOrWindow(int color)
+{
+    return color == 0xFFFFFF || color == CategoryColors::clWindow;
+}
+
+} // namespace
+
+QColor ChartColor(int bgr)
+{
+    const auto value = quint32(bgr);
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+TTotalsOverviewData TotalsOverviewData(Tdm &dm, const QDate &calendarDate)
+{
+    TTotalsOverviewData data;
+    if (!dm.CheckConnection() || !calendarDate.isValid())
+        return data;
+    TPeriodTotals &totals = dm.Totals();
+    const int m = monthIndex(calendarDate);
+    const QDate from = firstOfMonthIndex(m - 11);
+    const QDate to = firstOfMonthIndex(m + 1);
+    TQuery &rows = totals.quRunTotalReport();
+    runMonthly(dm, rows, from, to);
+    double running = totals.GetInitialRunningTotal(DateToDouble(from));
+    for (int index = m - 11; index <= m; ++index) {
+        qint64 inflow = 0;
+        qint64 outflow = 0;
+        if (!rows.Eof() && rows.FieldByName(QStringLiteral("ym")).AsInteger() == index) {
+            inflow = rows.FieldByName(QStringLiteral("inflow")).AsMoney();
+            outflow = rows.FieldByName(QStringLiteral("outflow")).AsMoney();
+            rows.Next();
+        }
+        double expectedIn = 0;
+        double expectedOut = 0;
+        const QDate first = firstOfMonthIndex(index);
+        totals.GetExpectedTotals(expectedIn, expectedOut, DateToDouble(first));
+        const double income = MoneyToDouble(inflow) + expectedIn;
+        const double expense = MoneyToDouble(outflow) + expectedOut;
+        const double net = income - expense;
+        running += net;
+        data.Labels.append(monthLabel(first));
+        data.Income.append(income);
+        data.Expenses.append(expense);
+        data.NetIncome.append(net);
+        data.RunningTotal.append(running);
+    }
+    return data;
+}
+
+TCategoryTrendData CategoryTrendData(Tdm &dm, int catid, const QDate &calendarDate)
+{
+    TCategoryTrendData data;
+    if (catid < 0 || !dm.CheckConnection() || !calendarDate.isValid())
+        return data;
+    TCategoryStore &categories = dm.Categories();
+    const bool expense = categories.GetCategoryTypeById(0, catid) == ctExpenseCategory;
+    const int m = monthIndex(calendarDate);
+    TQuery &rows = dm.Totals().quCategoriesReport();
+    dm.RefreshParameter(rows, QStringLiteral("catid"), catid, TParamType::ptInteger);
+    runMonthly(dm, rows, firstOfMonthIndex(m - 5), firstOfMonthIndex(m + 1));
+    const int back = categories.GetCategoryBackColor(0, catid);
+    data.Color = back == CategoryColors::clWindow ? QColor(Qt::blue) : ChartColor(back);
+    for (int index = m - 5; index <= m; ++index) {
+        qint64 amount = 0;
+        if (!rows.Eof() && rows.FieldByName(QStringLiteral("ym")).AsInteger() == index) {
+            amount = rows.FieldByName(QStringLiteral("amount")).AsMoney();
+            rows.Next();
+        }
+        const double value = MoneyToDouble(amount);
+        data.Values.append(expense ? -value : value);
+        data.Labels.append(monthLabel(firstOfMonthIndex(index)));
+    }
+    return data;
+}
+
+void PiePeriodBounds(const QDate &calendarDate, TPiePeriod period, QDate &from, QDate &to)
+{
+    const QDate month(calendarDate.year(), calendarDate.month(), 1);
+    to = month.addMonths(1);
+    switch (period) {
+    case TPiePeriod::CurrentMonth:
+        from = month;
+        break;
+    case TPiePeriod::YearToDate:
+        from = QDate(month.year(), 1, 1);
+        break;
+    case TPiePeriod::Last12Months: {
+        const QDate yearBefore = month.addDays(-365);
+        from = QDate(yearBefore.year(), yearBefore.month(), 1).addMonths(1);
+        break;
+    }
+    }
+}
+
+TExpensesPieData ExpensesPieData(Tdm &dm, const QDate &calendarDate, TPiePeriod period,
+                                 bool byGroups, bool all, const TChartTexts &texts)
+{
+    TExpensesPieData data;
+    if (!dm.CheckConnection() || !calendarDate.isValid())
+        return data;
+    TCategoryStore &categories = dm.Categories();
+    int palette = categories.MaxColorUsed;
+    const auto nextColor = [&palette] { return CategoryColors::GetColor(++palette); };
+
+    QDate from;
+    QDate to;
+    PiePeriodBounds(calendarDate, period, from, to);
+    data.Title = texts.ExpensesFor + QLatin1Char(' ') +
+                 QLocale().toString(calendarDate, QStringLiteral("MMMM, yyyy"));
+    if (period == TPiePeriod::YearToDate)
+        data.Title += QStringLiteral(", ") + texts.YearToDate;
+    else if (period == TPiePeriod::Last12Months)
+        data.Title += QStringLiteral(", ") + texts.Last12Months;
+    data.Title += QStringLiteral(", ") + (byGroups ? texts.ByGroups : texts.ByCategories);
+
+    qint64 income = 0;
+    qint64 expense = 0;
+    try {
+        dm.Totals().GetIncomeAndExpense(DateToDouble(from), DateToDouble(to), income, expense);
+    } catch (const std::exception &) {
+        income = expense = 0;
+    }
+    const double I = MoneyToDouble(income);
+    const double X = -MoneyToDouble(expense);
+    const int limit = I > X ? 9 : 10;
+
+    auto rows = dm.Totals().ExpensesPieChart(byGroups, DateToDouble(from), DateToDouble(to));
+    struct Row
+    {
+        QVariant key;
+        qint64 expense;
+    };
+    QList<Row> sorted;
+    const QString keyField = byGroups ? QStringLiteral("groupname") : QStringLiteral("catid");
+    for (rows->First(); !rows->Eof(); rows->Next())
+        sorted.append({rows->FieldByName(keyField).AsVariant(),
+                       rows->FieldByName(QStringLiteral("expense")).AsMoney()});
+    // Expenses are negative: ascending puts the largest first.
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Row &a, const Row &b) { return a.expense < b.expense; });
+
+    double other = 0;
+    int i = 0;
+    for (const Row &row : std::as_const(sorted)) {
+        const double value = -MoneyToDouble(row.expense);
+        if (value <= 0)
+            continue;
+        TPieSlice slice;
+        slice.Value = value;
+        if (byGroups) {
+            slice.Name = row.key.isNull()                  ? texts.Unknown
+                         : row.key.toString().isEmpty()    ? texts.Unassigned
+                                                           : row.key.toString();
+            slice.Color = ChartColor(nextColor());
+        } else {
+            const int catid = row.key.toInt();
+            TCategory *category = catid > 0 ? categories.GetCategoryById(0, catid) : nullptr;
+            if (catid <= 0) {
+                slice.Name = texts.Unknown;
+                slice.Color = ChartColor(nextColor());
+            } else if (category) {
+                slice.Name = category->FName;
+                int color = category->FBackColor;
+                if (isWhiteOrWindow(color))
+                    color = category->FBackColorDefault;
+                if (isWhiteOrWindow(color)) {
+                    color = nextColor();
+                    // A category keeps the colour it was first given for the rest of the run.
+                    category->FBackColorDefault = color;
+                }
+                slice.Color = ChartColor(color);
+            } else {
+                slice.Name = texts.CategoryNumber + QStringLiteral(" #") + QString::number(catid);
+                slice.Color = ChartColor(nextColor());
+            }
+        }
+        if (all || i < limit)
+            data.Slices.append(slice);
+        else
+            other += value;
+        ++i;
+    }
+    const int recorded = palette;
+    if (other != 0)
+        data.Slices.append({texts.Other, ChartColor(nextColor()), other});
+    if (X < I) {
+        data.NetIncomeSlice = int(data.Slices.size());
+        data.Slices.append({texts.NetIncome, QColor(), I - X});
+    }
+    if (X > I) {
+        data.Inner.append({texts.Income, ChartColor(nextColor()), I});
+        data.Inner.append({texts.Overspent, ChartColor(nextColor()), X - I});
+    }
+    categories.MaxColorUsed = recorded;
+    return data;
+}

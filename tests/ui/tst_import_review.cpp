@@ -1,0 +1,301 @@
+#include "budget_fixture.h"
+#include "ledger/import_store.h"
+#include "ui/import_review.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+class TestImportReview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void referencesAlreadyStoredComeUnchecked();
+    void nearDuplicates_data();
+    void nearDuplicates();
+    void learningFilesSimilarLines();
+    void withoutLearningNothingIsLearned();
+    void categoryOfTheFileAndCardPayments();
+    void storingIsAllOrNothing();
+    void unreadableFilesSayWhy();
+    void commandLineImportsOnce();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &content);
+    QString qif(const QList<QByteArray> &records);
+    int countTransactions();
+
+    std::unique_ptr<BudgetFixture> f;
+};
+
+namespace {
+QByteArray ofx(const QByteArray &accountType, const QByteArray &lines, bool card = false)
+{
+    const QByteArray open = card ? "<CREDITCARDMSGSRSV1>\n<CCSTMTTRNRS>\n<CCSTMTRS>\n<CURDEF>USD\n"
+                                   "<CCACCTFROM>\n<ACCTID>4111\n</CCACCTFROM>\n"
+                                 : "<BANKMSGSRSV1>\n<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD\n"
+                                   "<BANKACCTFROM>\n<BANKID>1\n<ACCTID>555\n<ACCTTYPE>" +
+                                       accountType + "\n</BANKACCTFROM>\n";
+    const QByteArray close = card ? "</CCSTMTRS>\n</CCSTMTTRNRS>\n</CREDITCARDMSGSRSV1>\n"
+                                  : "</STMTRS>\n</STMTTRNRS>\n</BANKMSGSRSV1>\n";
+    return "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n" + open +
+           "<BANKTRANLIST>\n" + lines + "</BANKTRANLIST>\n" + close + "</OFX>\n";
+}
+
+QByteArray line(const char *date, const char *amount, const char *ref, const char *name)
+{
+    return QByteArray("<STMTTRN>\n<TRNTYPE>OTHER\n<DTPOSTED>") + date + "\n<TRNAMT>" + amount +
+           "\n<FITID>" + ref + "\n<NAME>" + name + "\n</STMTTRN>\n";
+}
+} // namespace
+
+void TestImportReview::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestImportReview::init()
+{
+    f = std::make_unique<BudgetFixture>();
+}
+
+void TestImportReview::cleanup()
+{
+    f.reset();
+}
+
+QString TestImportReview::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = f->home.file(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return path;
+}
+
+QString TestImportReview::qif(const QList<QByteArray> &records)
+{
+    QByteArray text = "!Type:Bank\n";
+    for (const QByteArray &r : records)
+        text += r + "\n^\n";
+    return writeFile(QStringLiteral("statement.qif"), text);
+}
+
+int TestImportReview::countTransactions()
+{
+    return f->scalar(QStringLiteral("SELECT COUNT(*) FROM transactions")).toInt();
+}
+
+void TestImportReview::referencesAlreadyStoredComeUnchecked()
+{
+    const QString file = writeFile(
+        QStringLiteral("bank.ofx"),
+        ofx("CHECKING", line("20240305", "-12.50", "R1", "ACME") +
+                            line("20240306", "1000.00", "R2", "SALARY") +
+                            line("20240307", "-3.20", "R3", "BAKERY")));
+    QString error;
+    {
+        TImportReview review(*f->dm);
+        QVERIFY2(review.ShowFile(file, {}, {}, &error), qPrintable(error));
+        QCOMPARE(int(review.Rows().size()), 3);
+        QCOMPARE(review.CheckedCount(), 3);
+        QCOMPARE(review.AddImportedTransactions().size(), 3);
+    }
+    QCOMPARE(f->scalar(QStringLiteral("SELECT reference FROM transactions WHERE outflow > 12"))
+                 .toString(),
+             QStringLiteral("R1"));
+    TImportReview again(*f->dm);
+    QVERIFY(again.ShowFile(file, {}, {}, &error));
+    QCOMPARE(again.CheckedCount(), 0);
+    for (const TReviewRow &row : again.Rows()) {
+        QCOMPARE(row.Reason, TReviewReason::AlreadyImported);
+        QCOMPARE(row.ReasonText, QStringLiteral("This transaction is already imported"));
+        QCOMPARE(row.Transaction->FAlreadyAdded, 1);
+    }
+    again.SelectAll(true);
+    QCOMPARE(again.CheckedCount(), 0); // stored ones keep their check
+    QVERIFY(again.AddImportedTransactions().isEmpty());
+    QCOMPARE(countTransactions(), 3);
+}
+
+void TestImportReview::nearDuplicates_data()
+{
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<QList<bool>>("checked");
+    QTest::addColumn<QList<int>>("reasons");
+    const int none = int(TReviewReason::None);
+    const int stored = int(TReviewReason::LikelyDuplicate);
+    const int repeated = int(TReviewReason::RepeatedInFile);
+    // Stored before each case: 42.00 at GROCER 42 on 12 March 2024.
+    QTest::newRow("same day") << QList<QByteArray>{"D03/12/2024\nT-42.00\nPGROCER 42"}
+                              << QList<bool>{false} << QList<int>{stored};
+    QTest::newRow("two days apart, notes longer")
+        << QList<QByteArray>{"D03/14/2024\nT-42.00\nPGROCER 42 BERLIN"} << QList<bool>{false}
+        << QList<int>{stored};
+    QTest::newRow("different amount") << QList<QByteArray>{"D03/12/2024\nT-42.10\nPGROCER 42"}
+                                      << QList<bool>{true} << QList<int>{none};
+    QTest::newRow("a week apart") << QList<QByteArray>{"D03/19/2024\nT-42.00\nPGROCER 42"}
+                                  << QList<bool>{true} << QList<int>{none};
+    QTest::newRow("other shop, same amount and day")
+        << QList<QByteArray>{"D03/12/2024\nT-42.00\nPTRAIN TICKETS"} << QList<bool>{true}
+        << QList<int>{none};
+    QTest::newRow("twice in the same statement")
+        << QList<QByteArray>{"D04/02/2024\nT-3.50\nPCOFFEE BAR", "D04/02/2024\nT-3.50\nPCOFFEE BAR"}
+        << QList<bool>{true, false} << QList<int>{none, repeated};
+}
+
+void TestImportReview::nearDuplicates()
+{
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(QList<bool>, checked);
+    QFETCH(QList<int>, reasons);
+    f->addTransaction(day(2024, 3, 12), ttExpense, 42, 0, QStringLiteral("GROCER 42"));
+    TImportReview review(*f->dm);
+    QString error;
+    QVERIFY2(review.ShowFile(qif(records), {}, {}, &error), qPrintable(error));
+    QCOMPARE(int(review.Rows().size()), records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        const TReviewRow &row = review.Rows().at(size_t(i));
+        QCOMPARE(row.Checked, checked.at(i));
+        QCOMPARE(int(row.Reason), reasons.at(i));
+        if (row.Reason == TReviewReason::LikelyDuplicate)
+            QVERIFY2(row.ReasonText.startsWith(QStringLiteral("Same amount on 3/12/24: GROCER 42")),
+                     qPrintable(row.ReasonText));
+    }
+    // A genuine repeat purchase: the user checks it and it is stored.
+    const int before = countTransactions();
+    review.SelectAll(true);
+    QCOMPARE(review.AddImportedTransactions().size(), records.size());
+    QCOMPARE(countTransactions(), before + records.size());
+}
+
+void TestImportReview::learningFilesSimilarLines()
+{
+    const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
+    const QString file = qif({"D03/01/2024\nT-5.00\nPACME STORE", "D03/02/2024\nT-7.00\nPACME STORE",
+                              "D03/03/2024\nT-9.00\nPCINEMA"});
+    {
+        TImportReview review(*f->dm);
+        QString error;
+        QVERIFY(review.ShowFile(file, {}, {}, &error));
+        review.ChooseCategory(0, food);
+        QCOMPARE(review.Rows().at(0).Transaction->FCategory, food);
+        QCOMPARE(review.Rows().at(1).Transaction->FCategory, food); // same notes, at once
+        QCOMPARE(review.Rows().at(2).Transaction->FCategory, 0);
+    }
+    QCOMPARE(f->scalar(QStringLiteral("SELECT pattern FROM catimle")).toString(),
+             QStringLiteral("ACME STORE"));
+    // A later statement: the learned pattern files a line that contains it.
+    TImportReview later(*f->dm);
+    QString error;
+    QVERIFY(later.ShowFile(qif({"D04/01/2024\nT-6.00\nPACME STORE #12"}), {}, {}, &error));
+    QCOMPARE(later.Rows().at(0).Transaction->FCategory, food);
+    QCOMPARE(later.Rows().at(0).Transaction->FTransactionType, int(ttExpense));
+}
+
+void TestImportReview::withoutLearningNothingIsLearned()
+{
+    const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
+    f->dm->Imports().LearnImportPattern(QStringLiteral("ACME"), food);
+    TImportReview review(*f->dm);
+    review.Learn = false;
+    QString error;
+    QVERIFY(review.ShowFile(qif({"D03/01/2024\nT-5.00\nPACME STORE", "D03/02/2024\nT-7.00\nPBAKER"}),
+                            {}, {}, &error));
+    QCOMPARE(review.Rows().at(0).Transaction->FCategory, 0); // not filed by the pattern
+    review.ChooseCategory(1, food);
+    QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM catimle")).toInt(), 1);
+}
+
+void TestImportReview::categoryOfTheFileAndCardPayments()
+{
+    const int groceries = f->addCategory(QStringLiteral("groceries"), ctExpenseCategory);
+    TImportReview review(*f->dm);
+    QString error;
+    QVERIFY(review.ShowFile(qif({"D03/01/2024\nT-5.00\nPSHOP\nMweekly\nLGroceries"}), {}, {},
+                            &error));
+    const TTransaction &t = *review.Rows().at(0).Transaction;
+    QCOMPARE(t.FCategory, groceries);
+    QVERIFY(!t.FNotes.contains(QStringLiteral("Groceries")));
+
+    const QString card = writeFile(
+        QStringLiteral("card.ofx"),
+        ofx("", line("20240305", "250.00", "C1", "PAYMENT THANK YOU") +
+                    line("20240306", "-20.00", "C2", "BOOKS"),
+            true));
+    QVERIFY2(review.ShowFile(card, {}, {}, &error), qPrintable(error));
+    QCOMPARE(review.Rows().at(0).Checked, false);
+    QCOMPARE(review.Rows().at(0).Reason, TReviewReason::CardPayment);
+    QCOMPARE(review.Rows().at(0).Transaction->FAlreadyAdded, 2); // still new
+    QCOMPARE(review.Rows().at(1).Checked, true);
+}
+
+void TestImportReview::storingIsAllOrNothing()
+{
+    QList<QByteArray> records;
+    for (int i = 0; i < 400; ++i)
+        records.append("D03/01/2024\nT-" + QByteArray::number(i + 1) + ".00\nPSHOP " +
+                       QByteArray::number(i) + " " + QByteArray(150, 'x'));
+    TImportReview review(*f->dm);
+    QString error;
+    QVERIFY(review.ShowFile(qif(records), {}, {}, &error));
+    QCOMPARE(review.CheckedCount(), 400);
+    // The file cannot grow: the engine fails part-way through, as on a full disk.
+    const int pages = f->scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    f->dm->Connection().Execute(QStringLiteral("PRAGMA max_page_count=%1").arg(pages + 2));
+    QVERIFY_THROWS_EXCEPTION(std::exception, review.AddImportedTransactions());
+    f->dm->Connection().Execute(QStringLiteral("PRAGMA max_page_count=1073741823"));
+    QCOMPARE(countTransactions(), 0);
+    QCOMPARE(review.AddImportedTransactions().size(), 400);
+    QCOMPARE(countTransactions(), 400);
+}
+
+void TestImportReview::unreadableFilesSayWhy()
+{
+    TImportReview review(*f->dm);
+    QString error;
+    QVERIFY(!review.ShowFile(f->home.file(QStringLiteral("missing.ofx")), {}, {}, &error));
+    QVERIFY(error.contains(QStringLiteral("missing.ofx")));
+    QVERIFY(!review.ShowFile(writeFile(QStringLiteral("empty.qif"), "!Type:Bank\n"), {}, {},
+                             &error));
+    QVERIFY(error.contains(QStringLiteral("no transactions")));
+    QVERIFY(review.Rows().empty());
+}
+
+void TestImportReview::commandLineImportsOnce()
+{
+    const QString budget = f->home.file(QStringLiteral("budget.pnrc"));
+    const QString statement = qif({"D03/01/2024\nT-5.00\nPSHOP", "D03/02/2024\nT1,200.00\nPSALARY"});
+    f->dm->DBConnectionClose();
+    const auto run = [&](const QStringList &extra) {
+        QProcess cli;
+        cli.start(QStringLiteral(PENRICOT_CLI),
+                  QStringList{QStringLiteral("import"), budget, statement} + extra);
+        cli.waitForFinished(60000);
+        return std::make_pair(cli.exitCode(), QJsonDocument::fromJson(cli.readAllStandardOutput()));
+    };
+    auto [dryCode, dry] = run({QStringLiteral("--dry-run")});
+    QCOMPARE(dryCode, 0);
+    QCOMPARE(dry[QStringLiteral("added")].toArray().size(), 2);
+    auto [firstCode, first] = run({});
+    QCOMPARE(firstCode, 0);
+    const QJsonArray added = first[QStringLiteral("added")].toArray();
+    QCOMPARE(added.size(), 2);
+    QCOMPARE(added.at(1)[QStringLiteral("in")].toString(), QStringLiteral("1200.00"));
+    auto [secondCode, second] = run({});
+    QCOMPARE(secondCode, 0);
+    QCOMPARE(second[QStringLiteral("added")].toArray().size(), 0);
+    QCOMPARE(second[QStringLiteral("leftOut")].toArray().at(0)[QStringLiteral("reason")].toString(),
+             QStringLiteral("likely-duplicate"));
+    f->dm->DBConnectionOpen();
+    QCOMPARE(countTransactions(), 2);
+}
+
+QTEST_MAIN(TestImportReview)
+#include "tst_import_review.moc"
