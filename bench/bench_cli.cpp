@@ -2,7 +2,7 @@
 // 100 000-transaction OFX, QIF and CSV statements and the totals command on a budget file of
 // 1 000 000 transactions. Each iteration starts the program with its output thrown away; the
 // time is the wall time from start to exit, and "peak_MiB" is the largest resident size the
-// program reached. PENRICOT_CLI names another penricot-cli to measure (an older build).
+// program reached, "cpu_ms" its processor time (median). PENRICOT_CLI names another penricot-cli to measure (an older build).
 
 #include "budget_generator.h"
 #include "statement_generator.h"
@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -35,6 +36,7 @@ struct RunResult
 {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system time: steadier than wall time on a busy machine
     double peakMiB = 0;
 };
 
@@ -69,6 +71,8 @@ RunResult spawnAndWait(const std::vector<QByteArray> &storage)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             result.peakMiB = double(usage.ru_maxrss) / 1024.0;
+            result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         }
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -148,6 +152,7 @@ RunResult runOnce(const QStringList &arguments)
 void measure(benchmark::State &state, const QStringList &arguments)
 {
     double peak = 0;
+    std::vector<double> cpu;
     for (auto _ : state) {
         const RunResult r = runOnce(arguments);
         if (!r.ok) {
@@ -156,8 +161,11 @@ void measure(benchmark::State &state, const QStringList &arguments)
         }
         state.SetIterationTime(r.seconds);
         peak = std::max(peak, r.peakMiB);
+        cpu.push_back(r.cpuSeconds);
     }
+    std::sort(cpu.begin(), cpu.end());
     state.counters["peak_MiB"] = peak;
+    state.counters["cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2] * 1000.0;
 }
 
 void BM_CliStatement(benchmark::State &state, const char *extension)
