@@ -2,7 +2,8 @@
 // 100 000-transaction OFX, QIF and CSV statements and the totals command on a budget file of
 // 1 000 000 transactions. Each iteration starts the program with its output thrown away; the
 // time is the wall time from start to exit, and "peak_MiB" is the largest resident size the
-// program reached, "cpu_ms" its processor time (median). PENRICOT_CLI names another penricot-cli to measure (an older build).
+// program reached, "cpu_ms" its processor time (median). PENRICOT_CLI names another penricot-cli to
+// measure (an older build).
 
 #include "budget_generator.h"
 #include "statement_generator.h"

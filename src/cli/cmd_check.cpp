@@ -5,8 +5,8 @@
 
 #include "cli/cli_command.h"
 #include "data/data_module.h"
-#include "store/month_totals_cache.h"
 #include "store/db_schema.h"
+#include "store/month_totals_cache.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -72,22 +72,22 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QStringList differing = totals.Verify(full, &checked);
     if (!differing.isEmpty())
         totals.Rebuild();
-    Cli::printJson(out, QJsonObject{
-                            {QStringLiteral("file"), args.first()},
-                            {QStringLiteral("tables"), layoutOf(dm.Connection())},
-                            {QStringLiteral("statements"), QJsonArray::fromStringList(executed)},
-                            {QStringLiteral("monthTotals"),
-                             QJsonObject{
-                                 {QStringLiteral("full"), full},
-                                 {QStringLiteral("monthsChecked"), checked},
-                                 {QStringLiteral("differing"),
-                                  QJsonArray::fromStringList(differing)},
-                                 {QStringLiteral("rebuilt"), rebuilt},
-                                 // False when some rows cannot be kept by month (the totals
-                                 // are then read from the transactions).
-                                 {QStringLiteral("usable"), usable},
-                             }},
-                        });
+    Cli::printJson(out,
+                   QJsonObject{
+                       {QStringLiteral("file"), args.first()},
+                       {QStringLiteral("tables"), layoutOf(dm.Connection())},
+                       {QStringLiteral("statements"), QJsonArray::fromStringList(executed)},
+                       {QStringLiteral("monthTotals"),
+                        QJsonObject{
+                            {QStringLiteral("full"), full},
+                            {QStringLiteral("monthsChecked"), checked},
+                            {QStringLiteral("differing"), QJsonArray::fromStringList(differing)},
+                            {QStringLiteral("rebuilt"), rebuilt},
+                            // False when some rows cannot be kept by month (the totals
+                            // are then read from the transactions).
+                            {QStringLiteral("usable"), usable},
+                        }},
+                   });
     return 0;
 }
 

@@ -269,9 +269,9 @@ QString OfxReader::shared(const QString &text)
     if (m_shared.size() >= MostTexts)
         return text;
     const QString kept = text;
-    m_shared.emplace(std::u16string_view(reinterpret_cast<const char16_t *>(kept.utf16()),
-                                         size_t(kept.size())),
-                     kept);
+    m_shared.emplace(
+        std::u16string_view(reinterpret_cast<const char16_t *>(kept.utf16()), size_t(kept.size())),
+        kept);
     return kept;
 }
 

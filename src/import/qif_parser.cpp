@@ -163,9 +163,9 @@ void QifReader::finishRecord(bool atEnd)
     record->SetRow(++m_counter);
     if (m_account) {
         // Added up exactly, in ten-thousandths.
-        m_account->FBalance = MoneyToDouble(MoneyFromDouble(m_account->FBalance) +
-                                            MoneyFromDouble(record->FAmountIn) -
-                                            MoneyFromDouble(record->FAmountOut));
+        m_account->FBalance =
+            MoneyToDouble(MoneyFromDouble(m_account->FBalance) +
+                          MoneyFromDouble(record->FAmountIn) - MoneyFromDouble(record->FAmountOut));
         record->SetBalance(m_account->FBalance);
     }
     if (atEnd)

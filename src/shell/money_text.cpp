@@ -56,7 +56,7 @@ bool ParseMoney(QStringView text, QChar point, QChar group, qint64 &money)
     constexpr int MaxKept = 30;
     std::array<char, MaxKept> kept{};
     int keptCount = 0;
-    int scale = 0; // digits after the point among the kept ones
+    int scale = 0;      // digits after the point among the kept ones
     qint64 dropped = 0; // integer digits beyond what is kept
     int digitsBefore = 0, digitsAfter = 0;
     bool lastWasGroup = false;

@@ -101,10 +101,9 @@ void TMonthTotalsCache::Attach()
         sqlite3_update_hook(m_connection.handle(), &TMonthTotalsCache::rowChanged, this);
     }
     if (!m_tables) {
-        TSqlStatement count(m_connection,
-                            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                           "type='table' AND name IN ('monthtotals', "
-                                           "'monthtotalsmark')"));
+        TSqlStatement count(m_connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                                         "type='table' AND name IN ('monthtotals', "
+                                                         "'monthtotalsmark')"));
         m_tables = count.step() && count.columnInt64(0) == 2;
     }
 }
@@ -244,8 +243,7 @@ void TMonthTotalsCache::Rebuild()
             if (bound.step())
                 upto = bound.columnInt64(0);
         }
-        TSqlStatement slice(m_connection,
-                            groupSql(QStringLiteral("rowid > ?1 AND rowid <= ?2")));
+        TSqlStatement slice(m_connection, groupSql(QStringLiteral("rowid > ?1 AND rowid <= ?2")));
         slice.bindStorage(1, after);
         slice.bindStorage(2, upto);
         while (slice.step()) {
@@ -395,8 +393,9 @@ QStringList TMonthTotalsCache::Verify(bool full, int *checked)
         for (const auto &[ym, groups] : kept)
             if (ym != OddKey)
                 keptMonths.push_back(ym);
-        for (const char *edge : {"SELECT min(tdate) FROM transactions WHERE typeof(tdate)='text'",
-                                 "SELECT max(tdate) FROM transactions WHERE typeof(tdate)='text'"}) {
+        for (const char *edge :
+             {"SELECT min(tdate) FROM transactions WHERE typeof(tdate)='text'",
+              "SELECT max(tdate) FROM transactions WHERE typeof(tdate)='text'"}) {
             TSqlStatement s(m_connection, QString::fromLatin1(edge));
             if (s.step() && !s.columnIsNull(0))
                 months.insert(s.columnText(0).left(7));

@@ -143,5 +143,5 @@ private:
     State m_state = State::Unknown;
     qint64 m_dataVersion = -1;
     qint64 m_rowCount = -1; // rows of transactions as the mark says, while Good
-    int m_upkeep = 0; // writes of the stores under way
+    int m_upkeep = 0;       // writes of the stores under way
 };

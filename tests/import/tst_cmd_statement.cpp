@@ -113,7 +113,8 @@ void TestCmdStatement::amountsAreExact_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("balances");
     QTest::addColumn<QStringList>("amounts");
-    // Running balances that binary floating point gets wrong (4371.650000000001, 0.30000000000000004).
+    // Running balances that binary floating point gets wrong (4371.650000000001,
+    // 0.30000000000000004).
     QTest::newRow("ofx balances")
         << QByteArray("<OFX><STMTRS><STMTTRN><DTPOSTED>20240101<TRNAMT>0.1</STMTTRN>"
                       "<STMTTRN><DTPOSTED>20240102<TRNAMT>0.2</STMTTRN>"
@@ -128,8 +129,7 @@ void TestCmdStatement::amountsAreExact_data()
         << QStringList{"0.10", "0.20", "1234.5678", "0.0001"};
     QTest::newRow("csv debit and credit")
         << QByteArray("Date,Out,In\n01/01/2024,0.1,0.3\n01/02/2024,,995.4190396554627\n")
-        << QStringLiteral("f.csv") << QStringList{"0.00", "0.00"}
-        << QStringList{"0.20", "995.419"};
+        << QStringLiteral("f.csv") << QStringList{"0.00", "0.00"} << QStringList{"0.20", "995.419"};
 }
 
 void TestCmdStatement::amountsAreExact()
@@ -147,7 +147,8 @@ void TestCmdStatement::amountsAreExact()
     for (const QJsonValue &t : json[QStringLiteral("transactions")].toArray()) {
         gotBalances << t[QStringLiteral("balance")].toString();
         const QString in = t[QStringLiteral("amountIn")].toString();
-        gotAmounts << (in != QLatin1String("0.00") ? in : t[QStringLiteral("amountOut")].toString());
+        gotAmounts << (in != QLatin1String("0.00") ? in
+                                                   : t[QStringLiteral("amountOut")].toString());
     }
     QCOMPARE(gotBalances, balances);
     QCOMPARE(gotAmounts, amounts);
@@ -156,9 +157,9 @@ void TestCmdStatement::amountsAreExact()
 void TestCmdStatement::outputIsTheIndentedDocument()
 {
     // Written record by record, the output is still exactly the indented document of its values.
-    const QString file = write(QStringLiteral("g.qif"),
-                               "!Type:Bank\nD01/01/2024\nT-1\nP\"Quote\" \\ tab\there\n"
-                               "M\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80\n^\n");
+    const QString file =
+        write(QStringLiteral("g.qif"), "!Type:Bank\nD01/01/2024\nT-1\nP\"Quote\" \\ tab\there\n"
+                                       "M\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80\n^\n");
     QProcess p;
     p.start(QStringLiteral(PENRICOT_CLI_PATH), {QStringLiteral("statement"), file});
     QVERIFY(p.waitForFinished(30000));

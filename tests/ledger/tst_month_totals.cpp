@@ -4,10 +4,10 @@
 
 #include "budget_fixture.h"
 
-#include "store/month_totals_cache.h"
 #include "ledger/period_totals.h"
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"
+#include "store/month_totals_cache.h"
 #include "store/sql_engine.h"
 
 #include <QFile>
@@ -141,9 +141,8 @@ void TestMonthTotals::addSample()
 void TestMonthTotals::keptByEveryWrite_data()
 {
     QTest::addColumn<QStringList>("steps");
-    const QStringList all{"add",     "edit amount",      "edit month", "re-file",
-                          "delete",  "delete range",     "approve",    "import",
-                          "replace", "restore"};
+    const QStringList all{"add",          "edit amount", "edit month", "re-file", "delete",
+                          "delete range", "approve",     "import",     "replace", "restore"};
     for (const QString &step : all)
         QTest::newRow(qPrintable(step)) << QStringList{step};
     QTest::newRow("all in turn") << all;
@@ -157,8 +156,9 @@ void TestMonthTotals::keptByEveryWrite()
     rebuilds = 0;
     TTransactionStore &store = f->dm->Transactions();
     const auto firstOf = [&](int catid) {
-        return f->scalar(QStringLiteral("SELECT min(tid) FROM transactions WHERE catid=:c"),
-                         {TParam::Integer(QStringLiteral("c"), catid)})
+        return f
+            ->scalar(QStringLiteral("SELECT min(tid) FROM transactions WHERE catid=:c"),
+                     {TParam::Integer(QStringLiteral("c"), catid)})
             .toInt();
     };
     for (const QString &step : steps) {
@@ -188,9 +188,8 @@ void TestMonthTotals::keptByEveryWrite()
                 day(2023, 3, 20));
             QVERIFY(due.size() >= 3);
             for (const auto &t : due)
-                QVERIFY(schedules.AddScheduledTransaction(*t, [&](TTransaction &x) {
-                    return store.AddTransactionToDB(x);
-                }) > 0);
+                QVERIFY(schedules.AddScheduledTransaction(
+                            *t, [&](TTransaction &x) { return store.AddTransactionToDB(x); }) > 0);
         } else if (step == QLatin1String("import")) {
             // Checked statement lines are stored together, as the import review stores them.
             TSqlTransaction batch(f->dm->Connection());
@@ -249,7 +248,10 @@ void TestMonthTotals::olderLayoutsAreBuiltOnce_data()
     QTest::newRow("before month totals") << QStringList{categories, schedule, withStamp, catimle};
     // The totals table without its mark: as good as none.
     QTest::newRow("totals without mark")
-        << QStringList{categories, schedule, withStamp, catimle,
+        << QStringList{categories,
+                       schedule,
+                       withStamp,
+                       catimle,
                        QStringLiteral("CREATE TABLE monthtotals (ym TEXT(7),catid INTEGER,tcount "
                                       "INTEGER,inflow MONEY,outflow MONEY,net MONEY)"),
                        QStringLiteral("INSERT INTO monthtotals VALUES ('2023-01', 1, 1, 5, 0, "
@@ -286,7 +288,8 @@ void TestMonthTotals::olderLayoutsAreBuiltOnce()
     // The period totals read them.
     f->dm->UpdateMonth(day(2023, 12, 1));
     f->dm->Totals().RefreshActualTotals();
-    const qint64 all = f->scalar(QStringLiteral("SELECT sum(outflow) FROM transactions")).toLongLong();
+    const qint64 all =
+        f->scalar(QStringLiteral("SELECT sum(outflow) FROM transactions")).toLongLong();
     QCOMPARE(MoneyFromDouble(f->dm->Totals().RunningTotal), -all);
     // Built once: the next open finds them current.
     reopen();
@@ -380,7 +383,9 @@ void TestMonthTotals::checkCommandFindsWrongTotals()
         const ProcessRun run = RunProcess(QStringLiteral(PENRICOT_CLI), args);
         if (run.exitCode != 0)
             qWarning() << run.err;
-        return QJsonDocument::fromJson(run.out).object().value(QStringLiteral("monthTotals"))
+        return QJsonDocument::fromJson(run.out)
+            .object()
+            .value(QStringLiteral("monthTotals"))
             .toObject();
     };
     // The sample holds the oldest month.

@@ -53,8 +53,7 @@ void TestMoneyText::parseMoney_data()
     QTest::newRow("half away up") << "0.00005" << dot << none << true << qint64(1);
     QTest::newRow("half away down") << "-0.00005" << dot << none << true << qint64(-1);
     QTest::newRow("below half") << "0.000049999" << dot << none << true << qint64(0);
-    QTest::newRow("long fraction") << "995.4190396554627" << dot << none << true
-                                   << qint64(9954190);
+    QTest::newRow("long fraction") << "995.4190396554627" << dot << none << true << qint64(9954190);
     QTest::newRow("comma point") << "12,34" << comma << none << true << qint64(123400);
     QTest::newRow("groups") << "1,234,567.8" << dot << comma << true << qint64(12345678000);
     QTest::newRow("exponent") << "1.5e3" << dot << none << true << qint64(15000000);
