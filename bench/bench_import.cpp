@@ -1,5 +1,7 @@
 // Reading speed of the statement readers on generated statements of 100 000 transactions.
 // Reported as bytes per second of the file's text (decoding, line splitting and reading).
+#include "statement_generator.h"
+
 #include "import/ofx_parser.h"
 #include "import/qif_parser.h"
 #include "import/statement_text.h"
@@ -13,58 +15,12 @@ namespace {
 
 constexpr int transactionCount = 100000;
 
-QByteArray makeOfx()
-{
-    QByteArray text = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n<"
-                      "BANKMSGSRSV1>\n<STMTTRNRS>\n"
-                      "<STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n<BANKID>121000248\n<ACCTID>"
-                      "123456789\n<ACCTTYPE>CHECKING\n"
-                      "</BANKACCTFROM>\n<BANKTRANLIST>\n";
-    for (int i = 0; i < transactionCount; ++i) {
-        text += "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>20200";
-        text += QByteArray::number(1 + i % 9) + "15120000.000[-5:EST]\n<TRNAMT>-" +
-                QByteArray::number(i % 1000) + ".25\n";
-        text += "<FITID>" + QByteArray::number(1000000 + i) + "\n<NAME>GROCERY STORE &amp; MORE " +
-                QByteArray::number(i % 97);
-        text += "\n<MEMO>POS PURCHASE CARD 1234\n</STMTTRN>\n";
-    }
-    text += "</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>1234.56\n<DTASOF>20201231\n</LEDGERBAL>\n</"
-            "STMTRS>\n</STMTTRNRS>\n"
-            "</BANKMSGSRSV1>\n</OFX>\n";
-    return text;
-}
-
-QByteArray makeQif()
-{
-    QByteArray text = "!Type:Bank\n";
-    for (int i = 0; i < transactionCount; ++i) {
-        text +=
-            "D" + QByteArray::number(1 + i % 12) + "/" + QByteArray::number(1 + i % 28) + "/2020\n";
-        text += "T-" + QByteArray::number(i % 1000) + ".25\nPGROCERY STORE " +
-                QByteArray::number(i % 97);
-        text += "\nMPOS PURCHASE CARD 1234\nLGroceries\nN" + QByteArray::number(i) + "\n^\n";
-    }
-    return text;
-}
-
-QByteArray makeCsv()
-{
-    QByteArray text = "Date,Description,Amount,Reference,Category\n";
-    for (int i = 0; i < transactionCount; ++i) {
-        text += QByteArray::number(1 + i % 12) + "/" + QByteArray::number(1 + i % 28) + "/2020,";
-        text += "\"GROCERY STORE, " + QByteArray::number(i % 97) + "\",-" +
-                QByteArray::number(i % 1000) + ".25,";
-        text += QByteArray::number(1000000 + i) + ",Groceries\n";
-    }
-    return text;
-}
-
 const TLoadCallback keepLoading = [](int, int) { return true; };
 
 void BM_ReadOfx(benchmark::State &state)
 {
     QLocale::setDefault(QLocale::c());
-    const QByteArray bytes = makeOfx();
+    const QByteArray bytes = MakeOfxStatement(transactionCount);
     for (auto _ : state) {
         int delivered = 0;
         const QString text = DecodeStatementText(bytes);
@@ -80,7 +36,7 @@ void BM_ReadOfx(benchmark::State &state)
 void BM_ReadQif(benchmark::State &state)
 {
     QLocale::setDefault(QLocale::c());
-    const QByteArray bytes = makeQif();
+    const QByteArray bytes = MakeQifStatement(transactionCount);
     for (auto _ : state) {
         int delivered = 0;
         const QString text = DecodeStatementText(bytes);
@@ -98,7 +54,7 @@ void BM_ReadQif(benchmark::State &state)
 void BM_ReadCsv(benchmark::State &state)
 {
     QLocale::setDefault(QLocale::c());
-    const QByteArray bytes = makeCsv();
+    const QByteArray bytes = MakeCsvStatement(transactionCount);
     for (auto _ : state) {
         int delivered = 0;
         std::shared_ptr<TCSVTable> table =

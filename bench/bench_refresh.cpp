@@ -5,6 +5,7 @@
 #include "budget_generator.h"
 
 #include "ledger/category_store.h"
+#include "store/month_totals_cache.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_store.h"
@@ -34,8 +35,7 @@ void fullRefresh(Tdm &dm)
     dm.Totals().RefreshExpectedTotals();
 }
 
-// The budget file open on December 2014, refreshed once: the month totals cache is built on the
-// first refresh after opening (measured on its own below).
+// The budget file open on December 2014, refreshed once.
 std::unique_ptr<Tdm> openBudget(benchmark::State &state)
 {
     auto dm = std::make_unique<Tdm>();
@@ -75,8 +75,8 @@ void BM_FullRefresh(benchmark::State &state)
     state.counters["TotalOut"] = dm->Totals().TotalOut;
 }
 
-// Opening the file and its first refresh, which builds the month totals cache with one pass
-// over the transactions.
+// Opening the file and its first refresh; the month totals kept in the file are checked against
+// the transactions' mark, not rebuilt.
 void BM_OpenAndFirstRefresh(benchmark::State &state)
 {
     const QString file = budgetFile(int(state.range(0)));
@@ -88,6 +88,15 @@ void BM_OpenAndFirstRefresh(benchmark::State &state)
         dm.UpdateMonth(DateToDouble(QDate(2014, 12, 1)));
         fullRefresh(dm);
     }
+}
+
+// The one-time rebuild of the month totals of a file from an older version (or one another
+// program wrote to), with one pass over the transactions.
+void BM_RebuildMonthTotals(benchmark::State &state)
+{
+    const auto dm = openBudget(state);
+    for (auto _ : state)
+        dm->MonthTotals().Rebuild();
 }
 
 // A refresh right after adding a transaction: the cache follows the write.
@@ -147,6 +156,7 @@ void BM_RefreshExpectedTotals(benchmark::State &state)
 PENRICOT_REFRESH_BENCH(BM_FullRefresh);
 PENRICOT_REFRESH_BENCH(BM_OpenAndFirstRefresh);
 PENRICOT_REFRESH_BENCH(BM_AddThenRefresh);
+PENRICOT_REFRESH_BENCH(BM_RebuildMonthTotals);
 PENRICOT_REFRESH_BENCH(BM_RefreshTransactions);
 PENRICOT_REFRESH_BENCH(BM_RefreshCategories);
 PENRICOT_REFRESH_BENCH(BM_RefreshActualTotals);

@@ -6,6 +6,7 @@
 
 #include "shell/date_utils.h"
 #include "data/data_module.h"
+#include "store/month_totals_cache.h"
 
 #include <QDate>
 
@@ -84,6 +85,9 @@ void GenerateBudgetFile(const QString &fileName, int transactions)
         }
     }
     tx.Commit();
+    // The rows went in directly: the month totals are built once, as the program does on the
+    // first open, so that the file stands for one this version has been keeping.
+    dm.MonthTotals().Ensure();
     dm.DBConnectionClose();
 }
 

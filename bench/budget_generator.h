@@ -5,7 +5,7 @@
 // Writes a checked budget file with `transactions` transactions spread evenly over the 20 years
 // 2005-2024 (entered in date order), 60 categories (15 income, 45 expense, in 8 groups) and 30
 // recurring transactions due around 2014. Amounts and categories come from a fixed seed, so the
-// same arguments give the same file.
+// same arguments give the same file. The file's month totals are built.
 void GenerateBudgetFile(const QString &fileName, int transactions);
 
 // A generated file of that size in a temporary folder kept for the whole run; made once per

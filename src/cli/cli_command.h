@@ -43,6 +43,7 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
                     bool createIfMissing = false, QStringList *executed = nullptr);
 // Prints a JSON value, indented, with a final newline.
 void printJson(QTextStream &out, const QJsonValue &value);
-// An amount as exactly two decimals, "." as the decimal separator.
+// An amount exactly as stored: "." as the decimal separator, at least two decimals and up to
+// four ("12.50", "0.1234"). Every command prints amounts this way.
 QString amountText(double amount);
 } // namespace Cli

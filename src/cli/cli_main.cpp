@@ -1,6 +1,8 @@
 #include "cli/cli_command.h"
 
 #include "data/data_module.h"
+#include "shell/date_utils.h"
+#include "shell/money_text.h"
 #include "shell/utils.h"
 #include "store/db_schema.h"
 
@@ -154,8 +156,7 @@ void printJson(QTextStream &out, const QJsonValue &value)
 
 QString amountText(double amount)
 {
-    const double rounded = std::round(amount * 100.0) / 100.0;
-    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+    return MoneyText(MoneyFromDouble(amount));
 }
 
 } // namespace Cli

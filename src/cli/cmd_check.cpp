@@ -1,9 +1,12 @@
-// penricot-cli check FILE [--password-stdin]: opens (or creates) a budget file, brings its layout
-// up to date and prints the layout and the statements that were executed, as JSON.
+// penricot-cli check FILE [--full] [--password-stdin]: opens (or creates) a budget file, brings
+// its layout up to date, compares the month totals kept in the file with the transactions (a
+// sample of months; every month with --full), rebuilds them when they differ, and prints the
+// layout, the statements that were executed and what the comparison found, as JSON.
 
 #include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "store/db_schema.h"
+#include "store/month_totals_cache.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -37,8 +40,9 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QStringList args = arguments;
     const bool passwordFromStdin = Cli::takeFlag(args, QStringLiteral("--password-stdin"));
+    const bool full = Cli::takeFlag(args, QStringLiteral("--full"));
     if (args.size() != 1 || args.first().startsWith(QLatin1String("--"))) {
-        err << "usage: penricot-cli check FILE [--password-stdin]\n";
+        err << "usage: penricot-cli check FILE [--full] [--password-stdin]\n";
         err.flush();
         return 2;
     }
@@ -46,17 +50,50 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QStringList executed;
     if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err, true, &executed))
         return 1;
-    Cli::printJson(out, QJsonObject{
-                            {QStringLiteral("file"), args.first()},
-                            {QStringLiteral("tables"), layoutOf(dm.Connection())},
-                            {QStringLiteral("statements"), QJsonArray::fromStringList(executed)},
-                        });
+    TMonthTotalsCache &totals = dm.MonthTotals();
+    int lastPercent = -1;
+    totals.Progress = [&](qint64 done, qint64 total) {
+        const int percent = total > 0 ? int(done * 100 / total) : 100;
+        if (percent != lastPercent) {
+            err << "penricot-cli: building the month totals: " << percent << "%\n";
+            err.flush();
+            lastPercent = percent;
+        }
+    };
+    // A mark that does not match the transactions (an older file, another program's writes)
+    // makes Ensure rebuild; a comparison that finds a difference rebuilds as well.
+    bool rebuilt = false;
+    totals.Progress = [&, report = totals.Progress](qint64 done, qint64 total) {
+        rebuilt = true;
+        report(done, total);
+    };
+    const bool usable = totals.Ensure();
+    int checked = 0;
+    const QStringList differing = totals.Verify(full, &checked);
+    if (!differing.isEmpty())
+        totals.Rebuild();
+    Cli::printJson(out,
+                   QJsonObject{
+                       {QStringLiteral("file"), args.first()},
+                       {QStringLiteral("tables"), layoutOf(dm.Connection())},
+                       {QStringLiteral("statements"), QJsonArray::fromStringList(executed)},
+                       {QStringLiteral("monthTotals"),
+                        QJsonObject{
+                            {QStringLiteral("full"), full},
+                            {QStringLiteral("monthsChecked"), checked},
+                            {QStringLiteral("differing"), QJsonArray::fromStringList(differing)},
+                            {QStringLiteral("rebuilt"), rebuilt},
+                            // False when some rows cannot be kept by month (the totals
+                            // are then read from the transactions).
+                            {QStringLiteral("usable"), usable},
+                        }},
+                   });
     return 0;
 }
 
 const CliCommandRegistrar registrar(CliCommand{
     QStringLiteral("check"),
-    QStringLiteral("check FILE [--password-stdin]"),
+    QStringLiteral("check FILE [--full] [--password-stdin]"),
     runCheck,
 });
 

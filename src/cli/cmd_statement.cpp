@@ -9,9 +9,11 @@
 #include "shell/date_utils.h"
 #include "shell/safe_file.h"
 
+#include "shell/json_writer.h"
+#include "shell/money_text.h"
+
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
+#include <QHash>
 
 #include <memory>
 #include <vector>
@@ -20,71 +22,106 @@ namespace {
 
 QString isoDateTime(double date)
 {
+    // Statements repeat few dates: each is formatted once (local date and time, as QDateTime
+    // reads it).
+    static QHash<double, QString> made;
+    const auto found = made.constFind(date);
+    if (found != made.constEnd())
+        return found.value();
+    if (made.size() > 100000)
+        made.clear();
     const QDateTime when = DateTimeFromDouble(date);
-    return when.isValid() ? when.toString(Qt::ISODateWithMs) : QString();
+    const QString text = when.isValid() ? when.toString(Qt::ISODateWithMs) : QString();
+    made.insert(date, text);
+    return text;
 }
 
-QJsonObject accountJson(const TParsedAccount *a)
+// Amounts of the readers are exact ten-thousandths held in doubles; printed from the integer.
+void money(TJsonWriter &json, QLatin1StringView key, double amount)
 {
-    QJsonObject o;
-    o[QStringLiteral("name")] = a->FAccountName;
-    o[QStringLiteral("rawType")] = a->FAccountRawType;
-    o[QStringLiteral("type")] = int(a->FAccountType);
-    o[QStringLiteral("accountId")] = a->FAccountID;
-    o[QStringLiteral("bankId")] = a->FBankID;
-    o[QStringLiteral("currency")] = a->FCurrency;
-    o[QStringLiteral("rawBalance")] = a->FRawBalance;
-    o[QStringLiteral("balance")] = a->FBalance;
-    o[QStringLiteral("fileName")] = a->FFileName;
-    o[QStringLiteral("intuBid")] = a->FIntuBID;
-    o[QStringLiteral("organization")] = a->FFinancialOrganization;
-    o[QStringLiteral("organizationId")] = a->FFinancialOrganizationID;
-    o[QStringLiteral("minDate")] = isoDateTime(a->FMinDate);
-    o[QStringLiteral("maxDate")] = isoDateTime(a->FMaxDate);
-    return o;
+    char text[MoneyCharsSize];
+    const int size = MoneyChars(MoneyFromDouble(amount), text);
+    json.Key(key);
+    json.AsciiString(text, size);
 }
 
-QJsonObject transactionJson(const TParsedTransaction &t, int accountIndex)
+void text(TJsonWriter &json, QLatin1StringView key, const QString &value)
 {
-    QJsonObject o;
-    o[QStringLiteral("account")] = accountIndex;
-    o[QStringLiteral("row")] = t.FRow;
-    o[QStringLiteral("date")] = isoDateTime(t.FDate);
-    o[QStringLiteral("transactionType")] = t.FTransactionType;
-    o[QStringLiteral("amountIn")] = t.FAmountIn;
-    o[QStringLiteral("amountOut")] = t.FAmountOut;
-    o[QStringLiteral("rawCategory")] = t.FRawCategory;
-    o[QStringLiteral("memo")] = t.FMemo;
-    o[QStringLiteral("payee")] = t.FPayee;
-    o[QStringLiteral("reference")] = t.FReference;
-    o[QStringLiteral("checkNum")] = t.FCheckNum;
-    o[QStringLiteral("transType")] = t.FTransType;
-    o[QStringLiteral("balance")] = t.FBalance;
-    o[QStringLiteral("address")] = t.FAddress;
-    o[QStringLiteral("cleared")] = t.FCleared;
-    o[QStringLiteral("reimbursed")] = t.FReimbursed;
-    o[QStringLiteral("investmentAction")] = t.FInvestmentAction;
-    o[QStringLiteral("rawInvestmentAction")] = t.FRawInvestmentAction;
-    o[QStringLiteral("securityName")] = t.FSecurityName;
-    o[QStringLiteral("securityId")] = t.FSecurityID;
-    o[QStringLiteral("ticker")] = t.FTicker;
-    o[QStringLiteral("securityType")] = t.FSecurityType;
-    o[QStringLiteral("price")] = t.FPrice;
-    o[QStringLiteral("quantity")] = t.FQuantity;
-    o[QStringLiteral("commission")] = t.FCommission;
-    o[QStringLiteral("amountTransferred")] = t.FAmountTransferred;
-    o[QStringLiteral("splitParent")] = t.FSplitParent;
-    o[QStringLiteral("splitPart")] = t.FSplitPart;
-    o[QStringLiteral("splitAmount")] = t.FSplitAmount;
-    o[QStringLiteral("fees")] = t.FFees;
-    o[QStringLiteral("markup")] = t.FMarkup;
-    QJsonArray issues;
+    json.Key(key);
+    json.String(value);
+}
+
+void integer(TJsonWriter &json, QLatin1StringView key, qint64 value)
+{
+    json.Key(key);
+    json.Integer(value);
+}
+
+// Members in the order QJsonObject keeps them (sorted), as the command always printed them.
+void writeAccount(TJsonWriter &json, const TParsedAccount &a)
+{
+    json.BeginObject();
+    text(json, QLatin1StringView("accountId"), a.FAccountID);
+    money(json, QLatin1StringView("balance"), a.FBalance);
+    text(json, QLatin1StringView("bankId"), a.FBankID);
+    text(json, QLatin1StringView("currency"), a.FCurrency);
+    text(json, QLatin1StringView("fileName"), a.FFileName);
+    text(json, QLatin1StringView("intuBid"), a.FIntuBID);
+    text(json, QLatin1StringView("maxDate"), isoDateTime(a.FMaxDate));
+    text(json, QLatin1StringView("minDate"), isoDateTime(a.FMinDate));
+    text(json, QLatin1StringView("name"), a.FAccountName);
+    text(json, QLatin1StringView("organization"), a.FFinancialOrganization);
+    text(json, QLatin1StringView("organizationId"), a.FFinancialOrganizationID);
+    text(json, QLatin1StringView("rawBalance"), a.FRawBalance);
+    text(json, QLatin1StringView("rawType"), a.FAccountRawType);
+    integer(json, QLatin1StringView("type"), a.FAccountType);
+    json.EndObject();
+}
+
+void writeTransaction(TJsonWriter &json, const TParsedTransaction &t, int accountIndex)
+{
+    json.BeginObject();
+    integer(json, QLatin1StringView("account"), accountIndex);
+    text(json, QLatin1StringView("address"), t.FAddress);
+    money(json, QLatin1StringView("amountIn"), t.FAmountIn);
+    money(json, QLatin1StringView("amountOut"), t.FAmountOut);
+    money(json, QLatin1StringView("amountTransferred"), t.FAmountTransferred);
+    money(json, QLatin1StringView("balance"), t.FBalance);
+    text(json, QLatin1StringView("checkNum"), t.FCheckNum);
+    text(json, QLatin1StringView("cleared"), t.FCleared);
+    money(json, QLatin1StringView("commission"), t.FCommission);
+    text(json, QLatin1StringView("date"), isoDateTime(t.FDate));
+    money(json, QLatin1StringView("fees"), t.FFees);
+    text(json, QLatin1StringView("investmentAction"), t.FInvestmentAction);
+    json.Key(QLatin1StringView("issues"));
+    json.BeginArray();
     if (t.FParseIssues & ParseIssue::AmountUnreadable)
-        issues.append(QStringLiteral("amount-unreadable"));
+        json.String(u"amount-unreadable");
     if (t.FParseIssues & ParseIssue::DateUnreadable)
-        issues.append(QStringLiteral("date-unreadable"));
-    o[QStringLiteral("issues")] = issues;
-    return o;
+        json.String(u"date-unreadable");
+    json.EndArray();
+    money(json, QLatin1StringView("markup"), t.FMarkup);
+    text(json, QLatin1StringView("memo"), t.FMemo);
+    text(json, QLatin1StringView("payee"), t.FPayee);
+    money(json, QLatin1StringView("price"), t.FPrice);
+    money(json, QLatin1StringView("quantity"), t.FQuantity);
+    text(json, QLatin1StringView("rawCategory"), t.FRawCategory);
+    text(json, QLatin1StringView("rawInvestmentAction"), t.FRawInvestmentAction);
+    text(json, QLatin1StringView("reference"), t.FReference);
+    text(json, QLatin1StringView("reimbursed"), t.FReimbursed);
+    integer(json, QLatin1StringView("row"), t.FRow);
+    text(json, QLatin1StringView("securityId"), t.FSecurityID);
+    text(json, QLatin1StringView("securityName"), t.FSecurityName);
+    text(json, QLatin1StringView("securityType"), t.FSecurityType);
+    money(json, QLatin1StringView("splitAmount"), t.FSplitAmount);
+    json.Key(QLatin1StringView("splitParent"));
+    json.Bool(t.FSplitParent);
+    json.Key(QLatin1StringView("splitPart"));
+    json.Bool(t.FSplitPart);
+    text(json, QLatin1StringView("ticker"), t.FTicker);
+    text(json, QLatin1StringView("transType"), t.FTransType);
+    integer(json, QLatin1StringView("transactionType"), t.FTransactionType);
+    json.EndObject();
 }
 
 int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -154,37 +191,50 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
             return 2;
         }
     } else {
-        // The lines view the text, which stays alive for the whole reading.
+        // The file is held once, as its text; the reader takes its lines as it goes.
         const QString text = ReadStatementText(fileName);
-        const QList<QStringView> lines = SplitStatementLineViews(text);
-        result = ParseStatement(lines, fileName, extension, QString(), layout, reset, item,
-                                TLoadCallback());
+        result = ParseStatementText(text, fileName, extension, QString(), layout, reset, item,
+                                    TLoadCallback());
     }
 
+    // The document lists the accounts before the transactions (and the count a reader reports at
+    // its end), and a reader may start over and void what it delivered: the records are written
+    // once reading is done, one at a time, each freed as soon as it is written.
+    std::vector<int> accountOf(delivered.size(), -1);
     QList<const TParsedAccount *> accounts;
-    QJsonArray transactions;
-    for (const auto &t : delivered) {
-        int index = -1;
-        if (t->FAccount) {
-            index = int(accounts.indexOf(t->FAccount));
-            if (index < 0) {
-                accounts.append(t->FAccount);
-                index = int(accounts.size() - 1);
-            }
+    for (size_t i = 0; i < delivered.size(); ++i) {
+        const TParsedAccount *account = delivered[i]->FAccount;
+        if (!account)
+            continue;
+        qsizetype index = accounts.indexOf(account);
+        if (index < 0) {
+            accounts.append(account);
+            index = accounts.size() - 1;
         }
-        transactions.append(transactionJson(*t, index));
+        accountOf[i] = int(index);
     }
-    QJsonArray accountArray;
+    out.flush();
+    QIODevice *device = out.device();
+    TJsonWriter json([device](const char *data, qsizetype size) { device->write(data, size); });
+    json.BeginObject();
+    json.Key(QLatin1StringView("accounts"));
+    json.BeginArray();
     for (const TParsedAccount *a : std::as_const(accounts))
-        accountArray.append(accountJson(a));
-    QJsonObject root;
-    root[QStringLiteral("file")] = info.fileName();
-    root[QStringLiteral("extension")] = extension;
-    root[QStringLiteral("result")] = result;
-    root[QStringLiteral("resets")] = resets;
-    root[QStringLiteral("accounts")] = accountArray;
-    root[QStringLiteral("transactions")] = transactions;
-    Cli::printJson(out, root);
+        writeAccount(json, *a);
+    json.EndArray();
+    text(json, QLatin1StringView("extension"), extension);
+    text(json, QLatin1StringView("file"), info.fileName());
+    integer(json, QLatin1StringView("resets"), resets);
+    integer(json, QLatin1StringView("result"), result);
+    json.Key(QLatin1StringView("transactions"));
+    json.BeginArray();
+    for (size_t i = 0; i < delivered.size(); ++i) {
+        writeTransaction(json, *delivered[i], accountOf[i]);
+        delivered[i].reset();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.Flush();
     return 0;
 }
 

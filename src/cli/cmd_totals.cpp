@@ -1,12 +1,13 @@
 // penricot-cli totals FILE --month YYYY-MM [--day YYYY-MM-DD] [--password-stdin]: the period's
 // category totals, actual totals, expected totals and the earliest date, as JSON. Amounts are
-// texts with exactly two decimals.
+// exact texts with two to four decimals.
 
 #include "cli/cli_command.h"
 #include "ledger/category_store.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "shell/date_utils.h"
+#include "shell/money_text.h"
 #include "data/data_module.h"
 #include "store/query.h"
 
@@ -42,7 +43,7 @@ QJsonArray categoryRows(Tdm &dm)
         };
         for (const char *money : {"inflow", "outflow", "inflowYTD", "outflowYTD", "YTDNet"})
             row.insert(QLatin1String(money),
-                       Cli::amountText(q.FieldByName(QLatin1String(money)).AsCurrency()));
+                       MoneyText(q.FieldByName(QLatin1String(money)).AsMoney()));
         rows.append(row);
     }
     return rows;

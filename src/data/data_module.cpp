@@ -204,6 +204,7 @@ TPeriodTotals &Tdm::Totals()
     return *FTotals;
 }
 
+
 bool Tdm::TranslateLedgerText(quint16 id, const QString &value)
 {
     createLedger();

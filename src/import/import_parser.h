@@ -15,6 +15,12 @@ int ParseStatement(const QStringList &lines, const QString &fileName, const QStr
                    const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback);
 // Same over lines that view a text kept by the caller (SplitStatementLineViews), which spares a
 // copy of every line.
+// Same over the whole text kept by the caller, split into lines as the reader goes: no list of
+// every line is made.
+int ParseStatementText(QStringView text, const QString &fileName, const QString &extension,
+                       const QString &currency, const QString &dateFormat,
+                       const TImportResetCallback &ResetCallback,
+                       const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback);
 int ParseStatement(const QList<QStringView> &lines, const QString &fileName,
                    const QString &extension, const QString &currency, const QString &dateFormat,
                    const TImportResetCallback &ResetCallback,

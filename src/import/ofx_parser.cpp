@@ -1,5 +1,6 @@
 #include "import/ofx_parser.h"
 
+#include "import/statement_text.h"
 #include "shell/date_utils.h"
 
 #include <QDateTime>
@@ -191,7 +192,7 @@ QString decodeAmp(QStringView value)
 class OfxReader
 {
 public:
-    OfxReader(const QList<QStringView> &lines, const QString &filename, const TLoadCallback &load,
+    OfxReader(TStatementLines lines, const QString &filename, const TLoadCallback &load,
               const TImportItemCallback &view)
         : m_lines(lines)
         , m_fileName(QFileInfo(filename).fileName())
@@ -218,13 +219,14 @@ private:
     void dropAccountIfEmpty(TParsedAccount *account);
     void commit();
     void deliver();
+    // The one copy of a text many records repeat (a payee, a memo, a kind), shared by them all.
+    QString shared(const QString &text);
 
-    const QList<QStringView> &m_lines;
+    TStatementLines m_lines;
     const QString m_fileName;
     const TLoadCallback &m_load;
     const TImportItemCallback &m_view;
 
-    qsizetype m_next = 0; // next line
     QString m_buffer;
     qsizetype m_pos = 0;       // start of the unconsumed text
     qsizetype m_ltHint = 0;    // no "<" in [m_pos, m_ltHint)
@@ -249,14 +251,36 @@ private:
     // The records made, at their row number - 1 (rows count from 1 in the order of making).
     std::vector<std::unique_ptr<TParsedTransaction>> m_owned;
     int m_counter = 0;
+    // Keys view the texts they map to, which the map keeps alive.
+    std::unordered_map<std::u16string_view, QString> m_shared;
 };
+
+QString OfxReader::shared(const QString &text)
+{
+    constexpr qsizetype Longest = 80;
+    constexpr size_t MostTexts = 16384;
+    if (text.size() > Longest)
+        return text;
+    const std::u16string_view key(reinterpret_cast<const char16_t *>(text.utf16()),
+                                  size_t(text.size()));
+    const auto found = m_shared.find(key);
+    if (found != m_shared.end())
+        return found->second;
+    if (m_shared.size() >= MostTexts)
+        return text;
+    const QString kept = text;
+    m_shared.emplace(
+        std::u16string_view(reinterpret_cast<const char16_t *>(kept.utf16()), size_t(kept.size())),
+        kept);
+    return kept;
+}
 
 bool OfxReader::findBody()
 {
     // The body starts at the first "<OFX>" tag wherever it stands: an XML declaration or a header
     // without line breaks may share its line.
-    while (m_next < m_lines.size()) {
-        const QStringView line = m_lines.at(m_next++);
+    while (!m_lines.atEnd()) {
+        const QStringView line = m_lines.next();
         const qsizetype at = line.indexOf(QLatin1String("<OFX>"), 0, Qt::CaseInsensitive);
         if (at >= 0) {
             m_buffer = line.sliced(at + 5).trimmed().toString();
@@ -268,11 +292,10 @@ bool OfxReader::findBody()
 
 bool OfxReader::takeLine()
 {
-    if (m_next >= m_lines.size())
+    if (m_lines.atEnd())
         return false;
     compact();
-    m_buffer.append(m_lines.at(m_next).trimmed());
-    ++m_next;
+    m_buffer.append(m_lines.next().trimmed());
     return true;
 }
 
@@ -331,9 +354,9 @@ void OfxReader::commit()
             t->SetAmountOut(v < 0 ? -v : 0.0);
     }
     if (!m_texts.memo.isEmpty())
-        t->SetMemo(m_texts.memo);
+        t->SetMemo(shared(m_texts.memo));
     if (!m_texts.payee.isEmpty())
-        t->SetPayee(m_texts.payee);
+        t->SetPayee(shared(m_texts.payee));
     if (!m_texts.checkNum.isEmpty())
         t->SetCheckNum(m_texts.checkNum);
     if (!m_texts.reference.isEmpty())
@@ -341,11 +364,11 @@ void OfxReader::commit()
     if (!m_investmentAction.isEmpty())
         t->SetInvestmentAction(m_investmentAction);
     if (!m_texts.kind.isEmpty())
-        t->SetTransType(m_texts.kind);
+        t->SetTransType(shared(m_texts.kind));
     if (!m_texts.securityIdType.isEmpty())
-        t->SetSecurityType(m_texts.securityIdType);
+        t->SetSecurityType(shared(m_texts.securityIdType));
     if (!m_texts.securityId.isEmpty())
-        t->SetSecurityID(m_texts.securityId);
+        t->SetSecurityID(shared(m_texts.securityId));
     if (!m_texts.unitPrice.isEmpty())
         t->SetPrice(ParseAmount(m_texts.unitPrice));
     if (!m_texts.commission.isEmpty())
@@ -655,7 +678,7 @@ int OfxReader::run()
         m_joined += text;
         return m_joined;
     };
-    while (m_next < m_lines.size() || m_pos < m_buffer.size()) {
+    while (!m_lines.atEnd() || m_pos < m_buffer.size()) {
         if (!CallLoad(m_load, LoadMode::Progress, m_counter)) {
             stopped = true;
             break;
@@ -808,7 +831,15 @@ int TOFXParser::ParseStrings(const QList<QStringView> &list, const QString &file
                              const TLoadCallback &LoadCallback,
                              const TImportItemCallback &ViewCallback)
 {
-    OfxReader reader(list, filename, LoadCallback, ViewCallback);
+    OfxReader reader(TStatementLines(list), filename, LoadCallback, ViewCallback);
+    return reader.run();
+}
+
+int TOFXParser::ParseText(QStringView text, const QString &filename,
+                          const TLoadCallback &LoadCallback,
+                          const TImportItemCallback &ViewCallback)
+{
+    OfxReader reader(TStatementLines(text), filename, LoadCallback, ViewCallback);
     return reader.run();
 }
 

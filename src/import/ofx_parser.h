@@ -22,6 +22,11 @@ public:
                             const TLoadCallback &LoadCallback,
                             const TImportItemCallback &ViewCallback);
 
+    // Same over a whole text kept by the caller, split into lines as it is read.
+    static int ParseText(QStringView text, const QString &filename,
+                         const TLoadCallback &LoadCallback,
+                         const TImportItemCallback &ViewCallback);
+
     // "YYYYMMDDHHMMSS.XXX[offset:name]" to a local day number; 0 when the text is no date.
     static double OFXStrToDate(const QString &text);
 };

@@ -1,5 +1,8 @@
 #include "import/parsed_transaction.h"
 
+#include "shell/date_utils.h"
+#include "shell/money_text.h"
+
 #include <QLocale>
 #include <QVarLengthArray>
 
@@ -471,21 +474,24 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction *t)
 
 void TParsedAccount::ApplyBalance(bool fromBeginning, bool backwards)
 {
-    bool ok = false;
-    const double raw = QLocale().toDouble(FRawBalance, &ok);
-    if (ok && std::isfinite(raw) && std::fabs(raw) <= MaxStatementAmount)
-        FBalance = raw;
-    double value = FBalance;
+    // Exact: the balance and the amounts are ten-thousandths while they are added up.
+    qint64 raw = 0;
+    if (ParseLocaleMoney(FRawBalance, raw))
+        FBalance = MoneyToDouble(raw);
+    qint64 value = MoneyFromDouble(FBalance);
+    const auto amount = [](const TParsedTransaction *t) {
+        return MoneyFromDouble(t->FAmountIn) - MoneyFromDouble(t->FAmountOut);
+    };
     if (fromBeginning) {
         for (TParsedTransaction *t : std::as_const(FTransactions)) {
-            t->SetBalance(value);
-            value += backwards ? -t->GetAmount() : t->GetAmount();
+            t->SetBalance(MoneyToDouble(value));
+            value += backwards ? -amount(t) : amount(t);
         }
     } else {
         for (qsizetype i = FTransactions.size() - 1; i >= 0; --i) {
             TParsedTransaction *t = FTransactions.at(i);
-            t->SetBalance(value);
-            value += backwards ? t->GetAmount() : -t->GetAmount();
+            t->SetBalance(MoneyToDouble(value));
+            value += backwards ? amount(t) : -amount(t);
         }
     }
 }
@@ -604,9 +610,10 @@ struct AmountLocale
     bool pointIsSpace = false;
     bool pointIsComma = false;
     bool pointIsPoint = true;
-    // The decimal point when the locale writes ASCII digits and "-" (else 0): then a plain number
-    // such as "-1234.50" is read directly, to the same value the locale reads.
+    // The decimal point when the locale writes ASCII digits and "-" (else 0): then a number such
+    // as "-1234.50" is read exactly, straight to ten-thousandths.
     char16_t plainPoint = 0;
+    QChar group; // the locale's group separator when it is one character
 
     void take(const QLocale &current)
     {
@@ -616,6 +623,9 @@ struct AmountLocale
         pointIsComma = decimalPoint == QLatin1String(",");
         pointIsPoint = decimalPoint == QLatin1String(".");
         plainPoint = 0;
+        group = current.groupSeparator().size() == 1 ? current.groupSeparator().at(0) : QChar();
+        if (group == QChar(plainPoint))
+            group = QChar();
         if (current.zeroDigit() == QLatin1String("0") &&
             current.negativeSign() == QLatin1String("-") && decimalPoint.size() == 1) {
             const char16_t point = decimalPoint.at(0).unicode();
@@ -624,43 +634,6 @@ struct AmountLocale
         }
     }
 };
-
-// "-", digits, and optionally the point and more digits; false for anything else.
-bool readPlainNumber(QStringView text, char16_t point, double &result)
-{
-    constexpr qsizetype longest = 40;
-    if (point == 0 || text.isEmpty() || text.size() > longest)
-        return false;
-    char chars[longest];
-    qsizetype count = 0;
-    qsizetype i = 0;
-    const bool negative = text.front() == QLatin1Char('-');
-    if (negative)
-        ++i;
-    qsizetype whole = 0;
-    qsizetype fraction = 0;
-    bool pointSeen = false;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c >= u'0' && c <= u'9') {
-            chars[count++] = char(c);
-            ++(pointSeen ? fraction : whole);
-        } else if (c == point && !pointSeen) {
-            chars[count++] = '.';
-            pointSeen = true;
-        } else {
-            return false;
-        }
-    }
-    if (whole == 0 || (pointSeen && fraction == 0))
-        return false;
-    double value = 0;
-    const auto [end, error] = std::from_chars(chars, chars + count, value);
-    if (error != std::errc() || end != chars + count)
-        return false;
-    result = negative ? -value : value;
-    return true;
-}
 
 const AmountLocale &amountLocale()
 {
@@ -695,9 +668,9 @@ qsizetype positionAfter(const AmountChars &text, QChar c)
 
 } // namespace
 
-bool TryParseAmount(QStringView input, double &value)
+bool TryParseMoney(QStringView input, qint64 &money)
 {
-    value = 0;
+    money = 0;
     const bool parentheses = input.contains(QLatin1Char('(')) && input.contains(QLatin1Char(')'));
     AmountChars text;
     for (const QChar c : input) {
@@ -752,17 +725,29 @@ bool TryParseAmount(QStringView input, double &value)
     }
 
     const QStringView number(text.constData(), text.size());
-    double result = 0;
-    if (!readPlainNumber(number, numbers.plainPoint, result)) {
-        bool ok = false;
-        result = numbers.locale.toDouble(number, &ok);
-        if (!ok)
+    qint64 result = 0;
+    if (numbers.plainPoint == 0 ||
+        !ParseMoney(number, QChar(numbers.plainPoint),
+                    numbers.group == QChar(numbers.plainPoint) ? QChar() : numbers.group, result)) {
+        // Digits of another script: the locale reads them (then to the nearest ten-thousandth).
+        if (numbers.plainPoint != 0)
             return false;
+        bool ok = false;
+        const double read = numbers.locale.toDouble(number, &ok);
+        if (!ok || !(std::fabs(read) <= double(MaxMoney) / 10000.0))
+            return false;
+        result = MoneyFromDouble(read);
     }
-    if (!std::isfinite(result) || std::fabs(result) > MaxStatementAmount)
-        return false;
-    value = (parentheses && result > 0) ? -result : result;
+    money = (parentheses && result > 0) ? -result : result;
     return true;
+}
+
+bool TryParseAmount(QStringView text, double &value)
+{
+    qint64 money = 0;
+    const bool ok = TryParseMoney(text, money);
+    value = MoneyToDouble(money);
+    return ok;
 }
 
 bool TryParseAmount(const QString &text, double &value)
@@ -775,4 +760,19 @@ double ParseAmount(const QString &text)
     double value = 0;
     TryParseAmount(text, value);
     return value;
+}
+
+bool ParseLocaleMoney(QStringView text, qint64 &money)
+{
+    const AmountLocale &numbers = amountLocale();
+    const QStringView trimmed = text.trimmed();
+    if (numbers.plainPoint != 0)
+        return ParseMoney(trimmed, QChar(numbers.plainPoint), numbers.group, money);
+    bool ok = false;
+    const double read = numbers.locale.toDouble(trimmed, &ok);
+    money = 0;
+    if (!ok || !(std::fabs(read) <= double(MaxMoney) / 10000.0))
+        return false;
+    money = MoneyFromDouble(read);
+    return true;
 }

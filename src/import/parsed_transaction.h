@@ -279,10 +279,16 @@ void RegisterSecurityInfo(const QString &id, const QString &typeId, const QStrin
 constexpr double MaxStatementAmount = 999999999.9999;
 
 // Reads an amount as statements write it ("(1,234.56)", "$ 12.50", "1.234,56", "12,50").
-// Never throws: false and 0 when the text does not convert, or gives no number (NaN, infinity)
-// or one beyond MaxStatementAmount. Uses the default QLocale's decimal separator.
+// Never throws: false and 0 when the text does not convert. Uses the default QLocale's decimal
+// separator.
+// The amount is read exactly, straight to ten-thousandths (half away from zero beyond four
+// decimals); amounts beyond MaxStatementAmount do not convert.
 bool TryParseAmount(const QString &text, double &value);
 bool TryParseAmount(QStringView text, double &value);
+// The same in ten-thousandths.
+bool TryParseMoney(QStringView text, qint64 &money);
+// A number as the default locale writes it ("1234.56", "-12,5"), exactly in ten-thousandths.
+bool ParseLocaleMoney(QStringView text, qint64 &money);
 double ParseAmount(const QString &text);
 
 extern const char *const CheckNumberLabel;

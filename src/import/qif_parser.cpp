@@ -1,6 +1,7 @@
 #include "import/qif_parser.h"
 
 #include "import/date_helper.h"
+#include "import/statement_text.h"
 #include "shell/date_utils.h"
 
 #include <QFileInfo>
@@ -64,7 +65,7 @@ namespace {
 class QifReader
 {
 public:
-    QifReader(const QList<QStringView> &lines, const QString &filename, const TLoadCallback &load,
+    QifReader(TStatementLines lines, const QString &filename, const TLoadCallback &load,
               const TImportItemCallback &view, const TImportResetCallback &reset,
               const QString &layout, const QString &currency)
         : m_lines(lines)
@@ -101,7 +102,7 @@ private:
     void finishAccount();
     void finishRecord(bool atEnd);
 
-    const QList<QStringView> &m_lines;
+    TStatementLines m_lines;
     const QString m_fileName;
     const TLoadCallback &m_load;
     const TImportItemCallback &m_view;
@@ -109,7 +110,6 @@ private:
     const QString m_currency;
     TDateLayoutDetector m_dates;
 
-    qsizetype m_index = 0;
     int m_counter = 0;
     Section m_section = Section::None;
     TParsedAccountHold m_account;
@@ -147,7 +147,7 @@ void QifReader::restart()
     m_account.reset(nullptr);
     m_section = Section::None;
     m_counter = 0;
-    m_index = 0;
+    m_lines.rewind();
     if (m_reset)
         m_reset();
 }
@@ -162,7 +162,10 @@ void QifReader::finishRecord(bool atEnd)
         return; // an untouched record (and its parts) is dropped
     record->SetRow(++m_counter);
     if (m_account) {
-        m_account->FBalance += record->GetAmount();
+        // Added up exactly, in ten-thousandths.
+        m_account->FBalance =
+            MoneyToDouble(MoneyFromDouble(m_account->FBalance) +
+                          MoneyFromDouble(record->FAmountIn) - MoneyFromDouble(record->FAmountOut));
         record->SetBalance(m_account->FBalance);
     }
     if (atEnd)
@@ -339,11 +342,10 @@ int QifReader::run()
 {
     TLoadEndGuard endGuard(m_load);
     CallLoad(m_load, LoadMode::Start, 0);
-    while (m_index < m_lines.size()) {
+    while (!m_lines.atEnd()) {
         if (!CallLoad(m_load, LoadMode::Progress, m_counter))
             break;
-        const TagView tv = splitLine(m_lines.at(m_index));
-        ++m_index;
+        const TagView tv = splitLine(m_lines.next());
         // A header line carries no field (the account section would ignore "!" anyway).
         if (tv.is(u'!') && applyHeader(tv))
             continue;
@@ -391,8 +393,19 @@ int TQIFParser::ParseStrings(const QList<QStringView> &list, const QString &file
                              const TImportResetCallback &ResetCallback, const QString &aDateFormat,
                              const QString &aCurrency)
 {
-    QifReader reader(list, filename, LoadCallback, ViewCallback, ResetCallback, aDateFormat,
-                     aCurrency);
+    QifReader reader(TStatementLines(list), filename, LoadCallback, ViewCallback, ResetCallback,
+                     aDateFormat, aCurrency);
+    return reader.run();
+}
+
+int TQIFParser::ParseText(QStringView text, const QString &filename,
+                          const TLoadCallback &LoadCallback,
+                          const TImportItemCallback &ViewCallback,
+                          const TImportResetCallback &ResetCallback, const QString &aDateFormat,
+                          const QString &aCurrency)
+{
+    QifReader reader(TStatementLines(text), filename, LoadCallback, ViewCallback, ResetCallback,
+                     aDateFormat, aCurrency);
     return reader.run();
 }
 

@@ -34,4 +34,9 @@ public:
                             const TImportItemCallback &ViewCallback,
                             const TImportResetCallback &ResetCallback, const QString &aDateFormat,
                             const QString &aCurrency);
+    // Same over a whole text kept by the caller, split into lines as it is read.
+    static int ParseText(QStringView text, const QString &filename,
+                         const TLoadCallback &LoadCallback, const TImportItemCallback &ViewCallback,
+                         const TImportResetCallback &ResetCallback, const QString &aDateFormat,
+                         const QString &aCurrency);
 };

@@ -168,6 +168,23 @@ QList<QStringView> SplitStatementLineViews(QStringView text)
     return lines;
 }
 
+QStringView TStatementLines::next()
+{
+    if (m_list)
+        return m_index < m_list->size() ? m_list->at(m_index++) : QStringView();
+    const qsizetype n = m_text.size();
+    const char16_t *data = m_text.utf16();
+    const qsizetype start = m_pos;
+    qsizetype i = start;
+    while (i < n && data[i] != u'\n' && data[i] != u'\r')
+        ++i;
+    const QStringView line = m_text.sliced(start, i - start);
+    if (i < n && data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n')
+        ++i;
+    m_pos = i < n ? i + 1 : n;
+    return line;
+}
+
 QStringList SplitStatementLines(const QString &text)
 {
     const QList<QStringView> views = SplitStatementLineViews(text);

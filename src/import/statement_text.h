@@ -18,6 +18,36 @@ QStringList SplitStatementLines(const QString &text);
 // statement's text is not copied line by line.
 QList<QStringView> SplitStatementLineViews(QStringView text);
 
+// The lines of a statement, one after the other: over lines already split, or over a text that
+// is split as the lines are asked for (no list of every line is made). Views stay valid as long
+// as the text or the list they come from.
+class TStatementLines
+{
+public:
+    explicit TStatementLines(const QList<QStringView> &lines)
+        : m_list(&lines)
+    {}
+    explicit TStatementLines(QStringView text)
+        : m_text(text)
+    {}
+
+    bool atEnd() const { return m_list ? m_index >= m_list->size() : m_pos >= m_text.size(); }
+    // The next line; empty at the end.
+    QStringView next();
+    // Back to the first line.
+    void rewind()
+    {
+        m_index = 0;
+        m_pos = 0;
+    }
+
+private:
+    const QList<QStringView> *m_list = nullptr;
+    qsizetype m_index = 0;
+    QStringView m_text;
+    qsizetype m_pos = 0;
+};
+
 // Reads the file's lines. Throws std::runtime_error with the system's message when the file
 // cannot be read.
 QStringList ReadStatementLines(const QString &fileName);

@@ -342,12 +342,12 @@ namespace {
 
 // Reads an amount column's text; an empty text is 0 without a word, an unreadable one marks the
 // record.
-double readAmount(QStringView text, TParsedTransaction &record)
+qint64 readAmount(QStringView text, TParsedTransaction &record)
 {
-    double value = 0;
+    qint64 value = 0;
     if (text.trimmed().isEmpty())
         return 0;
-    if (!TryParseAmount(text, value)) {
+    if (!TryParseMoney(text, value)) {
         record.AddParseIssue(ParseIssue::AmountUnreadable);
         return 0;
     }
@@ -417,18 +417,18 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
         const QStringView amountText = validColumn(*table, config.AmountInField)
                                            ? cell(*table, row, config.AmountInField)
                                            : QStringView();
-        const double amount = readAmount(amountText, *t);
-        double debit = 0;
+        const qint64 amount = readAmount(amountText, *t);
+        qint64 debit = 0;
         if (config.TwoAmountFields && validColumn(*table, config.AmountOutField)) {
             // A debit column holds money out whether or not the bank writes a minus sign.
             debit = std::abs(readAmount(cell(*table, row, config.AmountOutField), *t));
         }
-        const double d = amount - debit;
+        const qint64 d = amount - debit;
         if (d > 0) {
-            t->SetAmountIn(d);
+            t->SetAmountIn(MoneyToDouble(d));
             t->SetTransactionType(2);
         } else {
-            t->SetAmountOut(d < 0 ? -d : 0.0);
+            t->SetAmountOut(d < 0 ? MoneyToDouble(-d) : 0.0);
             t->SetTransactionType(1);
         }
         auto column = [&](int field) {

@@ -2,6 +2,7 @@
 
 #include "ledger/category_colors.h"
 #include "ledger/ledger_texts.h"
+#include "store/month_totals_cache.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
 #include "shell/utils.h"
@@ -168,12 +169,20 @@ bool TCategoryStore::ReplaceCategory(int oldId, int newId)
         // Both tables or neither: a half-moved category would leave recurring transactions
         // pointing at a category about to be deleted.
         TSqlTransaction transaction(m_dm.Connection());
+        TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+        // The moved rows keep their months and amounts: their totals move to the new category.
+        std::vector<TMonthTotalsCache::TGroup> moved = upkeep.Take(
+            QStringLiteral("catid=:old_id"), {TParam::Integer(QStringLiteral("old_id"), oldId)});
+        for (TMonthTotalsCache::TGroup &g : moved)
+            g.catid = newId;
         m_dm.Connection().Execute(
             QStringLiteral(
                 "UPDATE transactions SET catid=:new_id, stamp=:stamp WHERE catid=:old_id"),
             {TParam::Integer(QStringLiteral("new_id"), newId),
              TParam::DateTime(QStringLiteral("stamp"), Today()),
              TParam::Integer(QStringLiteral("old_id"), oldId)});
+        upkeep.Apply(moved, 1);
+        upkeep.Done(0);
         m_dm.Connection().Execute(
             QStringLiteral("UPDATE schedule SET catid=:new_id WHERE catid=:old_id"),
             {TParam::Integer(QStringLiteral("new_id"), newId),

@@ -2,7 +2,7 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
-#include "ledger/month_totals_cache.h"
+#include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
@@ -54,7 +54,7 @@ const QString CachedCategoriesSql =
                    "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
                    "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
                    "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
-                   "FROM ledger_month_totals m WHERE m.ym >= :from_date AND m.ym < :to_date "
+                   "FROM monthtotals m WHERE m.ym >= :from_date AND m.ym < :to_date "
                    "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
         .arg(TMonthTotalsCache::NullCategory) +
     CategoriesBody;
@@ -125,7 +125,6 @@ TPeriodTotals::TPeriodTotals(TDatabase &db, const TWorkingPeriod &period,
     , m_period(period)
     , m_categories(categories)
     , m_texts(texts)
-    , m_cache(std::make_unique<TMonthTotalsCache>(db.Connection()))
 {
     TSqlConnection &connection = db.Connection();
     m_quCategories = std::make_unique<TQueryTableModel>(summaryQuery(connection, CategoriesSql));
@@ -233,7 +232,7 @@ void TPeriodTotals::RefreshCategories(int catid)
     } refreshing{m_refreshing, m_refreshing};
     m_refreshing = true;
     // The month cache stands in for the transactions unless the file has dates it cannot key.
-    const QString &sql = m_cache->Ensure() ? CachedCategoriesSql : CategoriesSql;
+    const QString &sql = m_dm.MonthTotals().Ensure() ? CachedCategoriesSql : CategoriesSql;
     if (view.Query().SQL() != sql) {
         if (view.Active() && catid < 0)
             catid = view.FieldValue(QStringLiteral("catid")).toInt();
@@ -337,9 +336,9 @@ void TPeriodTotals::RefreshActualTotals()
     TotalIn = MoneyToDouble(totalIn);
     TotalOut = MoneyToDouble(totalOut);
     NetIncome = MoneyToDouble(totalIn - totalOut);
-    if (m_cache->Ensure())
+    if (m_dm.MonthTotals().Ensure())
         RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
-            QStringLiteral("SELECT sum(net) FROM ledger_month_totals WHERE ym < :to_month"),
+            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :to_month"),
             QString(),
             {TParam::Text(QStringLiteral("to_month"), TMonthTotalsCache::MonthKey(b.E))}));
     else
@@ -396,8 +395,24 @@ double TPeriodTotals::GetInitialRunningTotal(double date)
 {
     if (!m_dm.CheckConnection())
         return 0;
+    const double day = DateOf(date);
+    const QDate when = DateFromDouble(day);
+    if (when.isValid() && m_dm.MonthTotals().Ensure()) {
+        // The months before from the totals, the days of the date's own month from its rows.
+        const double monthStart = firstOfMonth(when);
+        const qint64 before = m_dm.GetOneMoney(
+            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :month"), QString(),
+            {TParam::Text(QStringLiteral("month"), TMonthTotalsCache::MonthKey(monthStart))});
+        const qint64 days = m_dm.GetOneMoney(
+            QStringLiteral("SELECT sum(inflow-outflow) FROM transactions WHERE tdate >= "
+                           ":month_start AND tdate < :from_date"),
+            QString(),
+            {TParam::Date(QStringLiteral("month_start"), monthStart),
+             TParam::Date(QStringLiteral("from_date"), day)});
+        return MoneyToDouble(before + days);
+    }
     TQuery &query = *m_quInitialRunning;
-    m_dm.RefreshParameter(query, QStringLiteral("from_date"), DateOf(date), TParamType::ptDate);
+    m_dm.RefreshParameter(query, QStringLiteral("from_date"), day, TParamType::ptDate);
     query.Open();
     const double amount = query.IsEmpty() ? 0 : query.Field(0).AsCurrency();
     query.Close();

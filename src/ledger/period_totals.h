@@ -12,7 +12,6 @@ class TDatabase;
 struct TWorkingPeriod;
 class TCategoryStore;
 class TLedgerTexts;
-class TMonthTotalsCache;
 class TQuery;
 class TQueryTableModel;
 
@@ -99,7 +98,6 @@ private:
     const TWorkingPeriod &m_period;
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;
-    std::unique_ptr<TMonthTotalsCache> m_cache;
     bool m_refreshing = false;
     std::unique_ptr<TQueryTableModel> m_quCategories;
     std::unique_ptr<TQueryTableModel> m_quTransCat;

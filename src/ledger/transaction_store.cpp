@@ -2,6 +2,7 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
+#include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/transactions_model.h"
 #include "ledger/view_filter.h"
@@ -137,13 +138,19 @@ TTransactionStore::~TTransactionStore() = default;
 
 int TTransactionStore::AddTransactionToDB(TTransaction &t)
 {
-    const auto row = m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
-    if (!row)
+    if (!m_dm.CheckConnection())
         return 0;
+    TSqlTransaction transaction(m_dm.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    const auto row = m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
     row->Append();
     FillTransactionDataset(t, *row, false);
     row->Post();
-    t.FId = int(row->FieldByName(QStringLiteral("tid")).AsInteger());
+    const int tid = int(row->FieldByName(QStringLiteral("tid")).AsInteger());
+    upkeep.Put(QStringLiteral("tid=:tid"), {TParam::Integer(QStringLiteral("tid"), tid)});
+    upkeep.Done(1);
+    transaction.Commit();
+    t.FId = tid;
     m_dm.Dirty = true;
     return t.FId;
 }
@@ -152,13 +159,20 @@ void TTransactionStore::UpdateTransactionInDB(TTransaction &t)
 {
     if (!m_dm.CheckConnection() || t.FId <= 0)
         return;
+    TSqlTransaction transaction(m_dm.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
     const auto row =
         m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), t.FId);
     if (row->IsEmpty())
         return;
+    const TParams byId{TParam::Integer(QStringLiteral("tid"), t.FId)};
+    upkeep.Take(QStringLiteral("tid=:tid"), byId);
     row->Edit();
     FillTransactionDataset(t, *row, false);
     row->Post();
+    upkeep.Put(QStringLiteral("tid=:tid"), byId);
+    upkeep.Done(0);
+    transaction.Commit();
     m_dm.Dirty = true;
 }
 
@@ -166,8 +180,14 @@ void TTransactionStore::DeleteTransaction(int tid)
 {
     if (!m_dm.CheckConnection())
         return;
-    m_dm.Connection().Execute(QStringLiteral("DELETE FROM transactions WHERE tid=:tid"),
-                              {TParam::Integer(QStringLiteral("tid"), tid)});
+    TSqlTransaction transaction(m_dm.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    const TParams byId{TParam::Integer(QStringLiteral("tid"), tid)};
+    upkeep.Take(QStringLiteral("tid=:tid"), byId);
+    const int deleted =
+        m_dm.Connection().Execute(QStringLiteral("DELETE FROM transactions WHERE tid=:tid"), byId);
+    upkeep.Done(-deleted);
+    transaction.Commit();
     m_dm.Dirty = true;
 }
 
@@ -175,10 +195,16 @@ void TTransactionStore::DeleleTransactionsInDateRange(double firstDay, double la
 {
     if (!m_dm.CheckConnection())
         return;
-    m_dm.Connection().Execute(
-        QStringLiteral("DELETE FROM transactions WHERE tdate>=:first_day AND tdate<:after_last"),
-        {TParam::Date(QStringLiteral("first_day"), DateOf(firstDay)),
-         TParam::Date(QStringLiteral("after_last"), DateOf(lastDay) + 1)});
+    const QString range = QStringLiteral("tdate>=:first_day AND tdate<:after_last");
+    const TParams days{TParam::Date(QStringLiteral("first_day"), DateOf(firstDay)),
+                       TParam::Date(QStringLiteral("after_last"), DateOf(lastDay) + 1)};
+    TSqlTransaction transaction(m_dm.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    upkeep.Take(range, days);
+    const int deleted =
+        m_dm.Connection().Execute(QStringLiteral("DELETE FROM transactions WHERE ") + range, days);
+    upkeep.Done(-deleted);
+    transaction.Commit();
     m_dm.Dirty = true;
 }
 
@@ -324,11 +350,18 @@ void TTransactionStore::UpdateTransactionCategoryInDB(int tid, int catid)
 {
     if (!m_dm.CheckConnection())
         return;
+    TSqlTransaction transaction(m_dm.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    const TParams byId{TParam::Integer(QStringLiteral("tid"), tid)};
+    upkeep.Take(QStringLiteral("tid=:tid"), byId);
     m_dm.Connection().Execute(
         QStringLiteral("UPDATE transactions SET catid=:catid, stamp=:stamp WHERE tid=:tid"),
         {TParam::Integer(QStringLiteral("catid"), catid),
          TParam::DateTime(QStringLiteral("stamp"), Now()),
          TParam::Integer(QStringLiteral("tid"), tid)});
+    upkeep.Put(QStringLiteral("tid=:tid"), byId);
+    upkeep.Done(0);
+    transaction.Commit();
     m_dm.Dirty = true;
 }
 

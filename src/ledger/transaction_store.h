@@ -22,7 +22,8 @@ class TTransactionsModel;
 // transactions of the period (FromDate up to ToDate of the working period, exclusive).
 //
 // Add, update and delete throw TDatabaseError with the engine's message and set TDatabase::Dirty.
-// Without an open budget file they write nothing and return 0 / false.
+// Without an open budget file they write nothing and return 0 / false. Each write keeps the month
+// totals of the database in the same engine transaction.
 class TTransactionStore
 {
 public:

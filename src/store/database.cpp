@@ -3,6 +3,7 @@
 #include "shell/date_utils.h"
 #include "shell/utils.h"
 #include "store/db_schema.h"
+#include "store/month_totals_cache.h"
 
 namespace {
 
@@ -28,13 +29,21 @@ void TDatabase::SetConnectionParameters(const QString &fileName, const QString &
     FConnectionParameters.Password = password;
 }
 
+TDatabase::TDatabase()
+    : FMonthTotals(std::make_unique<TMonthTotalsCache>(dbConnection))
+{}
+
+TDatabase::~TDatabase() = default;
+
 void TDatabase::DBConnectionOpen(TSqlConnection::OpenMode mode)
 {
+    FMonthTotals->Detach();
     dbConnection.Open(FConnectionParameters.FileName, FConnectionParameters.Password, mode);
 }
 
 void TDatabase::DBConnectionClose()
 {
+    FMonthTotals->Detach();
     dbConnection.Close();
 }
 
@@ -55,6 +64,7 @@ QStringList TDatabase::CheckDatabase()
         checker.VerifyBudgetFile(Schema);
     else
         checker.PerformCheck(Schema);
+    FMonthTotals->Attach();
     return checker.ExecutedStatements();
 }
 

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class TMonthTotalsCache;
+
 // Where the budget file is and its password. The password opens the file and is never logged,
 // shown or written anywhere.
 struct TConnectionParameters
@@ -27,10 +29,10 @@ struct TConnectionParameters
 class TDatabase
 {
 public:
-    TDatabase() = default;
+    TDatabase();
     TDatabase(const TDatabase &) = delete;
     TDatabase &operator=(const TDatabase &) = delete;
-    virtual ~TDatabase() = default;
+    virtual ~TDatabase();
 
     // The layout every budget file is checked against.
     const TApplicationSchema Schema;
@@ -51,6 +53,9 @@ public:
     // Brings the open file's layout up to date with Schema; the statements it executed (empty
     // when not connected). Errors of adding or adjusting a column are thrown.
     QStringList CheckDatabase();
+    // The month totals kept in the open file, which every store that writes transactions keeps
+    // in the same engine transaction and the period totals read.
+    TMonthTotalsCache &MonthTotals() { return *FMonthTotals; }
 
     // --- single values
     // The named field of the first row (the first column when no name); null when there is no
@@ -105,5 +110,6 @@ private:
     std::unique_ptr<TQuery> openRow(const QString &table, const QString &idColumn, qint64 id);
 
     TSqlConnection dbConnection;
+    std::unique_ptr<TMonthTotalsCache> FMonthTotals;
     TConnectionParameters FConnectionParameters;
 };

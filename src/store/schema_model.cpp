@@ -197,4 +197,23 @@ TApplicationSchema::TApplicationSchema()
     catimle.AddField(QStringLiteral("pattern"), ctString, 200);
     catimle.AddField(QStringLiteral("catid"), ctLongInteger);
     catimle.AddField(QStringLiteral("vorder"), ctLongInteger);
+
+    // Totals per month and category, kept with every write of transactions so that opening a
+    // file never reads them all; and the mark that tells whether they still match the rows.
+    auto &monthTotals = AddTable(std::make_unique<TTableStructure>(QStringLiteral("monthtotals")));
+    monthTotals.AddField(QStringLiteral("ym"), ctString, 7);
+    monthTotals.AddField(QStringLiteral("catid"), ctLongInteger);
+    monthTotals.AddField(QStringLiteral("tcount"), ctLongInteger);
+    monthTotals.AddField(QStringLiteral("inflow"), ctCurrency);
+    monthTotals.AddField(QStringLiteral("outflow"), ctCurrency);
+    monthTotals.AddField(QStringLiteral("net"), ctCurrency);
+    monthTotals.AddIndex(QStringLiteral("monthtotalsym"), QStringLiteral("ym,catid"));
+
+    auto &mark = AddTable(std::make_unique<TTableStructure>(QStringLiteral("monthtotalsmark")));
+    mark.AddField(QStringLiteral("rowcount"), ctLongInteger);
+    mark.AddField(QStringLiteral("lastid"), ctLongInteger);
+    mark.AddField(QStringLiteral("lastseq"), ctLongInteger);
+    mark.AddField(QStringLiteral("laststamp"), ctDateTime);
+    mark.AddField(QStringLiteral("laststamprows"), ctLongInteger);
+    mark.AddField(QStringLiteral("cacheversion"), ctLongInteger);
 }

@@ -14,6 +14,9 @@ private slots:
     void qifWithRestart();
     void ofx();
     void csvMap();
+    void amountsAreExact_data();
+    void amountsAreExact();
+    void outputIsTheIndentedDocument();
     void badUsage_data();
     void badUsage();
 
@@ -59,7 +62,7 @@ void TestCmdStatement::qifWithRestart()
     const QJsonArray ts = json[QStringLiteral("transactions")].toArray();
     QCOMPARE(ts.size(), 2);
     QCOMPARE(ts[0][QStringLiteral("date")].toString(), QStringLiteral("2020-12-25T00:00:00.000"));
-    QCOMPARE(ts[0][QStringLiteral("amountOut")].toDouble(), 12.5);
+    QCOMPARE(ts[0][QStringLiteral("amountOut")].toString(), QStringLiteral("12.50"));
     QCOMPARE(ts[0][QStringLiteral("payee")].toString(), QStringLiteral("ACME"));
     QCOMPARE(ts[0][QStringLiteral("rawCategory")].toString(), QStringLiteral("Food"));
     QCOMPARE(ts[0][QStringLiteral("issues")].toArray().size(), 0);
@@ -80,7 +83,7 @@ void TestCmdStatement::ofx()
     const QJsonObject account = json[QStringLiteral("accounts")].toArray()[0].toObject();
     QCOMPARE(account[QStringLiteral("rawType")].toString(), QStringLiteral("Credit Card"));
     QCOMPARE(account[QStringLiteral("currency")].toString(), QStringLiteral("EUR"));
-    QCOMPARE(account[QStringLiteral("balance")].toDouble(), 7.0);
+    QCOMPARE(account[QStringLiteral("balance")].toString(), QStringLiteral("7.00"));
     const QJsonObject t = json[QStringLiteral("transactions")].toArray()[0].toObject();
     QCOMPARE(t[QStringLiteral("date")].toString(), QStringLiteral("2020-12-25T17:00:00.000"));
     QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("Caf\u00e9"));
@@ -97,11 +100,76 @@ void TestCmdStatement::csvMap()
                  json),
              0);
     const QJsonObject t = json[QStringLiteral("transactions")].toArray()[0].toObject();
-    QCOMPARE(t[QStringLiteral("amountOut")].toDouble(), 12.5);
+    QCOMPARE(t[QStringLiteral("amountOut")].toString(), QStringLiteral("12.50"));
     QCOMPARE(t[QStringLiteral("transactionType")].toInt(), 1);
     QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("Shop"));
     QCOMPARE(t[QStringLiteral("date")].toString(), QStringLiteral("2020-02-01T00:00:00.000"));
     QCOMPARE(json[QStringLiteral("accounts")].toArray()[0][QStringLiteral("type")].toInt(), 0);
+}
+
+void TestCmdStatement::amountsAreExact_data()
+{
+    QTest::addColumn<QByteArray>("statement");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("balances");
+    QTest::addColumn<QStringList>("amounts");
+    // Running balances that binary floating point gets wrong (4371.650000000001,
+    // 0.30000000000000004).
+    QTest::newRow("ofx balances")
+        << QByteArray("<OFX><STMTRS><STMTTRN><DTPOSTED>20240101<TRNAMT>0.1</STMTTRN>"
+                      "<STMTTRN><DTPOSTED>20240102<TRNAMT>0.2</STMTTRN>"
+                      "<STMTTRN><DTPOSTED>20240103<TRNAMT>-4371.35</STMTTRN>"
+                      "<LEDGERBAL><BALAMT>0.3</LEDGERBAL></STMTRS></OFX>")
+        << QStringLiteral("d.ofx") << QStringList{"4371.45", "4371.65", "0.30"}
+        << QStringList{"0.10", "0.20", "4371.35"};
+    QTest::newRow("qif running total")
+        << QByteArray("!Type:Bank\nD01/01/2024\nT0.1\n^\nD01/02/2024\nT0.2\n^\nD01/03/2024\n"
+                      "T1,234.5678\n^\nD01/04/2024\nT0.00005\n^\n")
+        << QStringLiteral("e.qif") << QStringList{"0.10", "0.30", "1234.8678", "1234.8679"}
+        << QStringList{"0.10", "0.20", "1234.5678", "0.0001"};
+    QTest::newRow("csv debit and credit")
+        << QByteArray("Date,Out,In\n01/01/2024,0.1,0.3\n01/02/2024,,995.4190396554627\n")
+        << QStringLiteral("f.csv") << QStringList{"0.00", "0.00"} << QStringList{"0.20", "995.419"};
+}
+
+void TestCmdStatement::amountsAreExact()
+{
+    QFETCH(QByteArray, statement);
+    QFETCH(QString, name);
+    QFETCH(QStringList, balances);
+    QFETCH(QStringList, amounts);
+    QJsonObject json;
+    QStringList args{write(name, statement)};
+    if (name.endsWith(QLatin1String(".csv")))
+        args << QStringLiteral("--csv-map") << QStringLiteral("debit=Out,credit=In");
+    QCOMPARE(run(args, json), 0);
+    QStringList gotBalances, gotAmounts;
+    for (const QJsonValue &t : json[QStringLiteral("transactions")].toArray()) {
+        gotBalances << t[QStringLiteral("balance")].toString();
+        const QString in = t[QStringLiteral("amountIn")].toString();
+        gotAmounts << (in != QLatin1String("0.00") ? in
+                                                   : t[QStringLiteral("amountOut")].toString());
+    }
+    QCOMPARE(gotBalances, balances);
+    QCOMPARE(gotAmounts, amounts);
+}
+
+void TestCmdStatement::outputIsTheIndentedDocument()
+{
+    // Written record by record, the output is still exactly the indented document of its values.
+    const QString file =
+        write(QStringLiteral("g.qif"), "!Type:Bank\nD01/01/2024\nT-1\nP\"Quote\" \\ tab\there\n"
+                                       "M\xc3\xa9t\xc3\xa9 \xf0\x9f\x98\x80\n^\n");
+    QProcess p;
+    p.start(QStringLiteral(PENRICOT_CLI_PATH), {QStringLiteral("statement"), file});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QJsonDocument parsed = QJsonDocument::fromJson(out);
+    QVERIFY(parsed.isObject());
+    QCOMPARE(out, parsed.toJson(QJsonDocument::Indented));
+    const QJsonObject t = parsed[QStringLiteral("transactions")][0].toObject();
+    QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("\"Quote\" \\ tab\there"));
+    QCOMPARE(t[QStringLiteral("memo")].toString(), QStringLiteral("\u00e9t\u00e9 \U0001F600"));
 }
 
 void TestCmdStatement::badUsage_data()

@@ -110,7 +110,8 @@ void TestCliLedger::addThenTotals()
     QCOMPARE(actual.value(QStringLiteral("TotalIn")).toString(), QStringLiteral("105.00"));
     QCOMPARE(actual.value(QStringLiteral("TotalOut")).toString(), QStringLiteral("30.00"));
     QCOMPARE(actual.value(QStringLiteral("NetIncome")).toString(), QStringLiteral("75.00"));
-    QCOMPARE(actual.value(QStringLiteral("RunningTotal")).toString(), QStringLiteral("74.88"));
+    // Exact: the stored amounts have up to four decimals.
+    QCOMPARE(actual.value(QStringLiteral("RunningTotal")).toString(), QStringLiteral("74.875"));
     const QJsonArray daily = actual.value(QStringLiteral("DailyTotals")).toArray();
     QCOMPARE(daily.size(), 1);
     QCOMPARE(
@@ -134,7 +135,7 @@ void TestCliLedger::addThenTotals()
     QCOMPARE(rows[0].toObject().value(QStringLiteral("catid")).toInt(), 0);
     QVERIFY(rows[0].toObject().value(QStringLiteral("name")).isNull());
     QCOMPARE(rows[0].toObject().value(QStringLiteral("outflowYTD")).toString(),
-             QStringLiteral("0.13"));
+             QStringLiteral("0.125"));
 }
 
 void TestCliLedger::singleDay()

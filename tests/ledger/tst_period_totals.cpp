@@ -347,7 +347,7 @@ void TestPeriodTotals::monthCountIncludesTheFirstDay()
     f->dm->UpdateMonth(day(2024, 3, 20));
     TPeriodTotals &t = f->dm->Totals();
     t.RefreshCategories(-1);
-    QCOMPARE(t.quCategories().Query().SQL().contains(QLatin1String("ledger_month_totals")),
+    QCOMPARE(t.quCategories().Query().SQL().contains(QLatin1String("monthtotals")),
              !direct);
 
     TQuery *q = &t.quCategories().Query();
@@ -755,7 +755,7 @@ void TestPeriodTotals::oddDatesAreReadDirectly()
     compareWithDirect();
     TPeriodTotals &t = f->dm->Totals();
     const auto cached = [&] {
-        return t.quCategories().Query().SQL().contains(QLatin1String("ledger_month_totals"));
+        return t.quCategories().Query().SQL().contains(QLatin1String("monthtotals"));
     };
     QVERIFY(cached());
     // Sorts before 1 March: the year's, not the month's.

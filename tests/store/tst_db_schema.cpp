@@ -77,10 +77,19 @@ struct Layout
                         QStringLiteral("CREATE INDEX atid ON transactions (atid)"),
                         QStringLiteral("CREATE INDEX reference ON transactions (reference)"),
                         QStringLiteral("CREATE INDEX stamp ON transactions (stamp)")};
+    // The month totals and their mark.
+    QString monthTotals = QStringLiteral("CREATE TABLE monthtotals (ym TEXT(7),catid INTEGER,"
+                                         "tcount INTEGER,inflow MONEY,outflow MONEY,net MONEY)");
+    QString monthTotalsIndex =
+        QStringLiteral("CREATE INDEX monthtotalsym ON monthtotals (ym,catid)");
+    QString monthTotalsMark = QStringLiteral(
+        "CREATE TABLE monthtotalsmark (rowcount INTEGER,lastid INTEGER,lastseq INTEGER,"
+        "laststamp DATETIME,laststamprows INTEGER,cacheversion INTEGER)");
 
     void create(TSqlConnection &c) const
     {
-        for (const QString &sql : {categories, schedule, transactions, catimle})
+        for (const QString &sql : {categories, schedule, transactions, catimle, monthTotals,
+                                   monthTotalsIndex, monthTotalsMark})
             c.Execute(sql);
         for (const QString &sql : indexes)
             c.Execute(sql);
@@ -145,13 +154,16 @@ void TestDbSchema::emptyFileReceivesTheWholeLayout()
     const Layout expected;
     QStringList statements{expected.categories, expected.indexes[0], expected.schedule,
                            expected.transactions};
-    statements << expected.indexes.mid(1) << expected.catimle;
+    statements << expected.indexes.mid(1) << expected.catimle << expected.monthTotals
+               << expected.monthTotalsIndex << expected.monthTotalsMark;
     QCOMPARE(checker.ExecutedStatements(), statements);
 
     QStringList tables;
     checker.GetTableNames(tables);
     QCOMPARE(tables, (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
-                                  QStringLiteral("transactions"), QStringLiteral("catimle")}));
+                                  QStringLiteral("transactions"), QStringLiteral("catimle"),
+                                  QStringLiteral("monthtotals"),
+                                  QStringLiteral("monthtotalsmark")}));
     QCOMPARE(indexesOf(checker, QStringLiteral("transactions")),
              (QStringList{QStringLiteral("primarykey:tid"), QStringLiteral("tdate:tdate"),
                           QStringLiteral("catid:catid"), QStringLiteral("typeid:typeid"),

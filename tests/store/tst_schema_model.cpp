@@ -21,7 +21,9 @@ void TestSchemaModel::tablesInOrder()
     QCOMPARE(schema.TableNames(), (QStringList{QStringLiteral("categories"),
                                                QStringLiteral("schedule"),
                                                QStringLiteral("transactions"),
-                                               QStringLiteral("catimle")}));
+                                               QStringLiteral("catimle"),
+                                               QStringLiteral("monthtotals"),
+                                               QStringLiteral("monthtotalsmark")}));
     const TTableStructure *t = schema.TableByName(QStringLiteral("Transactions"));
     QVERIFY(t);
     QStringList indexes;
@@ -118,6 +120,11 @@ void TestSchemaModel::documentedLayout()
         QStringLiteral("CREATE TABLE catimle (cilid COUNTER, CONSTRAINT PrimaryKey PRIMARY KEY "
                        "(cilid),patterntype TINYINT,pattern TEXT(200),catid INTEGER,vorder "
                        "INTEGER)"),
+        QStringLiteral("CREATE TABLE monthtotals (ym TEXT(7),catid INTEGER,tcount INTEGER,inflow "
+                       "MONEY,outflow MONEY,net MONEY)"),
+        QStringLiteral("CREATE INDEX monthtotalsym ON monthtotals (ym,catid)"),
+        QStringLiteral("CREATE TABLE monthtotalsmark (rowcount INTEGER,lastid INTEGER,lastseq "
+                       "INTEGER,laststamp DATETIME,laststamprows INTEGER,cacheversion INTEGER)"),
     };
     QCOMPARE(statements, expected);
 }

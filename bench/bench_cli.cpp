@@ -1,0 +1,233 @@
+// Whole-process runs of penricot-cli on the shared generated files: the statement command on
+// 100 000-transaction OFX, QIF and CSV statements and the totals command on a budget file of
+// 1 000 000 transactions. Each iteration starts the program with its output thrown away; the
+// time is the wall time from start to exit, and "peak_MiB" is the largest resident size the
+// program reached, "cpu_ms" its processor time (median). PENRICOT_CLI names another penricot-cli to
+// measure (an older build).
+
+#include "budget_generator.h"
+#include "statement_generator.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+QString cliProgram()
+{
+    const char *other = std::getenv("PENRICOT_CLI");
+    return other && *other ? QString::fromLocal8Bit(other) : QStringLiteral(PENRICOT_CLI_PATH);
+}
+
+struct RunResult
+{
+    bool ok = false;
+    double seconds = 0;
+    double cpuSeconds = 0; // user and system time: steadier than wall time on a busy machine
+    double peakMiB = 0;
+};
+
+// A child inherits the peak resident size of the process that starts it, so the programs are
+// started by a small helper process forked before the benchmark grows (it has generated files of
+// many megabytes by then). Requests and answers travel over two pipes.
+struct Spawner
+{
+    int request = -1;
+    int answer = -1;
+};
+Spawner g_spawner;
+
+RunResult spawnAndWait(const std::vector<QByteArray> &storage)
+{
+    std::vector<char *> argv;
+    for (const QByteArray &a : storage)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    RunResult result;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            result.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            result.peakMiB = double(usage.ru_maxrss) / 1024.0;
+            result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
+bool readAll(int fd, void *data, size_t size)
+{
+    auto *p = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void *data, size_t size)
+{
+    const auto *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void startSpawner()
+{
+    int toSpawner[2];
+    int fromSpawner[2];
+    if (pipe(toSpawner) != 0 || pipe(fromSpawner) != 0)
+        return;
+    if (fork() == 0) {
+        close(toSpawner[1]);
+        close(fromSpawner[0]);
+        for (;;) {
+            quint32 size = 0;
+            if (!readAll(toSpawner[0], &size, sizeof size))
+                _exit(0);
+            QByteArray text(qsizetype(size), Qt::Uninitialized);
+            if (!readAll(toSpawner[0], text.data(), size))
+                _exit(0);
+            std::vector<QByteArray> storage;
+            for (const QByteArray &a : text.split('\0'))
+                storage.push_back(a);
+            const RunResult r = spawnAndWait(storage);
+            if (!writeAll(fromSpawner[1], &r, sizeof r))
+                _exit(0);
+        }
+    }
+    close(toSpawner[0]);
+    close(fromSpawner[1]);
+    g_spawner = {toSpawner[1], fromSpawner[0]};
+}
+
+// Runs the program with the arguments, output to /dev/null; waits for it.
+RunResult runOnce(const QStringList &arguments)
+{
+    QByteArray text = cliProgram().toLocal8Bit();
+    for (const QString &a : arguments)
+        text += '\0' + a.toLocal8Bit();
+    const quint32 size = quint32(text.size());
+    RunResult r;
+    if (!writeAll(g_spawner.request, &size, sizeof size) ||
+        !writeAll(g_spawner.request, text.constData(), size) ||
+        !readAll(g_spawner.answer, &r, sizeof r))
+        return {};
+    return r;
+}
+
+void measure(benchmark::State &state, const QStringList &arguments)
+{
+    double peak = 0;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        const RunResult r = runOnce(arguments);
+        if (!r.ok) {
+            state.SkipWithError("penricot-cli failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        peak = std::max(peak, r.peakMiB);
+        cpu.push_back(r.cpuSeconds);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["peak_MiB"] = peak;
+    state.counters["cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2] * 1000.0;
+}
+
+void BM_CliStatement(benchmark::State &state, const char *extension)
+{
+    const QString file = CachedStatementFile(QString::fromLatin1(extension), 100'000);
+    state.counters["file_MiB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    measure(state, {QStringLiteral("statement"), file});
+}
+
+void BM_CliTotals(benchmark::State &state)
+{
+    const QString file = CachedBudgetFile(QStringLiteral("cli"), int(state.range(0)));
+    // The first open of a generated file may build what later opens reuse; not measured.
+    runOnce({QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2014-12")});
+    measure(state,
+            {QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2014-12")});
+}
+
+// The process doing nothing but starting: the fixed cost every figure above includes.
+void BM_CliStartOnly(benchmark::State &state)
+{
+    measure(state, {QStringLiteral("--help")});
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_CliStatement, ofx, "ofx")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_CliStatement, qif, "qif")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_CliStatement, csv, "csv")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CliTotals)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CliStartOnly)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    startSpawner();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
