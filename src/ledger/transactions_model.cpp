@@ -183,6 +183,8 @@ void TTransactionsModel::rebuild(int keepTid)
             const QVariant va = raw(m_rows[size_t(a)], m_sortColumn);
             const QVariant vb = raw(m_rows[size_t(b)], m_sortColumn);
             const auto order = QVariant::compare(va, vb);
+            if (order == QPartialOrdering::Equivalent)
+                return m_rows[size_t(a)].tid < m_rows[size_t(b)].tid; // ties by id
             return m_sortDescending ? order == QPartialOrdering::Greater
                                     : order == QPartialOrdering::Less;
         });
