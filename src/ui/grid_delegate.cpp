@@ -48,8 +48,11 @@ void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
     const TCellStyle style = cellStyle(index, selected);
     if (style.italic)
         option->font.setItalic(true);
-    if (style.background)
+    if (style.background) {
         option->backgroundBrush = *style.background;
+        // A data colour shows through the selection (the rest of the row stays highlighted).
+        option->state &= ~QStyle::State_Selected;
+    }
     if (style.foreground) {
         option->palette.setColor(QPalette::Text, *style.foreground);
         option->palette.setColor(QPalette::HighlightedText, *style.foreground);
