@@ -55,6 +55,7 @@ TfmMain::TfmMain(Tdm *dm, QWidget *parent)
         }
         MarkDirty(ViewMask::Everything, true, true);
     });
+    rememberBudgetFile();
     RestoreSettings();
     UpdateCaption();
     UpdateFileMenu();
@@ -270,12 +271,25 @@ bool TfmMain::connected() const
 void TfmMain::runCommand(const std::function<void()> &command)
 {
     try {
-        command();
+        if (checkBudgetFileInPlace())
+            command();
+    } catch (const TDatabaseError &error) {
+        QApplication::restoreOverrideCursor();
+        const int primary = error.engineCode() & 0xFF;
+        QString text = error.message();
+        if (primary == 8) // SQLITE_READONLY
+            text = m_texts(TMainTexts::idReadOnly) + QLatin1String("\n\n") + text;
+        else if (primary == 10 || primary == 11 || primary == 14 || primary == 26 ||
+                 error.kind() == TDatabaseError::Kind::FileNotFound ||
+                 error.kind() == TDatabaseError::Kind::NotABudgetFile)
+            text = m_texts(TMainTexts::idFileUnavailable) + QLatin1String("\n\n") + text;
+        ShowMessageBox(text, Mb::Ok | Mb::IconError);
     } catch (const std::exception &error) {
         QApplication::restoreOverrideCursor();
         ShowMessageBox(QString::fromUtf8(error.what()), Mb::Ok | Mb::IconError);
     }
     UpdateFileMenu();
+    UpdateCaption();
 }
 
 bool TfmMain::event(QEvent *event)

@@ -104,6 +104,8 @@ public:
     void RestoreSettings();
     void SaveSettings();
     QList<TDataGrid *> Grids() const;
+    // Checks that the open budget file is still in place (before every command).
+    bool CheckBudgetFileInPlace() { return checkBudgetFileInPlace(); }
     // Work area height below 601 pixels.
     static bool IsSmallScreen(int workAreaHeight);
 
@@ -169,6 +171,12 @@ private:
     // Runs a command; an error it raises is shown with its own message and the window stays
     // usable.
     void runCommand(const std::function<void()> &command);
+    // The open budget file is still the file at its path (not removed or replaced); when it is
+    // not, offers to write the open data back there, else closes it. False when it was closed.
+    bool checkBudgetFileInPlace();
+    void rememberBudgetFile();
+    // Without a budget file: every view empty.
+    void clearViews();
     // Runs file work with the wait cursor, then reloads the budget file in every case.
     void runFileWork(const std::function<void()> &work);
     bool connected() const;
@@ -194,4 +202,9 @@ private:
     int m_dueCount = 0;
     // The category totals row to return to when the view is refreshed off its page.
     int m_lastCategory = -1;
+    // Device and inode of the budget file when it was opened.
+    QString m_openFile;
+    quint64 m_openDevice = 0;
+    quint64 m_openInode = 0;
+    bool m_checkingFile = false;
 };

@@ -12,7 +12,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,7 +27,75 @@ public:
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+bool fileIdentity(const QString &path, quint64 &device, quint64 &inode)
+{
+    struct stat info = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    device = quint64(info.st_dev);
+    inode = quint64(info.st_ino);
+    return true;
+}
+
 } // namespace
+
+void TfmMain::rememberBudgetFile()
+{
+    m_openFile.clear();
+    if (!connected())
+        return;
+    const QString path = m_dm->Connection().fileName();
+    if (fileIdentity(path, m_openDevice, m_openInode))
+        m_openFile = path;
+}
+
+bool TfmMain::checkBudgetFileInPlace()
+{
+    if (!connected() || m_openFile.isEmpty() || m_checkingFile)
+        return true;
+    quint64 device = 0;
+    quint64 inode = 0;
+    if (fileIdentity(m_openFile, device, inode) && device == m_openDevice &&
+        inode == m_openInode)
+        return true;
+    // The data of the open file now lives only in this connection: writing on would lose it.
+    m_checkingFile = true;
+    struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_checkingFile};
+    const QString path = m_openFile;
+    if (QFileInfo::exists(path)) {
+        // Another file took its place: that one is the budget file now.
+        ShowMessageBox(m_texts(TMainTexts::idFileUnavailable) + QLatin1String("\n\n") + path,
+                       Mb::Ok | Mb::IconWarning);
+        SuspendViews();
+        ReloadBudgetFile();
+        return connected();
+    }
+    const QString question = m_texts(TMainTexts::idFileUnavailable) + QLatin1String("\n\n") +
+                             path + QLatin1String("\n\n") + m_texts(TMainTexts::idSaveBack);
+    if (ShowMessageBox(question, Mb::YesNo | Mb::IconWarning) == Id::Yes) {
+        // Written beside its place first, then moved there: a half-written copy never takes
+        // the budget file's name.
+        const QString aside = path + QStringLiteral(".saving");
+        QFile::remove(aside);
+        m_dm->Connection().ExportTo(aside, m_dm->ConnectionParameters().Password);
+        if (!QFile::rename(aside, path)) {
+            QFile::remove(aside);
+            throw TDatabaseError(QStringLiteral("The file \"%1\" cannot be written.")
+                                     .arg(QDir::toNativeSeparators(path)));
+        }
+        SuspendViews();
+        ReloadBudgetFile();
+        return connected();
+    }
+    m_dm->DBConnectionClose();
+    m_openFile.clear();
+    clearViews();
+    return false;
+}
 
 void TfmMain::UpdateFileMenu()
 {

@@ -307,6 +307,9 @@ void TfmMain::ReloadBudgetFile()
                  {window->m_transactions->grTransactions, window->m_schedule->grSchedule,
                   window->m_categories->grCategories, window->m_categories->grTransCat})
                 grid->setUpdatesEnabled(true);
+            window->rememberBudgetFile();
+            if (!window->connected())
+                window->clearViews();
             window->UpdateCaption();
             window->UpdateFileMenu();
             try {
@@ -329,4 +332,21 @@ void TfmMain::ReloadBudgetFile()
     if (!ActiveFirstTime && connected())
         m_dm->Transactions().RestoreLastTransactionId(
             [this](double date) { DateUpdateCallback(date); });
+}
+
+void TfmMain::clearViews()
+{
+    if (!m_dm)
+        return;
+    m_dm->Transactions().tmTransactions().Close();
+    m_dm->Totals().quCategories().Close();
+    m_dm->Totals().quTransCat().Close();
+    m_dm->Schedules().tmSchedule().setRows({}, 0);
+    m_dueCount = 0;
+    m_pages->setTabText(int(TMainPage::Recurring), m_texts(TMainTexts::idRecurring));
+    m_sideBar->mcActivityCalendar->SetBoldDays(0, 0, {});
+    for (TDataGrid *grid : Grids())
+        grid->setUpdatesEnabled(true);
+    UpdateCaption();
+    UpdateFileMenu();
 }

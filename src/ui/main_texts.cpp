@@ -57,14 +57,14 @@ const English EnglishTexts[] = {
     {TMainTexts::idCopyFailed, "The database copy was not completed."},
     {TMainTexts::idBackupFailed, "The backup was not made."},
     {TMainTexts::idFileUnavailable,
-     "The budget file cannot be read any more. Nothing was changed; open it again from the "
-     "file manager when it is back."},
+     "The budget file was removed, replaced or cannot be read any more."},
     {TMainTexts::idReadOnly,
      "The budget file is read-only: changes cannot be saved. Nothing was changed."},
     {TMainTexts::idCalendarHint,
      "Click a day to go to it; double-click a day to list only that day, double-click again "
      "for the whole month."},
     {TMainTexts::idSearchHint, "Search by category, notes or amount (Ctrl+F)"},
+    {TMainTexts::idSaveBack, "Save the open budget file back to its place?"},
     {TMainTexts::idRecurring, "Recurring"},
     {TMainTexts::idTransactions, "Transactions"},
     {TMainTexts::idAddNewCategory, "Add New Category"},

@@ -61,6 +61,7 @@ public:
         idReadOnly = 29050,
         idCalendarHint = 29051,
         idSearchHint = 29052,
+        idSaveBack = 29053,
         idRecurring = 29055,
         idTransactions = 29075,
         idAddNewCategory = 29083,
