@@ -1,6 +1,6 @@
 // The main window on a large budget file, offscreen: opening it to the first painted window with
 // the month's rows and totals, switching the month with every shown view refreshed and painted,
-// and a search of the transaction list.
+// and a search of the transaction list, within the month and over every date.
 
 #include "budget_generator.h"
 
@@ -13,6 +13,9 @@
 #include "ui/main_pages.h"
 #include "ui/search_box.h"
 #include "ui/side_bar.h"
+#include "ui/data_grid.h"
+
+#include <QAction>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -122,6 +125,23 @@ void BM_SearchTransactions(benchmark::State &state)
     state.counters["shown"] = double(dm->Transactions().tmTransactions().RecordCount());
 }
 
+// The same with "All Dates": matches of every year, newest first, the first screen painted.
+void BM_SearchAllDates(benchmark::State &state)
+{
+    const auto dm = openBudget(budgetFile(int(state.range(0))));
+    const auto window = openWindow(*dm);
+    TPageTransactions *page = window->PageTransactions();
+    page->btAllDates->setChecked(true);
+    const QString searches[] = {QStringLiteral("shop 12"), QStringLiteral("shop 9")};
+    int next = 0;
+    for (auto _ : state) {
+        page->edSearchTransactions->setText(searches[next]);
+        next = 1 - next;
+        window->repaint();
+    }
+    state.counters["shown"] = double(page->grSearch->model()->rowCount());
+}
+
 } // namespace
 
 #define PENRICOT_WINDOW_BENCH(name)                                                                \
@@ -135,6 +155,7 @@ void BM_SearchTransactions(benchmark::State &state)
 PENRICOT_WINDOW_BENCH(BM_OpenToFilledWindow)->Iterations(3);
 PENRICOT_WINDOW_BENCH(BM_MonthSwitch);
 PENRICOT_WINDOW_BENCH(BM_SearchTransactions);
+PENRICOT_WINDOW_BENCH(BM_SearchAllDates);
 
 int main(int argc, char **argv)
 {

@@ -196,6 +196,20 @@ void TTransactionsModel::rebuild(int keepTid)
     emit currentRowChanged(m_recNo);
 }
 
+void TTransactionsModel::AppendRows(std::vector<TTransactionRow> rows)
+{
+    if (rows.empty())
+        return;
+    const int first = RecordCount();
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    for (TTransactionRow &row : rows) {
+        m_visible.push_back(int(m_rows.size()));
+        m_rows.push_back(std::move(row));
+    }
+    m_active = true;
+    endInsertRows();
+}
+
 void TTransactionsModel::SetCurrentCategory(int catid, const QString &name)
 {
     if (Eof())

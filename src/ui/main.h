@@ -168,6 +168,8 @@ private:
     void showDaySummary();
     void showSearchTarget();
     void focusSearch();
+    // The search of every date on or off after its box or its button changed.
+    void updateSearchOfAllDates();
     // Runs a command; an error it raises is shown with its own message and the window stays
     // usable.
     void runCommand(const std::function<void()> &command);

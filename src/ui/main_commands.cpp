@@ -7,6 +7,7 @@
 #include "ledger/form_bulk_delete.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
+#include "ledger/transaction_search.h"
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
 #include "recurring/form_approve_transactions.h"
@@ -54,9 +55,12 @@ void TfmMain::connectPages()
                 runCommand([this, text] {
                     if (connected())
                         m_dm->Transactions().SetViewFilter(TViewEntity::veTransactions, text);
+                    updateSearchOfAllDates();
                     showDaySummary();
                 });
             });
+    connect(m_transactions->btAllDates, &QAction::toggled, this,
+            [this] { runCommand([this] { updateSearchOfAllDates(); }); });
     connect(m_schedule->edSearchSchedule, &TSearchBox::searchChanged, this,
             [this](const QString &text) {
                 runCommand([this, text] {
@@ -75,10 +79,17 @@ void TfmMain::connectPages()
         {m_transactions->edSearchTransactions, m_transactions->grTransactions},
         {m_schedule->edSearchSchedule, m_schedule->grSchedule},
         {m_categories->edSearchCategories, m_categories->grCategories}};
+    connect(m_transactions->grSearch, &TDataGrid::typed, m_transactions->edSearchTransactions,
+            [this](const QString &text) { m_transactions->edSearchTransactions->TypeIn(text); });
     for (const auto &[box, grid] : searches) {
         TDataGrid *target = grid;
         TSearchBox *search = box;
-        connect(box, &TSearchBox::leaveToGrid, target, [target] { target->setFocus(); });
+        connect(box, &TSearchBox::leaveToGrid, target, [this, target] {
+            if (target == m_transactions->grTransactions)
+                m_transactions->ActiveGrid()->setFocus();
+            else
+                target->setFocus();
+        });
         connect(grid, &TDataGrid::typed, search,
                 [search](const QString &text) { search->TypeIn(text); });
     }
@@ -127,11 +138,12 @@ void TfmMain::connectPages()
         runCommand([this, grid] { DeleteSelectedTransactions(grid); });
     };
     connect(m_transactions->btDelete, &QAction::triggered, this,
-            [=, this] { deleteTransactions(m_transactions->grTransactions); });
+            [=, this] { deleteTransactions(m_transactions->ActiveGrid()); });
     connect(m_transactions->mnDelete, &QAction::triggered, this,
-            [=, this] { deleteTransactions(m_transactions->grTransactions); });
-    connect(transactions, &TDataGrid::deleteRequested, this,
-            [=, this] { deleteTransactions(m_transactions->grTransactions); });
+            [=, this] { deleteTransactions(m_transactions->ActiveGrid()); });
+    for (TDataGrid *grid : {transactions, m_transactions->grSearch})
+        connect(grid, &TDataGrid::deleteRequested, this,
+                [=, this] { deleteTransactions(m_transactions->ActiveGrid()); });
     connect(m_categories->btDeleteTransCat, &QAction::triggered, this,
             [=, this] { deleteTransactions(m_categories->grTransCat); });
     connect(m_categories->mnTransCatDelete, &QAction::triggered, this,
@@ -157,15 +169,15 @@ void TfmMain::connectPages()
         });
     };
     popup(transactions, m_transactions->pmTransCategory);
+    popup(m_transactions->grSearch, m_transactions->pmTransCategory);
     popup(schedule, m_schedule->pmSchedule);
     popup(m_categories->grCategories, m_categories->pmCategoriesGrid);
     popup(m_categories->grTransCat, m_categories->pmTransCatCategory);
     connect(m_transactions->mnChangeCategory, &QMenu::aboutToShow, this, [this] {
         int listType = 0;
-        if (connected() && m_dm->Transactions().tmTransactions().Active()) {
-            listType = m_dm->Transactions().tmTransactions()
-                           .FieldValue(QStringLiteral("typeid"))
-                           .toInt();
+        TCursorModel *rows = m_transactions->ActiveGrid()->Source();
+        if (connected() && rows) {
+            listType = rows->FieldValue(QStringLiteral("typeid")).toInt();
             if (listType == ttRefund)
                 listType = ttExpense;
         }
@@ -176,6 +188,10 @@ void TfmMain::connectPages()
         FillCategoryMenu(m_transactions->mnChangeCategory, m_dm->Categories(), listType, 0,
                          [this](int catid) {
                              runCommand([this, catid] {
+                                 if (m_transactions->SearchingAllDates()) {
+                                     SetCategoryOfSelected(m_transactions->grSearch, catid);
+                                     return;
+                                 }
                                  m_dm->Transactions().UpdateTransactionCategory(catid);
                                  MarkDirty(ViewMask::CategoryOfCurrent);
                              });
@@ -208,6 +224,17 @@ void TfmMain::connectPages()
         connect(action, &QAction::triggered, this,
                 [this, target] { runCommand([this, target] { ChangeGridBackground(target); }); });
     }
+}
+
+void TfmMain::updateSearchOfAllDates()
+{
+    const QString search = m_transactions->edSearchTransactions->Search().trimmed();
+    const bool on = m_transactions->btAllDates->isChecked() && !search.isEmpty() && connected();
+    if (on)
+        m_dm->Transactions().SearchModel().Search(search);
+    else if (m_dm)
+        m_dm->Transactions().SearchModel().Search(QString());
+    m_transactions->ShowSearchOfAllDates(on);
 }
 
 void TfmMain::focusSearch()

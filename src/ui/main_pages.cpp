@@ -6,6 +6,7 @@
 #include "ledger/category_store.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
+#include "ledger/transaction_search.h"
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
 #include "recurring/schedule_store.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -88,8 +90,15 @@ TPageTransactions::TPageTransactions(Tdm *dm, QWidget *parent)
     tbTransactions->addSeparator();
     edSearchTransactions = new TSearchBox(QStringLiteral("edSearchTransactions"), 117, this);
     tbTransactions->addWidget(edSearchTransactions);
+    btAllDates = toolAction(tbTransactions, QStringLiteral("btAllDates"),
+                            themed("edit-find", QStyle::SP_FileDialogContentsView, this));
+    btAllDates->setCheckable(true);
 
     grTransactions = new TDataGrid(QStringLiteral("grTransactions"), this);
+    grSearch = new TDataGrid(QStringLiteral("grSearch"), this);
+    stTransactions = new QStackedWidget(this);
+    stTransactions->addWidget(grTransactions);
+    stTransactions->addWidget(grSearch);
     paDaySummary = new QWidget(this);
     paDaySummary->setObjectName(QStringLiteral("paDaySummary"));
     laDailyTotalLabel = new QLabel(paDaySummary);
@@ -108,7 +117,7 @@ TPageTransactions::TPageTransactions(Tdm *dm, QWidget *parent)
 
     QVBoxLayout *layout = pageLayout(this);
     layout->addWidget(tbTransactions);
-    layout->addWidget(grTransactions, 1);
+    layout->addWidget(stTransactions, 1);
     layout->addWidget(paDaySummary);
     layout->addWidget(paBottomTotals);
 
@@ -122,26 +131,48 @@ TPageTransactions::TPageTransactions(Tdm *dm, QWidget *parent)
     mnChangeBackground = pmTransCategory->addAction(QString());
     mnChangeBackground->setObjectName(QStringLiteral("mnTransBackground"));
     grTransactions->setContextMenuPolicy(Qt::CustomContextMenu);
+    grSearch->setContextMenuPolicy(Qt::CustomContextMenu);
 
     if (!dm)
         return;
-    TTransactionsModel &model = dm->Transactions().tmTransactions();
-    grTransactions->SetSource(&model,
-                              {{QStringLiteral("tdate"), 80, Left},
-                               {QStringLiteral("name"), 130, Left},
-                               {QStringLiteral("notes"), 240, Left},
-                               {QStringLiteral("inflow"), 85, Right},
-                               {QStringLiteral("outflow"), 85, Right}},
-                              &TTransactionsModel::ColumnOf);
-    TGridDelegate *delegate = grTransactions->Delegate();
-    delegate->swatchColumn = TTransactionsModel::colName;
-    delegate->swatch = [dm, &model, this](const QModelIndex &index) {
-        return swatchOf(dm, model.Row(index.row()).catid, grTransactions->palette());
+    const auto fill = [dm, this](TDataGrid *grid, TTransactionsModel &model) {
+        grid->SetSource(&model,
+                        {{QStringLiteral("tdate"), 80, Left},
+                         {QStringLiteral("name"), 130, Left},
+                         {QStringLiteral("notes"), 240, Left},
+                         {QStringLiteral("inflow"), 85, Right},
+                         {QStringLiteral("outflow"), 85, Right}},
+                        &TTransactionsModel::ColumnOf);
+        TGridDelegate *delegate = grid->Delegate();
+        delegate->swatchColumn = TTransactionsModel::colName;
+        delegate->swatch = [dm, &model, grid](const QModelIndex &index) {
+            return swatchOf(dm, model.Row(index.row()).catid, grid->palette());
+        };
+        delegate->cellStyle = [&model, grid, this](const QModelIndex &index, bool selected) {
+            return TransactionCellStyle(model.Row(index.row()), index.column(), selected,
+                                        HighlightedCategory, grid->palette());
+        };
     };
-    delegate->cellStyle = [&model, this](const QModelIndex &index, bool selected) {
-        return TransactionCellStyle(model.Row(index.row()), index.column(), selected,
-                                    HighlightedCategory, grTransactions->palette());
-    };
+    fill(grTransactions, dm->Transactions().tmTransactions());
+    fill(grSearch, dm->Transactions().SearchModel());
+}
+
+bool TPageTransactions::SearchingAllDates() const
+{
+    return stTransactions->currentWidget() == grSearch;
+}
+
+TDataGrid *TPageTransactions::ActiveGrid() const
+{
+    return SearchingAllDates() ? grSearch : grTransactions;
+}
+
+void TPageTransactions::ShowSearchOfAllDates(bool on)
+{
+    const bool focused = ActiveGrid()->hasFocus();
+    stTransactions->setCurrentWidget(on ? grSearch : grTransactions);
+    if (focused)
+        ActiveGrid()->setFocus();
 }
 
 void TPageTransactions::SetNetbookMode(bool on)
@@ -158,6 +189,8 @@ void TPageTransactions::Retranslate(const TMainTexts &texts)
     mnChangeBackground->setText(texts(TMainTexts::idChangeBackground));
     edSearchTransactions->SetPlaceholder(texts(TMainTexts::idSearch));
     edSearchTransactions->setToolTip(texts(TMainTexts::idSearchHint));
+    btAllDates->setText(texts(TMainTexts::idAllDates));
+    btAllDates->setToolTip(texts(TMainTexts::idAllDatesHint));
     paBottomTotals->Retranslate(texts);
 }
 

@@ -7,6 +7,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QStackedWidget;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -28,7 +29,16 @@ public:
     QToolBar *tbTransactions = nullptr;
     QAction *btDelete = nullptr;
     TSearchBox *edSearchTransactions = nullptr;
+    // The search covers every date instead of the period.
+    QAction *btAllDates = nullptr;
     TDataGrid *grTransactions = nullptr;
+    // Matches of every date while such a search is on, in place of grTransactions.
+    TDataGrid *grSearch = nullptr;
+    QStackedWidget *stTransactions = nullptr;
+    bool SearchingAllDates() const;
+    // The grid shown: the period's transactions or the search of every date.
+    TDataGrid *ActiveGrid() const;
+    void ShowSearchOfAllDates(bool on);
     QWidget *paDaySummary = nullptr;
     QLabel *laDailyTotalLabel = nullptr;
     QLabel *laDailyTotal = nullptr;

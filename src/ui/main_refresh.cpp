@@ -6,6 +6,7 @@
 #include "ledger/category_store.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
+#include "ledger/transaction_search.h"
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
 #include "recurring/schedule_store.h"
@@ -79,6 +80,8 @@ void TfmMain::refreshTransactionView()
     if (!connected())
         return;
     m_dm->Transactions().RefreshTransactions(0);
+    if (m_transactions->SearchingAllDates())
+        m_dm->Transactions().SearchModel().Research();
 }
 
 void TfmMain::refreshRecurringView()
@@ -339,6 +342,8 @@ void TfmMain::clearViews()
     if (!m_dm)
         return;
     m_dm->Transactions().tmTransactions().Close();
+    m_dm->Transactions().SearchModel().Search(QString());
+    m_transactions->ShowSearchOfAllDates(false);
     m_dm->Totals().quCategories().Close();
     m_dm->Totals().quTransCat().Close();
     m_dm->Schedules().tmSchedule().setRows({}, 0);

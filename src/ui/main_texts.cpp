@@ -65,6 +65,8 @@ const English EnglishTexts[] = {
      "for the whole month."},
     {TMainTexts::idSearchHint, "Search by category, notes or amount (Ctrl+F)"},
     {TMainTexts::idSaveBack, "Save the open budget file back to its place?"},
+    {TMainTexts::idAllDates, "All Dates"},
+    {TMainTexts::idAllDatesHint, "Search the transactions of every date, newest first"},
     {TMainTexts::idRecurring, "Recurring"},
     {TMainTexts::idTransactions, "Transactions"},
     {TMainTexts::idAddNewCategory, "Add New Category"},

@@ -62,6 +62,8 @@ public:
         idCalendarHint = 29051,
         idSearchHint = 29052,
         idSaveBack = 29053,
+        idAllDates = 29054,
+        idAllDatesHint = 29056,
         idRecurring = 29055,
         idTransactions = 29075,
         idAddNewCategory = 29083,

@@ -333,6 +333,27 @@ void TestMainViews::searchBoxes()
     box->Clear();
     QVERIFY(box->font().italic());
 
+    // "All Dates": the April row is found while March is shown, and can be deleted there.
+    box->setText(QStringLiteral("market"));
+    QCOMPARE(shownRows(window), 0);
+    page->btAllDates->trigger();
+    QVERIFY(page->SearchingAllDates());
+    QCOMPARE(page->grSearch->model()->rowCount(), 1);
+    QCOMPARE(page->ActiveGrid(), page->grSearch);
+    box->setText(QStringLiteral("a"));
+    QCOMPARE(page->grSearch->model()->rowCount(), 4); // not "groceries" of "Food"
+    // Newest first.
+    QCOMPARE(page->grSearch->model()->index(0, TTransactionsModel::colNotes).data().toString(),
+             QStringLiteral("market"));
+    page->grSearch->setCurrentIndex(page->grSearch->model()->index(0, 1));
+    prompts->answers = {Id::Yes};
+    page->btDelete->trigger();
+    QCOMPARE(page->grSearch->model()->rowCount(), 3);
+    QCOMPARE(dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 4);
+    box->Clear();
+    QVERIFY(!page->SearchingAllDates());
+    page->btAllDates->trigger();
+
     // Ctrl+F: the search box of the page shown.
     window.pcMain()->setCurrentIndex(int(TMainPage::Categories));
     window.mnFind->trigger();
