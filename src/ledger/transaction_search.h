@@ -15,7 +15,7 @@ class TTransactionSearchModel : public TTransactionsModel
 
 public:
     // Matches per page; rows of the file read at most per call before the page is handed out.
-    static constexpr int PageSize = 200;
+    static constexpr int PageSize = 100;
     static constexpr int ScanBudget = 50'000;
 
     TTransactionSearchModel(TSqlConnection &connection, const TLedgerTexts &texts,

@@ -72,7 +72,7 @@ void TestTransactionSearch::readsPageByPage()
     QCOMPARE(model.RecordCount(), TTransactionSearchModel::PageSize);
     QVERIFY(model.canFetchMore(QModelIndex()));
     QCOMPARE(model.Row(0).notes, QStringLiteral("match 449"));
-    model.fetchMore(QModelIndex());
+    model.FetchAtLeast(225);
     QCOMPARE(model.RecordCount(), 225);
     QVERIFY(!model.canFetchMore(QModelIndex()));
     // Every match once, newest first.
