@@ -83,6 +83,10 @@ public:
     void ChangeViewForSchedule(int atid);
     // The category chosen in the quick entry panel: its rows stand out in the transaction grid.
     void SetHighlightedCategory(const QString &name);
+    // Empty the search boxes of the Transactions and Recurring pages (an edited row that the
+    // search would hide).
+    void ClearSearchTransactionsTextBox();
+    void ClearSearchScheduleTextBox();
 
     // --- grid commands
     // Deletes the selected rows (or the current one) of a transaction grid after asking; true

@@ -149,19 +149,22 @@ void TfmMain::mnOpenFileManagerClick()
         return;
     }
     SuspendViews();
-    struct Check
+    // The views come back and an empty file is offered the default categories also when the
+    // change fails; the failure itself is reported by the command.
+    struct Finish
     {
         TfmMain *window;
-        ~Check()
+        ~Finish()
         {
             try {
+                window->ReloadBudgetFile();
                 window->CheckEmptyCategories();
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
+                ShowMessageBox(QString::fromUtf8(error.what()), Mb::Ok | Mb::IconError);
             }
         }
-    } check{this};
+    } finish{this};
     m_dm->BudgetFileStore().ChangeDatabaseTo(chosen);
-    ReloadBudgetFile();
 }
 
 void TfmMain::mnSetPasswordClick()

@@ -279,6 +279,16 @@ void TfmMain::SetHighlightedCategory(const QString &name)
     m_transactions->grTransactions->viewport()->update();
 }
 
+void TfmMain::ClearSearchTransactionsTextBox()
+{
+    m_transactions->edSearchTransactions->Clear();
+}
+
+void TfmMain::ClearSearchScheduleTextBox()
+{
+    m_schedule->edSearchSchedule->Clear();
+}
+
 void TfmMain::pageChanged()
 {
     const TMainPage page = ActivePage();
