@@ -4,6 +4,7 @@
 
 #include "data/data_module.h"
 #include "i18n/translator.h"
+#include "ledger/form_bulk_delete.h"
 #include "ledger/business_model.h"
 #include "ledger/category_colors.h"
 #include "ledger/category_store.h"
@@ -30,7 +31,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -74,6 +77,7 @@ private slots:
     void budgetFileRemovedWhileOpen_data();
     void budgetFileRemovedWhileOpen();
     void writesRefused();
+    void menus();
 
 private:
     int addCategory(const QString &name, int kind);
@@ -700,6 +704,60 @@ void TestMainViews::writesRefused()
     // Nothing was lost and the views still show the file.
     QCOMPARE(shownRows(window), 4);
     dm->Connection().Execute(QStringLiteral("PRAGMA query_only=0"));
+    QCOMPARE(dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 5);
+}
+
+// Every menu drops something down; every command has its place.
+void TestMainViews::menus()
+{
+    TfmMain window(dm.get());
+    QStringList titles;
+    for (QAction *top : window.menuBar()->actions()) {
+        QMenu *menu = top->menu();
+        QVERIFY(menu);
+        titles << menu->title();
+        emit menu->aboutToShow();
+        int items = 0;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                ++items;
+        QVERIFY2(items > 0, qPrintable(menu->title()));
+    }
+    QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
+                                  QStringLiteral("&Settings"), QStringLiteral("&Tools")}));
+    QVERIFY(window.mnBackupSettings->associatedObjects().size() >= 1);
+    const auto menuOf = [](QAction *action) {
+        for (QObject *o : action->associatedObjects())
+            if (auto *m = qobject_cast<QMenu *>(o))
+                return m->title();
+        return QString();
+    };
+    QCOMPARE(menuOf(window.mnBackupSettings), QStringLiteral("&Settings"));
+    QCOMPARE(menuOf(window.mnGridBackground), QStringLiteral("&Settings"));
+    QCOMPARE(menuOf(window.mnDeleteTransactions), QStringLiteral("&Tools"));
+    QCOMPARE(menuOf(window.mnNetbook), QStringLiteral("&View"));
+    // The language list is built as it opens, the language in use checked.
+    emit window.mnLanguage->aboutToShow();
+    QVERIFY(!window.mnLanguage->actions().isEmpty());
+    // Shortcuts: standard ones where none is given.
+    QCOMPARE(window.mnFind->shortcut(), QKeySequence(QKeySequence::Find));
+    QCOMPARE(window.mnExit->shortcut(), QKeySequence(QKeySequence::Quit));
+
+    // The View menu switches pages, and the page switch refreshes what the page shows.
+    window.mnViewPages[int(TMainPage::Categories)]->trigger();
+    QCOMPARE(window.ActivePage(), TMainPage::Categories);
+    QVERIFY(!window.ViewFlags().IsDirty(ViewFlag::Categories));
+
+    // "Delete Transactions" opens the range dialog; cancelling it deletes nothing.
+    bool offered = false;
+    QTimer::singleShot(0, this, [&offered] {
+        if (auto *dialog = qobject_cast<TfmBulkDelete *>(QApplication::activeModalWidget())) {
+            offered = true;
+            dialog->reject();
+        }
+    });
+    window.mnDeleteTransactions->trigger();
+    QVERIFY(offered);
     QCOMPARE(dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 5);
 }
 
