@@ -111,7 +111,7 @@ void TQueryTableModel::applySort()
         if (a.first.isNull() || b.first.isNull())
             return descending ? (b.first.isNull() && !a.first.isNull())
                               : (a.first.isNull() && !b.first.isNull());
-        const auto order = QVariant::compare(a.first, b.first);
+        const auto order = CompareCellValues(a.first, b.first);
         return descending ? order == QPartialOrdering::Greater : order == QPartialOrdering::Less;
     });
     for (size_t i = 0; i < keys.size(); ++i)

@@ -182,7 +182,7 @@ void TTransactionsModel::rebuild(int keepTid)
         std::stable_sort(m_visible.begin(), m_visible.end(), [this](int a, int b) {
             const QVariant va = raw(m_rows[size_t(a)], m_sortColumn);
             const QVariant vb = raw(m_rows[size_t(b)], m_sortColumn);
-            const auto order = QVariant::compare(va, vb);
+            const auto order = CompareCellValues(va, vb);
             if (order == QPartialOrdering::Equivalent)
                 return m_rows[size_t(a)].tid < m_rows[size_t(b)].tid; // ties by id
             return m_sortDescending ? order == QPartialOrdering::Greater

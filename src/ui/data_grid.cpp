@@ -39,10 +39,26 @@ TDataGrid::TDataGrid(const QString &name, QWidget *parent)
     titles->setStretchLastSection(true);
     titles->setSortIndicatorShown(false);
     titles->setResizeContentsPrecision(0); // the visible rows only
-    connect(titles, &QHeaderView::sectionClicked, this, &TDataGrid::titleClicked);
+    m_titleClick = new QTimer(this);
+    m_titleClick->setSingleShot(true);
+    m_titleClick->setInterval(QApplication::doubleClickInterval());
+    connect(m_titleClick, &QTimer::timeout, this, [this] { titleClicked(m_clickedTitle); });
+    connect(titles, &QHeaderView::sectionClicked, this, [this](int column) {
+        // The release that ends a double-click.
+        if (m_sinceDoubleClick.isValid() &&
+            m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval())
+            return;
+        m_clickedTitle = column;
+        m_titleClick->start();
+    });
     // A title or the divider right of it: that column fits its visible cells.
-    connect(titles, &QHeaderView::sectionDoubleClicked, this, &TDataGrid::FitColumn);
-    connect(titles, &QHeaderView::sectionHandleDoubleClicked, this, &TDataGrid::FitColumn);
+    const auto fit = [this](int column) {
+        m_titleClick->stop();
+        m_sinceDoubleClick.start();
+        FitColumn(column);
+    };
+    connect(titles, &QHeaderView::sectionDoubleClicked, this, fit);
+    connect(titles, &QHeaderView::sectionHandleDoubleClicked, this, fit);
     m_delegate = new TGridDelegate(this);
     setItemDelegate(m_delegate);
     SetAlternateColor(QColor());

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 #include <QTableView>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -86,4 +88,9 @@ private:
     bool m_following = false;
     int m_wheelRemainder = 0;
     QByteArray m_pendingLayout;
+    // A title click sorts once it is clear that it is not the start of a double-click (which
+    // fits the column instead).
+    QTimer *m_titleClick = nullptr;
+    int m_clickedTitle = -1;
+    QElapsedTimer m_sinceDoubleClick;
 };

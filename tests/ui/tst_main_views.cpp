@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -78,6 +79,7 @@ private slots:
     void budgetFileRemovedWhileOpen();
     void writesRefused();
     void menus();
+    void wheelAndColumnFit();
 
 private:
     int addCategory(const QString &name, int kind);
@@ -759,6 +761,50 @@ void TestMainViews::menus()
     window.mnDeleteTransactions->trigger();
     QVERIFY(offered);
     QCOMPARE(dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 5);
+}
+
+void TestMainViews::wheelAndColumnFit()
+{
+    addTransaction(day(2024, 3, 30), ttExpense, 1, food,
+                   QStringLiteral("a rather long note that does not fit the column at all"));
+    TfmMain window(dm.get());
+    window.ActiveFirstTime = false; // stays on the month chosen here
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    goTo(window, day(2024, 3, 1));
+    TDataGrid *grid = window.PageTransactions()->grTransactions;
+    TTransactionsModel &rows = dm->Transactions().tmTransactions();
+    rows.SetRecNo(0);
+    // One notch down, one row down; two notches up, back to the first row.
+    const QPointF at = grid->viewport()->rect().center();
+    QWheelEvent down(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &down);
+    QCOMPARE(rows.RecNo(), 1);
+    QWheelEvent up(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &up);
+    QCOMPARE(rows.RecNo(), 0);
+
+    // A double-click on a title fits its column to the longest text shown, plus 4 pixels.
+    const int notes = grid->ColumnOf(QStringLiteral("notes"));
+    grid->horizontalHeader()->resizeSection(notes, 40);
+    QHeaderView *titles = grid->horizontalHeader();
+    const QPoint title(titles->sectionViewportPosition(notes) + 15, titles->height() / 2);
+    QTest::mouseDClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    const int longest = grid->fontMetrics().horizontalAdvance(
+        QStringLiteral("a rather long note that does not fit the column at all"));
+    QVERIFY2(titles->sectionSize(notes) >= longest + 4, qPrintable(QString::number(titles->sectionSize(notes))));
+    QVERIFY(titles->sectionSize(notes) < longest + 60);
+    // ... and leaves the order as it was.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!titles->isSortIndicatorShown());
+    // A single click on a title sorts by it.
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier, title);
+    QTRY_VERIFY(titles->isSortIndicatorShown());
+    QCOMPARE(titles->sortIndicatorSection(), notes);
+    QCOMPARE(rows.Row(0).notes, QStringLiteral("a rather long note that does not fit the column at all"));
+    QCOMPARE(rows.Row(1).notes, QStringLiteral("bakery"));
 }
 
 QTEST_MAIN(TestMainViews)
