@@ -67,10 +67,17 @@ bool SwitchLanguage(TQuillonTranslator &translator, SettingsStore &storage, cons
 void ChooseInterfaceLanguage(TQuillonTranslator &translator, const SettingsStore &storage,
                              const QString &dataFolder)
 {
-    const QString automatic = translator.GetLanguage();
-    const QString stored = storage.ReadString(Ini::Language, automatic);
     translator.AddPathFirst(dataFolder);
-    if (!translator.IsTranslationAvailable(stored) || stored == translator.GetLanguage())
+    // The automatic choice was made before the data folder was searched: a language file of the
+    // user's own there (de-de.lng for a German locale) must be able to win it.
+    QString automatic = translator.GetLanguage();
+    const QString withUserFiles = translator.GetDefaultAvailableLanguage();
+    if (withUserFiles != automatic && withUserFiles != NoTranslationCode)
+        automatic = withUserFiles;
+    QString stored = storage.ReadString(Ini::Language, automatic);
+    if (!translator.IsTranslationAvailable(stored))
+        stored = automatic;
+    if (stored == translator.GetLanguage())
         return;
     try {
         translator.SetLanguage(stored);

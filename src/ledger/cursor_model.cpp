@@ -23,6 +23,19 @@ bool TCursorModel::Locate(const QString &field, const QVariant &value)
     return false;
 }
 
+QPartialOrdering CompareCellValues(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+        int order = QString::localeAwareCompare(a.toString().toCaseFolded(),
+                                                b.toString().toCaseFolded());
+        if (order == 0)
+            order = QString::compare(a.toString(), b.toString());
+        return order < 0 ? QPartialOrdering::Less
+                         : order > 0 ? QPartialOrdering::Greater : QPartialOrdering::Equivalent;
+    }
+    return QVariant::compare(a, b);
+}
+
 int GetNeighbor(TCursorModel &rows, const QString &idField)
 {
     const int count = rows.RecordCount();

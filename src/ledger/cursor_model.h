@@ -45,6 +45,10 @@ protected:
     int m_recNo = 0;
 };
 
+// The order of two cell values as the grids sort them: texts as the user's locale orders them
+// (letter case aside), everything else by value.
+QPartialOrdering CompareCellValues(const QVariant &a, const QVariant &b);
+
 // The id of the row next to the current one: the next row's, or when there is no next row or
 // its id is 0, the row reached by moving back (the row before when the current row is the
 // last). 0 when there are no rows. The position stays where the moves left it.

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 bool isDateColumn(const TField &field)
@@ -72,7 +74,67 @@ void TQueryTableModel::rebuild()
     for (int row = 0; row < count; ++row)
         if (!m_filtered || !m_filter || m_filter(*this, row))
             m_visible.push_back(row);
+    applySort();
     m_recNo = 0;
+    endResetModel();
+    emit currentRowChanged(m_recNo);
+}
+
+QVariant TQueryTableModel::rawValue(int sourceRow, int column) const
+{
+    auto *query = const_cast<TQuery *>(m_query.get());
+    query->SetRecNo(sourceRow);
+    const TField f = query->Field(column);
+    if (f.IsNull())
+        return {};
+    if (f.IsMoney())
+        return f.AsMoney();
+    if (isDateColumn(f))
+        return f.AsDateTime();
+    return f.AsVariant();
+}
+
+void TQueryTableModel::applySort()
+{
+    if (m_sortColumn < 0 || !m_query->Active() || m_sortColumn >= m_query->FieldCount())
+        return;
+    auto *query = const_cast<TQuery *>(m_query.get());
+    const int before = query->RecNo();
+    // Each row's key read once; ties keep the query's order.
+    std::vector<std::pair<QVariant, int>> keys;
+    keys.reserve(m_visible.size());
+    for (const int row : m_visible)
+        keys.emplace_back(rawValue(row, m_sortColumn), row);
+    const bool descending = m_sortOrder == Qt::DescendingOrder;
+    std::stable_sort(keys.begin(), keys.end(), [descending](const auto &a, const auto &b) {
+        // Nulls first when ascending.
+        if (a.first.isNull() || b.first.isNull())
+            return descending ? (b.first.isNull() && !a.first.isNull())
+                              : (a.first.isNull() && !b.first.isNull());
+        const auto order = CompareCellValues(a.first, b.first);
+        return descending ? order == QPartialOrdering::Greater : order == QPartialOrdering::Less;
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        m_visible[i] = keys[i].second;
+    query->SetRecNo(before);
+}
+
+void TQueryTableModel::sort(int column, Qt::SortOrder order)
+{
+    const int source = m_recNo < RecordCount() ? m_visible[size_t(m_recNo)] : -1;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    beginResetModel();
+    if (column >= 0 && m_query->Active() && column < m_query->FieldCount()) {
+        applySort();
+    } else {
+        m_sortColumn = -1;
+        std::sort(m_visible.begin(), m_visible.end());
+    }
+    m_recNo = 0;
+    for (size_t i = 0; i < m_visible.size(); ++i)
+        if (m_visible[i] == source)
+            m_recNo = int(i);
     endResetModel();
     emit currentRowChanged(m_recNo);
 }

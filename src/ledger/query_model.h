@@ -54,18 +54,27 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    // Sorts the shown rows on a column's raw value (kept across re-runs of the query); the
+    // position stays on the same source row. A column outside the query ends the sort.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return m_sortColumn; }
+
     int RecordCount() const override { return int(m_visible.size()); }
     // Money as an amount (double), dates as day numbers.
     QVariant FieldValueAt(int row, const QString &field) const override;
 
 private:
     void rebuild();
+    void applySort();
+    QVariant rawValue(int sourceRow, int column) const;
     QString fieldName(int column) const;
 
     std::unique_ptr<TQuery> m_query;
     std::vector<int> m_visible;
     RowFilter m_filter;
     bool m_filtered = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QHash<QString, QString> m_headers; // lower-case field name -> caption
     QHash<QString, std::function<QString(const QVariant &)>> m_displayTexts;
 };

@@ -4,6 +4,7 @@
 #include "ledger/ledger_texts.h"
 #include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
+#include "ledger/transaction_search.h"
 #include "ledger/transactions_model.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
@@ -135,6 +136,28 @@ bool TTransactionStore::IsConnected() const
 }
 
 TTransactionStore::~TTransactionStore() = default;
+
+TTransactionRow TTransactionStore::RowFromStatement(const TSqlStatement &q)
+{
+    TTransactionRow r;
+    r.tid = int(q.columnInt64(0));
+    r.tdate = dayOf(q.columnValue(1));
+    r.name = q.columnText(2);
+    r.notes = q.columnText(3);
+    r.inflow = moneyOf(q.columnValue(4));
+    r.outflow = moneyOf(q.columnValue(5));
+    r.atid = int(q.columnInt64(6));
+    r.catid = int(q.columnInt64(7));
+    r.typeId = int(q.columnInt64(8));
+    return r;
+}
+
+TTransactionSearchModel &TTransactionStore::SearchModel()
+{
+    if (!m_search)
+        m_search = std::make_unique<TTransactionSearchModel>(m_dm.Connection(), m_texts);
+    return *m_search;
+}
 
 int TTransactionStore::AddTransactionToDB(TTransaction &t)
 {
@@ -421,19 +444,8 @@ void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
         TSqlStatement q(m_dm.Connection(), m_quTransactions->SQL());
         for (const TQuery::TParameter &p : m_quTransactions->Params())
             q.bind(TParam{p.Name, p.DataType, p.Value});
-        while (q.step()) {
-            TTransactionRow r;
-            r.tid = int(q.columnInt64(0));
-            r.tdate = dayOf(q.columnValue(1));
-            r.name = q.columnText(2);
-            r.notes = q.columnText(3);
-            r.inflow = moneyOf(q.columnValue(4));
-            r.outflow = moneyOf(q.columnValue(5));
-            r.atid = int(q.columnInt64(6));
-            r.catid = int(q.columnInt64(7));
-            r.typeId = int(q.columnInt64(8));
-            rows.push_back(std::move(r));
-        }
+        while (q.step())
+            rows.push_back(RowFromStatement(q));
     } catch (...) {
         // The working table stays open (empty) whatever the engine said.
         table.SetRows({});

@@ -17,6 +17,9 @@ class TLedgerTexts;
 class TQuery;
 class TQueryTableModel;
 class TTransactionsModel;
+class TTransactionSearchModel;
+class TSqlStatement;
+struct TTransactionRow;
 
 // The transactions of the open budget file and the working table tmTransactions with the
 // transactions of the period (FromDate up to ToDate of the working period, exclusive).
@@ -103,6 +106,12 @@ public:
     void SortMemoryDatasetLast();
 
     TTransactionsModel &tmTransactions() { return *m_tmTransactions; }
+    // The search of every date (the transaction list's search over the whole file).
+    TTransactionSearchModel &SearchModel();
+
+    // A row of the working table from the current row of a statement whose columns are tid,
+    // tdate, name, notes, inflow, outflow, atid, catid, typeid.
+    static TTransactionRow RowFromStatement(const TSqlStatement &q);
 
     // The alias under which the last transaction is remembered; unset: the file's base name.
     std::function<QString()> BudgetFileAlias;
@@ -116,6 +125,7 @@ private:
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;
     std::unique_ptr<TTransactionsModel> m_tmTransactions;
+    std::unique_ptr<TTransactionSearchModel> m_search;
     std::unique_ptr<TQuery> m_quTransactions;
     std::array<TCursorModel *, ViewEntityCount> m_viewTables{};
 };

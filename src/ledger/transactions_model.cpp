@@ -182,7 +182,9 @@ void TTransactionsModel::rebuild(int keepTid)
         std::stable_sort(m_visible.begin(), m_visible.end(), [this](int a, int b) {
             const QVariant va = raw(m_rows[size_t(a)], m_sortColumn);
             const QVariant vb = raw(m_rows[size_t(b)], m_sortColumn);
-            const auto order = QVariant::compare(va, vb);
+            const auto order = CompareCellValues(va, vb);
+            if (order == QPartialOrdering::Equivalent)
+                return m_rows[size_t(a)].tid < m_rows[size_t(b)].tid; // ties by id
             return m_sortDescending ? order == QPartialOrdering::Greater
                                     : order == QPartialOrdering::Less;
         });
@@ -192,6 +194,20 @@ void TTransactionsModel::rebuild(int keepTid)
     if (keepTid > 0)
         Locate(QStringLiteral("tid"), keepTid);
     emit currentRowChanged(m_recNo);
+}
+
+void TTransactionsModel::AppendRows(std::vector<TTransactionRow> rows)
+{
+    if (rows.empty())
+        return;
+    const int first = RecordCount();
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    for (TTransactionRow &row : rows) {
+        m_visible.push_back(int(m_rows.size()));
+        m_rows.push_back(std::move(row));
+    }
+    m_active = true;
+    endInsertRows();
 }
 
 void TTransactionsModel::SetCurrentCategory(int catid, const QString &name)

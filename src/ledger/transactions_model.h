@@ -91,6 +91,10 @@ public:
     // Column texts from the ledger texts (after a change of language).
     void RetranslateHeaders();
 
+protected:
+    // Adds rows at the end as they are (no filter, no sort); the position stays.
+    void AppendRows(std::vector<TTransactionRow> rows);
+
 private:
     void rebuild(int keepTid);
     QVariant raw(const TTransactionRow &row, int column) const;

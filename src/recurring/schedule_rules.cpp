@@ -181,7 +181,7 @@ QString TScheduleTypes::EndDateColumnText(double end)
 
 QString TScheduleTypes::HoldColumnText(int hold)
 {
-    return hold > 0 ? QStringLiteral("Ц") : QString();
+    return hold > 0 ? QStringLiteral("✓") : QString();
 }
 
 QString TScheduleTypes::TypeColumnText(int typeId, const QString &expense, const QString &income)

@@ -196,7 +196,7 @@ void TScheduleModel::rebuild(int keepAtid)
         const bool ascending = sortOrder == Qt::AscendingOrder;
         std::stable_sort(
             m_rows.begin(), m_rows.end(), [&](const TScheduleRow &a, const TScheduleRow &b) {
-                const auto c = QVariant::compare(rawValue(a, column), rawValue(b, column));
+                const auto c = CompareCellValues(rawValue(a, column), rawValue(b, column));
                 return ascending ? c == QPartialOrdering::Less : c == QPartialOrdering::Greater;
             });
     }

@@ -1,64 +1,266 @@
 #include "ui/main.h"
 
+#include "data/data_module.h"
+#include "i18n/language_menu.h"
 #include "ledger/transaction_store.h"
-#include "recurring/form_approve_transactions.h"
+#include "recurring/schedule_store.h"
+#include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
-#include "data/data_module.h"
-#include "store/form_backup_setup.h"
-#include "store/form_budget_file_manager.h"
-#include "store/form_db_password.h"
+#include "ui/data_grid.h"
+#include "ui/main_pages.h"
+#include "ui/search_box.h"
+#include "ui/side_bar.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
-#include <QDir>
 #include <QEvent>
-#include <QFileDialog>
-#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QTabWidget>
-
-namespace {
-
-QString budgetFileFilter()
-{
-    return GetProductName() + QStringLiteral(" Files (*.pnrc *.mdb)");
-}
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 TfmMain::TfmMain(Tdm *dm, QWidget *parent)
     : QMainWindow(parent)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("fmMain"));
-    m_pages = new QTabWidget(this);
-    m_pages->setObjectName(QStringLiteral("pcMain"));
-    const struct
-    {
-        const char *name;
-        const char *caption;
-    } pages[] = {{"tsAllTransactions", "Transactions"},
-                 {"tsSchedule", "Recurring"},
-                 {"tsTransactionsByCategory", "Categories"},
-                 {"tsTotal", "Overview"}};
-    for (const auto &page : pages) {
-        auto *sheet = new QWidget(m_pages);
-        sheet->setObjectName(QLatin1String(page.name));
-        m_pages->addTab(sheet, QString::fromUtf8(page.caption));
-    }
-    setCentralWidget(m_pages);
+    buildPages();
     buildMenus();
+    connectPages();
+    applyTexts();
+    Translator().Translate(this);
+    m_registered = true;
+    if (m_dm) {
+        // Category and rule names follow a language switch; the views show them anew.
+        connect(&Translator(), &TQuillonTranslator::LanguageSwitched, this,
+                [this] { runCommand([this] { MarkDirty(ViewMask::Everything); }); });
+    }
+
+    // The period: the calendar's month.
+    m_sideBar->mcActivityCalendar->SetDateQuietly(QDate::currentDate());
+    currentMonth = YearMonthKey(CalendarDate());
+    SetCurrentMonthBounds();
+    DoubleClickDay = false;
+    DoubleClickDate = QDate();
+    m_pages->setCurrentIndex(int(TMainPage::Transactions));
+    runCommand([this] {
+        if (connected()) {
+            m_dm->UpdateMonth(DateToDouble(CalendarDate()));
+            m_dm->Transactions().LoadTransactionsToMemoryTable(0);
+            m_dm->Schedules().LoadrecurringToMemoryTable(0);
+        }
+        MarkDirty(ViewMask::Everything, true, true);
+    });
+    rememberBudgetFile();
+    RestoreSettings();
     UpdateCaption();
     UpdateFileMenu();
-    resize(1000, 680);
+}
+
+TfmMain::~TfmMain()
+{
+    if (m_registered)
+        Translator().RemoveForm(this);
+}
+
+void TfmMain::buildPages()
+{
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pcMain"));
+    m_pages->setDocumentMode(true);
+    m_transactions = new TPageTransactions(m_dm, m_pages);
+    m_schedule = new TPageSchedule(m_dm, m_pages);
+    m_categories = new TPageCategories(m_dm, m_pages);
+    m_overview = new TPageOverview(m_pages);
+    for (QWidget *page : std::initializer_list<QWidget *>{m_transactions, m_schedule,
+                                                          m_categories, m_overview})
+        m_pages->addTab(page, QString());
+    m_sideBar = new TSideBar(this);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(m_sideBar);
+    layout->addWidget(m_pages, 1);
+    setCentralWidget(central);
+}
+
+void TfmMain::buildMenus()
+{
+    const auto command = [this](QMenu *menu, QAction *&action, const char *name,
+                                const std::function<void()> &work) {
+        action = menu->addAction(QString());
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, work] { runCommand(work); });
+    };
+
+    m_fileMenu = menuBar()->addMenu(QString());
+    m_fileMenu->setObjectName(QStringLiteral("mnFile"));
+    command(m_fileMenu, mnOpenFileManager, "mnOpenFileManager", [this] { mnOpenFileManagerClick(); });
+    mnOpenFileManager->setShortcut(QKeySequence::Open);
+    command(m_fileMenu, mnOpenCurrent, "mnOpenCurrent", [this] { ReloadBudgetFile(); });
+    m_fileMenu->addSeparator();
+    command(m_fileMenu, mnSetPassword, "mnSetPassword", [this] { mnSetPasswordClick(); });
+    command(m_fileMenu, mnCompact, "mnCompact", [this] { mnCompactClick(); });
+    command(m_fileMenu, mnSaveCopy, "mnSaveCopy", [this] { mnSaveCopyClick(); });
+    mnSaveCopy->setShortcut(QKeySequence::SaveAs);
+    m_fileMenu->addSeparator();
+    command(m_fileMenu, mnBackup, "mnBackup", [this] { mnBackupClick(); });
+    command(m_fileMenu, mnRestore, "mnRestore", [this] { mnRestoreClick(); });
+    m_fileMenu->addSeparator();
+    mnExit = m_fileMenu->addAction(QString());
+    mnExit->setObjectName(QStringLiteral("mnExit"));
+    mnExit->setShortcut(QKeySequence::Quit);
+    mnExit->setMenuRole(QAction::QuitRole);
+    connect(mnExit, &QAction::triggered, this, &QWidget::close);
+    connect(m_fileMenu, &QMenu::aboutToShow, this, &TfmMain::UpdateFileMenu);
+
+    m_viewMenu = menuBar()->addMenu(QString());
+    m_viewMenu->setObjectName(QStringLiteral("mnView"));
+    auto *pages = new QActionGroup(this);
+    for (int page = 0; page < 4; ++page) {
+        QAction *action = m_viewMenu->addAction(QString());
+        action->setObjectName(QStringLiteral("mnViewPage%1").arg(page));
+        action->setCheckable(true);
+        action->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + page)));
+        pages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, page] { m_pages->setCurrentIndex(page); });
+        mnViewPages[page] = action;
+    }
+    m_viewMenu->addSeparator();
+    mnNetbook = m_viewMenu->addAction(QString());
+    mnNetbook->setObjectName(QStringLiteral("mnNetbook"));
+    mnNetbook->setCheckable(true);
+    connect(mnNetbook, &QAction::triggered, this, [this](bool on) { SetNetbookMode(on); });
+    connect(m_viewMenu, &QMenu::aboutToShow, this, [this] {
+        mnNetbook->setChecked(FNetbookMode);
+        mnViewPages[m_pages->currentIndex()]->setChecked(true);
+    });
+    m_viewMenu->addSeparator();
+    // Ctrl+F: into the search box of the page shown.
+    mnFind = m_viewMenu->addAction(QString());
+    mnFind->setObjectName(QStringLiteral("mnFind"));
+    mnFind->setShortcut(QKeySequence::Find);
+    connect(mnFind, &QAction::triggered, this, &TfmMain::focusSearch);
+
+    m_settingsMenu = menuBar()->addMenu(QString());
+    m_settingsMenu->setObjectName(QStringLiteral("mnSettings"));
+    command(m_settingsMenu, mnGridBackground, "mnGridBackground",
+            [this] { ChangeGridBackground(BackgroundTarget()); });
+    command(m_settingsMenu, mnBackupSettings, "mnBackupSettings", [this] { mnBackupSettingsClick(); });
+    mnLanguage = m_settingsMenu->addMenu(QString());
+    mnLanguage->setObjectName(QStringLiteral("mnLanguage"));
+    connect(mnLanguage, &QMenu::aboutToShow, this, &TfmMain::RebuildLanguageMenu);
+
+    m_toolsMenu = menuBar()->addMenu(QString());
+    m_toolsMenu->setObjectName(QStringLiteral("mnTools"));
+    command(m_toolsMenu, mnCategoriesSetup, "mnCategoriesSetup", [this] { mnCategoriesSetupClick(); });
+    command(m_toolsMenu, mnDeleteTransactions, "mnDeleteTransactions",
+            [this] { mnDeleteTransactionsClick(); });
+    connect(m_toolsMenu, &QMenu::aboutToShow, this, [this] {
+        mnCategoriesSetup->setEnabled(connected());
+        mnDeleteTransactions->setEnabled(connected());
+    });
+}
+
+void TfmMain::RebuildLanguageMenu()
+{
+    mnLanguage->clear();
+    auto *group = new QActionGroup(mnLanguage);
+    for (const TLanguageMenuItem &item : BuildLanguageMenuItems(Translator())) {
+        QAction *action = mnLanguage->addAction(item.Caption);
+        action->setCheckable(true);
+        action->setChecked(item.Checked);
+        action->setToolTip(item.Code);
+        action->setStatusTip(item.Code);
+        group->addAction(action);
+        const QString code = item.Code;
+        connect(action, &QAction::triggered, this, [this, code] {
+            runCommand([this, code] {
+                if (m_dm && m_dm->Settings())
+                    SwitchLanguage(Translator(), *m_dm->Settings(), code);
+                else
+                    Translator().SetLanguage(code);
+            });
+        });
+    }
+}
+
+void TfmMain::Translate(quint16 iKey, const QString &value)
+{
+    m_texts.Set(iKey, value);
+}
+
+void TfmMain::PostTranslate()
+{
+    applyTexts();
+}
+
+void TfmMain::applyTexts()
+{
+    const TMainTexts &t = m_texts;
+    m_fileMenu->setTitle(t(TMainTexts::idFileMenu));
+    mnOpenFileManager->setText(t(TMainTexts::idOpenFileManager));
+    mnOpenCurrent->setText(t(TMainTexts::idOpenCurrent));
+    mnSetPassword->setText(t(TMainTexts::idSetPassword));
+    mnCompact->setText(t(TMainTexts::idCompact));
+    mnSaveCopy->setText(t(TMainTexts::idSaveCopy));
+    mnBackup->setText(t(TMainTexts::idBackup));
+    mnRestore->setText(t(TMainTexts::idRestore));
+    mnExit->setText(t(TMainTexts::idExit));
+    m_viewMenu->setTitle(t(TMainTexts::idViewMenu));
+    const quint16 pageItems[] = {TMainTexts::idViewTransactions, TMainTexts::idViewRecurring,
+                                 TMainTexts::idViewCategories, TMainTexts::idViewOverview};
+    for (int page = 0; page < 4; ++page)
+        mnViewPages[page]->setText(t(pageItems[page]));
+    mnNetbook->setText(t(TMainTexts::idNetbook));
+    mnFind->setText(t(TMainTexts::idSearch));
+    m_settingsMenu->setTitle(t(TMainTexts::idSettingsMenu));
+    mnGridBackground->setText(t(TMainTexts::idGridBackground));
+    mnBackupSettings->setText(t(TMainTexts::idBackupSettings));
+    mnLanguage->setTitle(t(TMainTexts::idLanguage));
+    m_toolsMenu->setTitle(t(TMainTexts::idToolsMenu));
+    mnCategoriesSetup->setText(t(TMainTexts::idCategoriesSetup));
+    mnDeleteTransactions->setText(t(TMainTexts::idDeleteTransactions));
+
+    m_pages->setTabText(int(TMainPage::Transactions), t(TMainTexts::idTransactions));
+    m_pages->setTabText(int(TMainPage::Recurring),
+                        m_dueCount > 0 ? QStringLiteral("%1 (%2)").arg(
+                                             t(TMainTexts::idRecurring)).arg(m_dueCount)
+                                       : t(TMainTexts::idRecurring));
+    m_pages->setTabText(int(TMainPage::Categories), t(TMainTexts::idCategoriesPage));
+    m_pages->setTabText(int(TMainPage::Overview), t(TMainTexts::idOverviewPage));
+    m_transactions->Retranslate(t);
+    m_schedule->Retranslate(t);
+    m_categories->Retranslate(t);
+    m_overview->Retranslate(t);
+    m_sideBar->Retranslate(t);
+    if (m_transactions->laDailyTotalLabel->text().isEmpty() || connected())
+        showDaySummary();
+    UpdateCaption();
+}
+
+QString TfmMain::budgetFileFilter() const
+{
+    return m_texts.Format(TMainTexts::idFiles, {GetProductName()}) +
+           QStringLiteral(" (*.pnrc *.mdb)");
+}
+
+void TfmMain::UpdateCaption()
+{
+    const TBudgetFile *current = m_dm && m_dm->CheckConnection() ? m_dm->CurrentBudgetFile()
+                                                                 : nullptr;
+    setWindowTitle(current ? QStringLiteral("%1 - %2").arg(current->FAlias, GetProductName())
+                           : GetProductName());
+}
+
+TMainPage TfmMain::ActivePage() const
+{
+    return TMainPage(std::clamp(m_pages->currentIndex(), 0, 3));
 }
 
 bool TfmMain::connected() const
@@ -66,217 +268,28 @@ bool TfmMain::connected() const
     return m_dm && m_dm->CheckConnection();
 }
 
-void TfmMain::buildMenus()
-{
-    QMenu *file = menuBar()->addMenu(tr("&File"));
-    file->setObjectName(QStringLiteral("mnFile"));
-    auto add = [&](QAction *&action, const char *name, const QString &text, auto slot) {
-        action = file->addAction(text);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this,
-                [this, slot] { runCommand([this, slot] { (this->*slot)(); }); });
-    };
-    add(mnOpenFileManager, "mnOpenFileManager", tr("Open File Manager..."),
-        &TfmMain::mnOpenFileManagerClick);
-    add(mnOpenCurrent, "mnOpenCurrent", tr("Open current"), &TfmMain::ReloadBudgetFile);
-    file->addSeparator();
-    add(mnSetPassword, "mnSetPassword", tr("Set Password..."), &TfmMain::mnSetPasswordClick);
-    add(mnCompact, "mnCompact", tr("Compact"), &TfmMain::mnCompactClick);
-    mnSaveCopy = file->addAction(tr("Save Copy to..."));
-    mnSaveCopy->setObjectName(QStringLiteral("mnSaveCopy"));
-    connect(mnSaveCopy, &QAction::triggered, this,
-            [this] { runCommand([this] { mnSaveCopyClick(); }); });
-    file->addSeparator();
-    add(mnBackup, "mnBackup", tr("Backup"), &TfmMain::mnBackupClick);
-    mnRestore = file->addAction(tr("Restore from backup..."));
-    mnRestore->setObjectName(QStringLiteral("mnRestore"));
-    connect(mnRestore, &QAction::triggered, this,
-            [this] { runCommand([this] { mnRestoreClick(); }); });
-    add(mnBackupSettings, "mnBackupSettings", tr("Backup Settings..."),
-        &TfmMain::mnBackupSettingsClick);
-    file->addSeparator();
-    mnExit = file->addAction(tr("Exit"));
-    mnExit->setObjectName(QStringLiteral("mnExit"));
-    mnExit->setShortcut(QKeySequence::Quit);
-    connect(mnExit, &QAction::triggered, this, &QWidget::close);
-    connect(file, &QMenu::aboutToShow, this, &TfmMain::UpdateFileMenu);
-
-    for (const char *name :
-         {"&Transactions", "&Recurring", "&Categories", "&Reports", "&Tools", "&Help"})
-        menuBar()->addMenu(tr(name));
-}
-
-void TfmMain::UpdateFileMenu()
-{
-    const bool open = connected();
-    mnOpenFileManager->setEnabled(m_dm != nullptr);
-    mnOpenCurrent->setEnabled(m_dm != nullptr);
-    mnBackupSettings->setEnabled(m_dm != nullptr);
-    for (QAction *action : {mnSetPassword, mnCompact, mnSaveCopy, mnBackup, mnRestore})
-        action->setEnabled(open);
-}
-
-void TfmMain::UpdateCaption()
-{
-    const TBudgetFile *current = m_dm ? m_dm->CurrentBudgetFile() : nullptr;
-    setWindowTitle(current ? QStringLiteral("%1 - %2").arg(current->FAlias, GetProductName())
-                           : GetProductName());
-}
-
 void TfmMain::runCommand(const std::function<void()> &command)
 {
     try {
-        command();
+        if (checkBudgetFileInPlace())
+            command();
+    } catch (const TDatabaseError &error) {
+        QApplication::restoreOverrideCursor();
+        const int primary = error.engineCode() & 0xFF;
+        QString text = error.message();
+        if (primary == 8) // SQLITE_READONLY
+            text = m_texts(TMainTexts::idReadOnly) + QLatin1String("\n\n") + text;
+        else if (primary == 10 || primary == 11 || primary == 14 || primary == 26 ||
+                 error.kind() == TDatabaseError::Kind::FileNotFound ||
+                 error.kind() == TDatabaseError::Kind::NotABudgetFile)
+            text = m_texts(TMainTexts::idFileUnavailable) + QLatin1String("\n\n") + text;
+        ShowMessageBox(text, Mb::Ok | Mb::IconError);
     } catch (const std::exception &error) {
+        QApplication::restoreOverrideCursor();
         ShowMessageBox(QString::fromUtf8(error.what()), Mb::Ok | Mb::IconError);
     }
     UpdateFileMenu();
-}
-
-void TfmMain::ReloadBudgetFile()
-{
-    if (!m_dm)
-        return;
-    struct Finish
-    {
-        TfmMain *window;
-        ~Finish()
-        {
-            window->UpdateCaption();
-            window->UpdateFileMenu();
-        }
-    } finish{this};
-    m_dm->InitData();
-}
-
-void TfmMain::runFileWork(const std::function<void()> &work)
-{
-    struct Reload
-    {
-        TfmMain *window;
-        ~Reload() { window->ReloadBudgetFile(); }
-    } reload{this};
-    WaitCursor wait;
-    work();
-}
-
-void TfmMain::mnOpenFileManagerClick()
-{
-    if (!m_dm)
-        return;
-    TBudgetFile *chosen =
-        TfmBudgetFileManager::GetBudgetFile(*m_dm, m_dm->BudgetFileStore(),
-                                            m_dm->CurrentBudgetFile(), this);
-    if (!chosen) {
-        // Without a budget file there is nothing to show.
-        if (!m_dm->CurrentBudgetFile())
-            close();
-        return;
-    }
-    m_dm->BudgetFileStore().ChangeDatabaseTo(chosen);
-    ReloadBudgetFile();
-}
-
-void TfmMain::mnSetPasswordClick()
-{
-    if (!connected())
-        return;
-    QString password;
-    if (!TfmSetDBPassword::GetPassword(password, this))
-        return;
-    runFileWork([&] {
-        if (m_dm->BudgetFileStore().SetDBPassword(password))
-            ShowMessageBox(tr("New password has been set for current database."),
-                           Mb::Ok | Mb::IconInformation);
-    });
-}
-
-void TfmMain::mnCompactClick()
-{
-    if (!connected())
-        return;
-    runFileWork([&] {
-        if (m_dm->BudgetFileStore().CompactDatabase())
-            ShowMessageBox(tr("The database is compacted."), Mb::Ok | Mb::IconInformation);
-    });
-}
-
-void TfmMain::mnSaveCopyClick(const QString &givenTarget)
-{
-    if (!connected())
-        return;
-    QString target = givenTarget;
-    if (target.isEmpty()) {
-        QFileDialog dialog(this, mnSaveCopy->text(), m_dm->GetDBFileName(), budgetFileFilter());
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("pnrc"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        target = dialog.selectedFiles().first();
-    }
-    runFileWork([&] {
-        TBudgetFileStore &store = m_dm->BudgetFileStore();
-        if (store.SaveDatabaseCopyTo(target))
-            ShowMessageBox(tr("The database copy was saved."), Mb::Ok | Mb::IconInformation);
-        else
-            ShowMessageBox(tr("The database copy was not completed.") + QLatin1Char('\n') +
-                               store.LastError,
-                           Mb::Ok | Mb::IconError);
-    });
-}
-
-void TfmMain::mnBackupClick()
-{
-    if (!connected())
-        return;
-    BackupStore &backups = m_dm->Backups();
-    backups.ReadBackupSettings(false);
-    if (!backups.BackupSettingsSet)
-        mnBackupSettingsClick();
-    if (!backups.BackupSettingsSet)
-        return;
-    runFileWork([&] {
-        QString error;
-        if (m_dm->DoBackup(true, &error))
-            ShowMessageBox(
-                m_dm->Text(29111, QStringLiteral("The backup for your database is complete.")),
-                Mb::Ok | Mb::IconInformation);
-        else
-            ShowMessageBox(tr("The backup was not made.") + QLatin1Char('\n') + error,
-                           Mb::Ok | Mb::IconError);
-    });
-}
-
-void TfmMain::mnRestoreClick(const QString &givenSource)
-{
-    if (!connected())
-        return;
-    QString source = givenSource;
-    if (source.isEmpty()) {
-        m_dm->Backups().ReadBackupSettings(false);
-        source = QFileDialog::getOpenFileName(
-            this, mnRestore->text(), m_dm->Backups().BackupSettings.Location, budgetFileFilter());
-        if (source.isEmpty())
-            return;
-    }
-    bool restored = false;
-    if (QFileInfo::exists(source))
-        runFileWork([&] { restored = m_dm->RestoreDatabase(source, m_dm->GetDBFileName()); });
-    ShowMessageBox(restored ? m_dm->Text(29116, QStringLiteral("The database was restored from "
-                                                               "selected source. Previous database "
-                                                               "is moved to the Recycle Bin."))
-                            : m_dm->Text(29115, QStringLiteral("The database was not restored.")),
-                   Mb::Ok | Mb::IconInformation);
-}
-
-void TfmMain::mnBackupSettingsClick()
-{
-    if (!m_dm)
-        return;
-    BackupStore &backups = m_dm->Backups();
-    backups.ReadBackupSettings(false);
-    if (TfmBackupSetup::GetSettings(backups.BackupSettings, this))
-        backups.WriteBackupSettings();
+    UpdateCaption();
 }
 
 bool TfmMain::event(QEvent *event)
@@ -288,25 +301,18 @@ bool TfmMain::event(QEvent *event)
         QMetaObject::invokeMethod(
             this, [this] { runCommand([this] { FirstActivation(); }); }, Qt::QueuedConnection);
     }
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        update();
     return handled;
 }
 
-int TfmMain::FirstActivation()
+void TfmMain::closeEvent(QCloseEvent *event)
 {
-    ActiveFirstTime = false;
-    if (!connected())
-        return 0;
-    Tdm &dm = *m_dm;
-    const TAddTransactionProc add = [&dm](TTransaction &t) {
-        return dm.Schedules().AddScheduledTransaction(
-            t, [&dm](TTransaction &x) { return dm.Transactions().AddTransactionToDB(x); });
-    };
-    const TProcessScheduleProc collect = [&dm](const TScheduleItemCallback &callback, int atid) {
-        return dm.Schedules().TryProcessSchedule(atid, callback);
-    };
-    const int tid = TfmApproveTransactions::ShowForApprove(dm.Schedules(), dm.ScheduleTypes, 0, add,
-                                                           collect, this);
-    if (tid > 0)
-        dm.Schedules().RefreshRecurring();
-    return tid;
+    // Closing is never refused.
+    try {
+        SaveSettings();
+    } catch (const std::exception &) {
+        // Settings that cannot be written do not keep the window open.
+    }
+    QMainWindow::closeEvent(event);
 }

@@ -1,28 +1,119 @@
 #pragma once
 
+#include "i18n/translator.h"
+#include "ui/main_texts.h"
+#include "ui/view_flags.h"
+
+#include <QDate>
 #include <QMainWindow>
 
 #include <functional>
 
 class QAction;
+class QMenu;
 class QTabWidget;
 class Tdm;
+class TDataGrid;
+class TPageCategories;
+class TPageOverview;
+class TPageSchedule;
+class TPageTransactions;
+class TSideBar;
 
-// The main window: one budget file at a time through four pages, and the commands that open,
-// protect, compact, copy, back up and restore budget files.
-class TfmMain : public QMainWindow
+// The main window: one budget file at a time through four pages (transactions of the period,
+// recurring transactions, category totals, overview), the side bar with the month calendar and
+// the totals, and the menus. Every command calls the data module, raises view flags and runs
+// one refresh pass (MarkDirty); pages that are not shown are refreshed when they are shown.
+class TfmMain : public QMainWindow, public ITranslatable
 {
     Q_OBJECT
 
 public:
     explicit TfmMain(Tdm *dm = nullptr, QWidget *parent = nullptr);
+    ~TfmMain() override;
 
     QTabWidget *pcMain() const { return m_pages; }
+    TPageTransactions *PageTransactions() const { return m_transactions; }
+    TPageSchedule *PageSchedule() const { return m_schedule; }
+    TPageCategories *PageCategories() const { return m_categories; }
+    TPageOverview *PageOverview() const { return m_overview; }
+    TSideBar *SideBar() const { return m_sideBar; }
+    TMainPage ActivePage() const;
+    const TMainTexts &Texts() const { return m_texts; }
+
+    // --- translation (section TfmMain)
+    void Translate(quint16 iKey, const QString &value) override;
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmMain"); }
+    // Applies every text at once after a pass of the translator.
+    void PostTranslate() override;
+
     // "alias - Penricot" with a current budget file, else "Penricot".
     void UpdateCaption();
-    // Reopens the current budget file and brings every view up to date.
-    void ReloadBudgetFile();
 
+    // --- refresh
+    void MarkDirty(int mask, bool refreshNow = true, bool force = false);
+    void RefreshDirtyViews(bool force = false);
+    const TViewFlags &ViewFlags() const { return m_flags; }
+    // Reopens the current budget file and brings every view up to date, also when opening fails
+    // (the error then goes on to the caller).
+    void ReloadBudgetFile();
+    // Before file work: the views stop following their data until ReloadBudgetFile.
+    void SuspendViews();
+
+    // --- period
+    int currentMonth = 0;
+    QDate currentSDate;
+    QDate currentEDate;
+    bool DoubleClickDay = false;
+    QDate DoubleClickDate;
+    QDate CalendarDate() const;
+    void SetCurrentMonthBounds();
+    // The calendar's month becomes the working period.
+    void ChangeMonth();
+    // A click on a day of the calendar (also reached by code).
+    void mcActivityCalendarClick();
+    void mcActivityCalendarDblClick();
+    // Sets the calendar to the date and acts as a calendar click.
+    void DateUpdateCallback(double date);
+    // Moves the calendar to the date's month unless the Categories page is shown.
+    void FollowDate(double date);
+    // After a transaction was added or edited (the quick entry panel and its dialog).
+    void ChangeViewForTransaction(double date, int tid);
+    // After a recurring transaction was added or edited.
+    void ChangeViewForSchedule(int atid);
+    // The category chosen in the quick entry panel: its rows stand out in the transaction grid.
+    void SetHighlightedCategory(const QString &name);
+    // Empty the search boxes of the Transactions and Recurring pages (an edited row that the
+    // search would hide).
+    void ClearSearchTransactionsTextBox();
+    void ClearSearchScheduleTextBox();
+
+    // --- grid commands
+    // Deletes the selected rows (or the current one) of a transaction grid after asking; true
+    // when something was deleted.
+    bool DeleteSelectedTransactions(TDataGrid *grid);
+    void DeleteSelectedSchedule();
+    // Re-files the selected rows (or the current one) of the transactions-by-category grid.
+    void SetCategoryOfSelected(TDataGrid *grid, int catid);
+    // The grid whose alternate row colour "Grid Background Color" changes.
+    TDataGrid *BackgroundTarget() const;
+    // Asks for the colour with the dialog when none is given.
+    void ChangeGridBackground(TDataGrid *grid, const QColor &color = QColor());
+    // Offers the default categories when the budget file has none.
+    void CheckEmptyCategories();
+
+    // --- state
+    bool NetbookMode() const { return FNetbookMode; }
+    void SetNetbookMode(bool on);
+    void RestoreSettings();
+    void SaveSettings();
+    QList<TDataGrid *> Grids() const;
+    // Checks that the open budget file is still in place (before every command).
+    bool CheckBudgetFileInPlace() { return checkBudgetFileInPlace(); }
+    // Work area height below 601 pixels.
+    static bool IsSmallScreen(int workAreaHeight);
+
+    // --- menus
     QAction *mnOpenFileManager = nullptr;
     QAction *mnOpenCurrent = nullptr;
     QAction *mnSetPassword = nullptr;
@@ -30,12 +121,20 @@ public:
     QAction *mnSaveCopy = nullptr;
     QAction *mnBackup = nullptr;
     QAction *mnRestore = nullptr;
-    QAction *mnBackupSettings = nullptr;
     QAction *mnExit = nullptr;
+    QAction *mnViewPages[4] = {};
+    QAction *mnNetbook = nullptr;
+    QAction *mnGridBackground = nullptr;
+    QAction *mnBackupSettings = nullptr;
+    QMenu *mnLanguage = nullptr;
+    QAction *mnCategoriesSetup = nullptr;
+    QAction *mnDeleteTransactions = nullptr;
+    QAction *mnFind = nullptr;
 
     // The file menu's enabling: commands that need an open budget file are greyed out
     // without one.
     void UpdateFileMenu();
+    void RebuildLanguageMenu();
 
     void mnOpenFileManagerClick();
     void mnSetPasswordClick();
@@ -44,23 +143,74 @@ public:
     void mnBackupClick();
     void mnRestoreClick(const QString &source = QString());
     void mnBackupSettingsClick();
+    void mnDeleteTransactionsClick();
+    void mnCategoriesSetupClick();
+    // "Process" (today = false) and "Process Today" of the Recurring page.
+    void ProcessSchedule(bool today);
 
-    // The first activation: offers the due recurring transactions for approval. The tid of the
-    // last one added, or 0.
+    // The first activation: approval of due recurring transactions, return to the last
+    // transaction, the default categories for an empty file. The tid of the last transaction
+    // added by the approval, or 0.
     int FirstActivation();
     bool ActiveFirstTime = true;
 
 protected:
     bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildPages();
     void buildMenus();
-    // Runs a command; an error it raises is shown with its own message.
+    void connectPages();
+    void applyTexts();
+    void pageChanged();
+    void refreshTransactionView();
+    void refreshRecurringView();
+    void refreshCategoryView();
+    void refreshActualTotals();
+    void refreshExpectedTotals();
+    void showDaySummary();
+    void showSearchTarget();
+    void focusSearch();
+    // The search of every date on or off after its box or its button changed.
+    void updateSearchOfAllDates();
+    // Runs a command; an error it raises is shown with its own message and the window stays
+    // usable.
     void runCommand(const std::function<void()> &command);
+    // The open budget file is still the file at its path (not removed or replaced); when it is
+    // not, offers to write the open data back there, else closes it. False when it was closed.
+    bool checkBudgetFileInPlace();
+    void rememberBudgetFile();
+    // Without a budget file: every view empty.
+    void clearViews();
     // Runs file work with the wait cursor, then reloads the budget file in every case.
     void runFileWork(const std::function<void()> &work);
     bool connected() const;
+    bool ensureBudgetFileOpen();
+    QString budgetFileFilter() const;
 
     Tdm *m_dm = nullptr;
+    TMainTexts m_texts;
+    TViewFlags m_flags;
     QTabWidget *m_pages = nullptr;
+    TPageTransactions *m_transactions = nullptr;
+    TPageSchedule *m_schedule = nullptr;
+    TPageCategories *m_categories = nullptr;
+    TPageOverview *m_overview = nullptr;
+    TSideBar *m_sideBar = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_settingsMenu = nullptr;
+    QMenu *m_toolsMenu = nullptr;
+    bool FNetbookMode = false;
+    bool m_registered = false;
+    bool m_suspended = false;
+    int m_dueCount = 0;
+    // The category totals row to return to when the view is refreshed off its page.
+    int m_lastCategory = -1;
+    // Device and inode of the budget file when it was opened.
+    QString m_openFile;
+    quint64 m_openDevice = 0;
+    quint64 m_openInode = 0;
+    bool m_checkingFile = false;
 };

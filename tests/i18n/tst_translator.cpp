@@ -544,20 +544,25 @@ void TestTranslator::switchLanguage()
 void TestTranslator::startupChoice_data()
 {
     QTest::addColumn<QString>("stored");
+    QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("language");
-    QTest::newRow("nothing stored: automatic") << ""
-                                               << "en";
-    QTest::newRow("stored language with a file in the data folder") << "xx"
-                                                                    << "xx";
-    QTest::newRow("stored language without translation") << "yy"
-                                                         << "en";
-    QTest::newRow("stored default") << "default"
-                                    << "en";
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("nothing stored: automatic") << "" << english << "en";
+    QTest::newRow("stored language with a file in the data folder") << "xx" << english << "xx";
+    QTest::newRow("stored language without translation") << "yy" << english << "en";
+    QTest::newRow("stored default") << "default" << english << "en";
+    // No built-in German: the user's own de-de.lng in the data folder is the locale's language.
+    QTest::newRow("user's file for the locale") << "" << german << "de-de";
+    QTest::newRow("user's file, stored language without translation") << "yy" << german
+                                                                       << "de-de";
+    QTest::newRow("stored language wins over the user's file") << "en" << german << "en";
 }
 
 void TestTranslator::startupChoice()
 {
     QFETCH(QString, stored);
+    QFETCH(QLocale, locale);
     QFETCH(QString, language);
     TestHome home;
     SettingsStore storage(home.file(QStringLiteral("penricot.ini")));
@@ -565,15 +570,22 @@ void TestTranslator::startupChoice()
         storage.WriteString(Ini::Language, stored);
     QTemporaryDir dataFolder;
     QVERIFY(writeFile(dataFolder.filePath(QStringLiteral("xx.lng")), "[S]\r\n1=x"));
+    QVERIFY(writeFile(dataFolder.filePath(QStringLiteral("de-de.lng")),
+                      "[TfmMain]\r\n29002=Heute"));
 
     TQuillonTranslator translator(QStringLiteral("Penricot"), m_program->path());
-    translator.SetCurrentLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    translator.SetCurrentLocale(locale);
     translator.SetLanguage(translator.GetDefaultAvailableLanguage());
+    RecordingWindow main(QStringLiteral("TfmMain"));
+    translator.Translate(&main);
     ChooseInterfaceLanguage(translator, storage, dataFolder.path());
     QCOMPARE(translator.GetLanguage(), language);
     QCOMPARE(translator.GetPathToWrite(), QDir::cleanPath(dataFolder.path()) + QLatin1Char('/'));
+    if (language == QLatin1String("de-de"))
+        QCOMPARE(main.texts.value(29002), QStringLiteral("Heute"));
     // Choosing at start does not rewrite the setting.
     QCOMPARE(SettingsStore(storage.fileName()).ReadString(Ini::Language), stored);
+    translator.RemoveForm(&main);
 }
 
 void TestTranslator::startupChoiceFallsBackWhenSwitchFails()

@@ -212,7 +212,7 @@ void TestScheduleRules::gridTexts()
     QVERIFY(!TScheduleTypes::NextDateColumnText(4, next, day(2024, 3, 10)).isEmpty());
     QVERIFY(!TScheduleTypes::NextDateColumnText(4, next, 0).isEmpty());
     QCOMPARE(TScheduleTypes::EndDateColumnText(0), QString());
-    QCOMPARE(TScheduleTypes::HoldColumnText(1), QStringLiteral("Ц"));
+    QCOMPARE(TScheduleTypes::HoldColumnText(1), QStringLiteral("✓"));
     QCOMPARE(TScheduleTypes::HoldColumnText(0), QString());
     QCOMPARE(TScheduleTypes::TypeColumnText(1, QStringLiteral("E"), QStringLiteral("I")),
              QStringLiteral("E"));

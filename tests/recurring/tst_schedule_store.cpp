@@ -244,7 +244,7 @@ void TestScheduleStore::workingTable()
     QCOMPARE(model.CurrentRow()->atid, b);
     QCOMPARE(model.data(model.index(0, TScheduleModel::colName)).toString(),
              QStringLiteral("Sport"));
-    QCOMPARE(model.data(model.index(0, TScheduleModel::colHold)).toString(), QStringLiteral("Ц"));
+    QCOMPARE(model.data(model.index(0, TScheduleModel::colHold)).toString(), QStringLiteral("✓"));
     QCOMPARE(model.data(model.index(0, TScheduleModel::colStype)).toString(),
              QStringLiteral("Monthly"));
     QCOMPARE(model.data(model.index(0, TScheduleModel::colTypeId)).toString(),

@@ -12,8 +12,15 @@
 #include "store/form_budget_file_manager.h"
 #include "store/form_db_password.h"
 #include "store/form_welcome.h"
+#include "ui/main.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -85,6 +92,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void noEnglishLeft();
+    void mainWindow();
 
 private:
     std::unique_ptr<BudgetFixture> fixture;
@@ -147,6 +155,56 @@ void TestWindowTexts::noEnglishLeft()
                  qPrintable(window->metaObject()->className() + QStringLiteral(": ") +
                             left.join(QStringLiteral(" | "))));
     }
+}
+
+// The main window's menus, pages, tool bars, panels and placeholders.
+void TestWindowTexts::mainWindow()
+{
+    TfmMain window(fixture->dm.get());
+    // The calendar names months and days in the locale's language, as the system does.
+    const auto inCalendar = [](const QObject *o) {
+        for (; o; o = o->parent())
+            if (qobject_cast<const QCalendarWidget *>(o))
+                return true;
+        return false;
+    };
+    QStringList texts;
+    std::function<void(QMenu *)> menu = [&](QMenu *m) {
+        texts << m->title();
+        for (QAction *a : m->actions()) {
+            if (a->menu() && a->menu() != m)
+                menu(a->menu());
+            else if (!a->isSeparator())
+                texts << a->text();
+        }
+    };
+    for (QAction *a : window.menuBar()->actions())
+        if (a->menu())
+            menu(a->menu());
+    for (QMenu *m : window.findChildren<QMenu *>())
+        if (m->parent() != window.menuBar() && !inCalendar(m))
+            menu(m);
+    for (auto *tabs : window.findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
+    for (auto *label : window.findChildren<QLabel *>())
+        texts << label->text();
+    for (auto *button : window.findChildren<QAbstractButton *>())
+        if (!inCalendar(button))
+            texts << button->text();
+    for (auto *edit : window.findChildren<QLineEdit *>())
+        if (!edit->placeholderText().isEmpty())
+            texts << edit->placeholderText();
+    static const QRegularExpression numbered(QStringLiteral(R"(#\d+#)"));
+    static const QRegularExpression data(QStringLiteral(R"(^[\s.,\-:0-9()]*$)"));
+    QStringList left;
+    for (QString t : texts) {
+        t.remove(QLatin1Char('&'));
+        if (!t.contains(numbered) && !data.match(t).hasMatch())
+            left << t;
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
+    QCOMPARE(window.pcMain()->tabText(0), QStringLiteral("#29075#"));
 }
 
 QTEST_MAIN(TestWindowTexts)

@@ -1,0 +1,159 @@
+// The main window's stored settings: placement, netbook mode, grid colours, layouts and sorts.
+
+#include "ui/main.h"
+
+#include "data/data_module.h"
+#include "shell/ini_constants.h"
+#include "shell/settings_store.h"
+#include "ui/data_grid.h"
+#include "ui/grid_styles.h"
+#include "ui/main_pages.h"
+#include "ui/side_bar.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabWidget>
+
+namespace {
+
+const QString Section = QStringLiteral("fmMain\\");
+
+QString key(const QString &name)
+{
+    return Section + name;
+}
+
+QByteArray readBytes(const SettingsStore &settings, const QString &name)
+{
+    const QByteArray text = settings.ReadString(key(name)).toLatin1();
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : QByteArray();
+}
+
+void writeBytes(SettingsStore &settings, const QString &name, const QByteArray &bytes)
+{
+    settings.WriteString(key(name), QString::fromLatin1(bytes.toBase64()));
+}
+
+QRect workArea(const QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+bool TfmMain::IsSmallScreen(int workAreaHeight)
+{
+    return workAreaHeight < 601;
+}
+
+void TfmMain::SetNetbookMode(bool on)
+{
+    FNetbookMode = on;
+    m_sideBar->SetNetbookMode(on);
+    m_transactions->SetNetbookMode(on);
+    if (mnNetbook)
+        mnNetbook->setChecked(on);
+}
+
+QList<TDataGrid *> TfmMain::Grids() const
+{
+    return {m_transactions->grTransactions, m_schedule->grSchedule, m_categories->grCategories,
+            m_categories->grTransCat};
+}
+
+void TfmMain::RestoreSettings()
+{
+    // A first start, and anything stored that cannot be used: a centred window of the default
+    // size within the work area.
+    const QRect area = workArea(this);
+    const QSize size(std::min(1000, area.width()), std::min(680, area.height()));
+    resize(size);
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    SettingsStore *settings = m_dm ? m_dm->Settings() : nullptr;
+    if (!settings) {
+        SetNetbookMode(IsSmallScreen(area.height()));
+        return;
+    }
+    const QByteArray geometry = readBytes(*settings, QStringLiteral("Geometry"));
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+        // A stored placement that lies off every screen or is degenerate is not used.
+        const QRect placed = frameGeometry();
+        if (placed.width() < 200 || placed.height() < 150 ||
+            !area.intersects(placed.adjusted(0, 0, 0, 0))) {
+            resize(size);
+            move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+    }
+    for (TDataGrid *grid : Grids()) {
+        grid->RestoreLayout(readBytes(*settings, grid->objectName() + QStringLiteral("_Columns")));
+        grid->ApplySortList(settings->ReadStringList(grid->objectName() + Ini::SortSuffix));
+        if (grid == m_categories->grCategories)
+            continue; // its colour is not kept
+        bool ok = false;
+        const int stored =
+            settings->ReadString(key(grid->objectName() + QStringLiteral("_AlternateRowColor")))
+                .toInt(&ok);
+        if (ok && stored >= 0 && stored <= 0xFFFFFF)
+            grid->SetAlternateColor(GridColors::FromStored(stored, grid->palette()));
+    }
+    const int chart = settings->ReadInteger(key(QStringLiteral("Chart1_Width")), 178);
+    const int bottom = settings->ReadInteger(key(QStringLiteral("paCategoriesBottom_Height")), 201);
+    m_categories->spTransCat->setSizes({600, std::clamp(chart, 50, 2000)});
+    m_categories->spCategories->setSizes({400, std::clamp(bottom, 60, 2000)});
+
+    const int netbook = settings->ReadInteger(Ini::Netbook, -1);
+    if (netbook < 0) {
+        const bool small = IsSmallScreen(area.height());
+        if (small) {
+            if (height() > area.height())
+                resize(width(), area.height());
+            if (y() < 0)
+                move(x(), 0);
+        }
+        SetNetbookMode(small);
+    } else {
+        SetNetbookMode(netbook == 1);
+    }
+    if (settings->ReadBoolean(Ini::Maximized, false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfmMain::SaveSettings()
+{
+    SettingsStore *settings = m_dm ? m_dm->Settings() : nullptr;
+    if (!settings)
+        return;
+    // One write of the file for all of them.
+    const bool autoFlush = settings->AutoFlush;
+    settings->AutoFlush = false;
+    struct Flush
+    {
+        SettingsStore *settings;
+        bool autoFlush;
+        ~Flush()
+        {
+            settings->AutoFlush = autoFlush;
+            settings->Flush();
+        }
+    } flush{settings, autoFlush};
+    writeBytes(*settings, QStringLiteral("Geometry"), saveGeometry());
+    for (TDataGrid *grid : Grids()) {
+        writeBytes(*settings, grid->objectName() + QStringLiteral("_Columns"), grid->SaveLayout());
+        settings->WriteStringList(grid->objectName() + Ini::SortSuffix, grid->SortList());
+        if (grid != m_categories->grCategories)
+            settings->WriteString(key(grid->objectName() + QStringLiteral("_AlternateRowColor")),
+                                  QString::number(GridColors::ToStored(grid->AlternateColor())));
+    }
+    const QList<int> chart = m_categories->spTransCat->sizes();
+    if (chart.size() == 2 && chart.at(1) > 0)
+        settings->WriteInteger(key(QStringLiteral("Chart1_Width")), chart.at(1));
+    const QList<int> bottom = m_categories->spCategories->sizes();
+    if (bottom.size() == 2 && bottom.at(1) > 0)
+        settings->WriteInteger(key(QStringLiteral("paCategoriesBottom_Height")), bottom.at(1));
+    settings->WriteInteger(Ini::Netbook, FNetbookMode ? 1 : 0);
+    settings->WriteBoolean(Ini::Maximized, isMaximized());
+}
