@@ -199,7 +199,8 @@ TfmCategory::TfmCategory(const TCategory &category, const TCategoryList &existin
     edGroupName->addItems(groups);
     laGroup->setBuddy(edGroupName);
     ckColor = new QCheckBox(this);
-    shColor = new TColorSwatch(this);
+    m_swatch = new TColorSwatch(this);
+    shColor = m_swatch;
     m_palette = new QButtonGroup(this);
     m_palette->setExclusive(true);
     auto *paletteGrid = new QGridLayout;
@@ -345,9 +346,9 @@ void TfmCategory::Translate(quint16 id, const QString &value)
 
 void TfmCategory::updateSwatch()
 {
-    shColor->fill = m_fill;
-    shColor->outline = m_outline;
-    shColor->update();
+    m_swatch->fill = m_fill;
+    m_swatch->outline = m_outline;
+    m_swatch->update();
 }
 
 void TfmCategory::SetBackColor(int color)

@@ -68,7 +68,7 @@ public:
     QLineEdit *edName = nullptr;
     QComboBox *edGroupName = nullptr;
     QCheckBox *ckColor = nullptr;
-    TColorSwatch *shColor = nullptr;
+    QAbstractButton *shColor = nullptr; // the colour swatch; a click opens the colour dialog
     QPushButton *btSaveAndAddAnother = nullptr;
     QPushButton *btOk = nullptr;
     QPushButton *btCancel = nullptr;
@@ -84,6 +84,7 @@ private:
     QLabel *laGroup = nullptr;
     QLabel *laKind = nullptr;
     QButtonGroup *m_palette = nullptr;
+    TColorSwatch *m_swatch = nullptr;
     QString m_checkedName;
     QString m_textNameEmpty;
     QString m_textNameExists;
