@@ -82,11 +82,14 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     edDate->setCalendarPopup(true);
     laDate->setBuddy(edDate);
     SpeedButton1 = new QToolButton(this);
-    laEndDate = new QLabel(this);
+    // The box carries the "End Date:" caption, so "no end date" beside it reads as its state.
     ckEndDate = new QCheckBox(this);
     edDateEnd = new QDateEdit(this);
     edDateEnd->setCalendarPopup(true);
     laNoEndDate = new QLabel(this);
+    QPalette hint = laNoEndDate->palette();
+    hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
+    laNoEndDate->setPalette(hint);
     laSchedule = new QLabel(this);
     cbScheduleType = new QComboBox(this);
     cbScheduleType->setMaxVisibleItems(12);
@@ -122,7 +125,6 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     dateRow->addWidget(edDate, 1);
     dateRow->addWidget(SpeedButton1);
     auto *endRow = new QHBoxLayout;
-    endRow->addWidget(ckEndDate);
     endRow->addWidget(edDateEnd, 1);
     endRow->addWidget(laNoEndDate, 1);
     auto *form = new QGridLayout;
@@ -130,7 +132,7 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     form->addLayout(kindRow, row++, 1);
     form->addWidget(laDate, row, 0);
     form->addLayout(dateRow, row++, 1);
-    form->addWidget(laEndDate, row, 0);
+    form->addWidget(ckEndDate, row, 0);
     form->addLayout(endRow, row++, 1);
     form->addWidget(laSchedule, row, 0);
     form->addWidget(cbScheduleType, row++, 1);
@@ -213,7 +215,7 @@ void TfmSchedule::Translate(quint16 id, const QString &value)
         laSchedule->setText(value);
         break;
     case idEndDate:
-        laEndDate->setText(value);
+        ckEndDate->setText(value);
         break;
     case idNoEndDate:
         laNoEndDate->setText(value);

@@ -86,7 +86,6 @@ private:
     QLabel *laAmount = nullptr;
     QLabel *laNotes = nullptr;
     QLabel *laSchedule = nullptr;
-    QLabel *laEndDate = nullptr;
     const TScheduleTypes &m_types;
     TCategoryStore &m_categories;
     int m_kind = 1;

@@ -12,6 +12,7 @@
 #include "ui/gui_prompts.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
@@ -45,6 +46,7 @@ private slots:
     void deleteUnusedCategoryAsks();
     void replaceDialogAddsNewCategory();
     void replaceDialogUnknownCategory();
+    void pickBoxDrawsSwatches();
     void initialSetupOnEmptyFile();
     void initialSetupNotOnFileWithCategories();
     void initialSetupOffersOnlyMissing();
@@ -420,6 +422,39 @@ void TestCategoryDialogs::replaceDialogUnknownCategory()
     TfmReplaceDeletingCategory dialog(dm->Categories(), 42);
     QCOMPARE(dialog.laCategory->text(), QStringLiteral("Unknown category #42"));
     QCOMPARE(dialog.cbCategory->Selector(), 1);
+}
+
+void TestCategoryDialogs::pickBoxDrawsSwatches()
+{
+    TCategory red;
+    red.FName = QStringLiteral("Red one");
+    red.FCategoryType = ctExpenseCategory;
+    red.FColor = CategoryColors::clWindowText;
+    red.FBackColor = 0x0000FF;
+    dm->Categories().AddCategory(red, true);
+    fixture->addCategory(QStringLiteral("Plain"), ctExpenseCategory);
+    TCategoryPickBox box(dm->Categories());
+    box.SetList(1, 0);
+    box.resize(220, box.sizeHint().height());
+    box.show();
+    box.showPopup();
+    QAbstractItemView *view = box.view();
+    QTRY_VERIFY(view->isVisible());
+    const QImage image = view->viewport()->grab().toImage();
+    SaveScreenshot(view->window(), QStringLiteral("category_pick_box"));
+    const QRect redRow = view->visualRect(box.model()->index(2, 0));  // Unknown, Plain, Red one
+    const QRect plainRow = view->visualRect(box.model()->index(1, 0));
+    auto reddish = [&](const QRect &row) {
+        for (int x = row.right() - 12; x < row.right(); ++x) {
+            const QColor c = image.pixelColor(x, row.center().y());
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(reddish(redRow));
+    QVERIFY(!reddish(plainRow));
+    box.hidePopup();
 }
 
 void TestCategoryDialogs::initialSetupOnEmptyFile()
