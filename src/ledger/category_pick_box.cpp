@@ -2,6 +2,8 @@
 
 #include "ledger/category_colors.h"
 #include "ledger/category_commands.h"
+#include "shell/prompts.h"
+#include "shell/utils.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <exception>
 
 namespace CategorySwatch {
 
@@ -134,7 +137,13 @@ void TCategoryPickBox::activatedAt(int index)
     if (index != count() - 1 || itemData(index).toInt() != -1)
         return;
     const int kind = m_selector == 2 ? 2 : 1;
-    const int id = AddCategory ? AddCategory(kind) : -1;
+    int id = -1;
+    try {
+        // Runs inside the event loop: an engine error is shown here, never thrown through it.
+        id = AddCategory ? AddCategory(kind) : -1;
+    } catch (const std::exception &error) {
+        ShowMessageBox(QString::fromUtf8(error.what()), Mb::Ok | Mb::IconError);
+    }
     if (id > 0) {
         SetList(m_selector, 0);
         SelectId(id);
