@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -43,6 +44,7 @@ private slots:
     void deleteUsedCategoryReplacesFirst_data();
     void deleteUsedCategoryReplacesFirst();
     void deleteCancelledChangesNothing();
+    void largeDeletionShowsProgress();
     void deleteUnusedCategoryAsks();
     void replaceDialogAddsNewCategory();
     void replaceDialogUnknownCategory();
@@ -376,6 +378,56 @@ void TestCategoryDialogs::deleteCancelledChangesNothing()
                              {TParam::Integer(QStringLiteral("c"), old)})
                  .toInt(),
              2);
+}
+
+namespace {
+// Notes every progress window shown while it lives.
+class ProgressWatch : public QObject
+{
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    QStringList labels;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *progress = qobject_cast<QProgressDialog *>(watched))
+                labels << progress->labelText();
+        return false;
+    }
+};
+} // namespace
+
+void TestCategoryDialogs::largeDeletionShowsProgress()
+{
+    const int old = fixture->addCategory(QStringLiteral("Busy"), ctExpenseCategory);
+    const int target = fixture->addCategory(QStringLiteral("Target"), ctExpenseCategory);
+    {
+        TSqlTransaction tx(dm->Connection());
+        TSqlStatement insert(dm->Connection(),
+                             QStringLiteral("INSERT INTO transactions (tdate, typeid, inflow, "
+                                            "outflow, catid, atid) VALUES (:d, 1, 0, 1, :c, 0)"));
+        for (int i = 0; i < 6000; ++i) {
+            insert.bind(TParam::Date(QStringLiteral("d"), day(2024, 1, 1) + i % 300));
+            insert.bind(TParam::Integer(QStringLiteral("c"), old));
+            insert.execute();
+        }
+        tx.Commit();
+    }
+    WhenModal<TfmReplaceDeletingCategory>([target](TfmReplaceDeletingCategory *dialog) {
+        dialog->cbCategory->SelectId(target);
+        QTest::mouseClick(dialog->btReplace, Qt::LeftButton);
+    });
+    ProgressWatch watch;
+    QVERIFY(DeleteCategoryCommand(dm->Categories(), old, 0).deleted);
+    QCOMPARE(watch.labels, QStringList{QStringLiteral("Busy")});
+    QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
+                             {TParam::Integer(QStringLiteral("c"), target)})
+                 .toInt(),
+             6000);
+    QVERIFY(!QApplication::overrideCursor()); // the wait cursor is gone again
 }
 
 void TestCategoryDialogs::deleteUnusedCategoryAsks()
