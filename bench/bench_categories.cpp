@@ -64,8 +64,8 @@ void BM_ReplaceAndDeleteCategory(benchmark::State &state)
 
         state.PauseTiming();
         if (!used || !done ||
-            dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"), QString(),
-                       {TParam::Integer(QStringLiteral("c"), OldCategory)})
+            dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
+                       QString(), {TParam::Integer(QStringLiteral("c"), OldCategory)})
                     .toInt() != 0)
             state.SkipWithError("the category was not replaced");
         dm.reset();

@@ -95,8 +95,9 @@ int runScheduleAdd(QStringList args, QTextStream &out, QTextStream &err)
     dm.LoadScheduleTypes();
     const int position = rulePosition(ruleText, dm.ScheduleTypes);
     if (position < 0)
-        return usage(err, QStringLiteral("unknown rule \"%1\"; the rules are: %2")
-                              .arg(ruleText, ScheduleRules::EnglishNames().join(QStringLiteral(", "))));
+        return usage(err,
+                     QStringLiteral("unknown rule \"%1\"; the rules are: %2")
+                         .arg(ruleText, ScheduleRules::EnglishNames().join(QStringLiteral(", "))));
     TCategoryStore &categories = dm.Categories();
     categories.LoadCategories();
     const int type = typeText == QLatin1String("income") ? ttIncome : ttExpense;

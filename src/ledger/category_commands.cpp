@@ -77,8 +77,8 @@ TDeleteCategoryResult DeleteCategoryCommand(TCategoryStore &categories, int id, 
             .toLongLong();
     if (used > 0 || categories.CheckExistingRecurringTransactions(id)) {
         int newId = 0;
-        if (!TfmReplaceDeletingCategory::ReplaceDeletingCategory(categories, id, newId,
-                                                                 addCategory, parent))
+        if (!TfmReplaceDeletingCategory::ReplaceDeletingCategory(categories, id, newId, addCategory,
+                                                                 parent))
             return result;
         // One engine statement does the work; the window shows that it is busy meanwhile.
         std::unique_ptr<QProgressDialog> progress;

@@ -15,8 +15,8 @@ class TCategoryStore;
 struct TCategoryCommandTexts
 {
     QString ConfirmDelete = QStringLiteral("Delete \"%s\" category?"); // 29086
-    QString NotExists = QStringLiteral(
-        "This category does not exist. Try to set existing category for transactions below"); // 29119
+    QString NotExists = QStringLiteral("This category does not exist. Try to set existing category "
+                                       "for transactions below"); // 29119
 };
 
 // "Add new...", the categories page's "New": the category editor for a new category of `kind`
@@ -44,11 +44,11 @@ struct TDeleteCategoryResult
 // page is active, else 0. Does nothing for ids of 0 or less. On `deleted`: refresh the combo
 // boxes, mark mask 63 and locate `locateId` when it is 0 or more. `addCategory` serves "Add
 // new..." in the drop-down (AddCategoryCommand when empty). Engine errors are thrown.
-TDeleteCategoryResult DeleteCategoryCommand(TCategoryStore &categories, int id, int neighbourId,
-                                            const TCategoryCommandTexts &texts =
-                                                TCategoryCommandTexts(),
-                                            const std::function<int(int kind)> &addCategory = {},
-                                            QWidget *parent = nullptr);
+TDeleteCategoryResult
+DeleteCategoryCommand(TCategoryStore &categories, int id, int neighbourId,
+                      const TCategoryCommandTexts &texts = TCategoryCommandTexts(),
+                      const std::function<int(int kind)> &addCategory = {},
+                      QWidget *parent = nullptr);
 
 // CheckEmptyCategories: offers the default set when the open budget file has no category.
 // Tools / "Categories Setup" calls TCategoryStore::CategoriesInitialSetup directly. True when

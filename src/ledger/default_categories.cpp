@@ -20,8 +20,8 @@ const char *const EnglishTexts[] = {
     "Auto & Home Insurance", "Cable", "Electric bill", "Electronics", "Furniture",
     "Garden & Summer", "Home Repairs", "Household", "Internet", "Natural Gas Bill", "Phone",
     "Water Bill", "Donations", "Miscellaneous", "Other", "Presents", "Babies Clothing", "Baby",
-    "Books & Magazines", "Clothing", "Cosmetics", "Fun", "Hygiene", "Jewellery", "Medical",
-    "Shoes", "Travel", "Wellness", "Bus & Train", "Car", "Car Gas"};
+    "Books & Magazines", "Clothing", "Cosmetics", "Fun", "Hygiene", "Jewellery", "Medical", "Shoes",
+    "Travel", "Wellness", "Bus & Train", "Car", "Car Gas"};
 
 static_assert(sizeof(EnglishTexts) / sizeof(EnglishTexts[0]) == LastTextId - FirstTextId + 1);
 
@@ -30,10 +30,7 @@ class SectionCollector final : public ITranslatable
 {
 public:
     void Translate(quint16 id, const QString &value) override { texts.Set(id, value); }
-    QString GetTranslateSectionName() const override
-    {
-        return QStringLiteral("TfmInitialSetup");
-    }
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmInitialSetup"); }
     TSectionTexts texts;
 };
 

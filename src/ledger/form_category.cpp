@@ -273,8 +273,7 @@ TfmCategory::TfmCategory(const TCategory &category, const TCategoryList &existin
     connect(ckColor, &QCheckBox::toggled, this, &TfmCategory::ckColorToggled);
     connect(m_palette, &QButtonGroup::idClicked, this, &TfmCategory::paletteClicked);
     connect(shColor, &QAbstractButton::clicked, this, &TfmCategory::shColorClick);
-    connect(btSaveAndAddAnother, &QPushButton::clicked, this,
-            [this] { save(mrSaveAndAddMore); });
+    connect(btSaveAndAddAnother, &QPushButton::clicked, this, [this] { save(mrSaveAndAddMore); });
     connect(btOk, &QPushButton::clicked, this, [this] { save(mrSaved); });
     connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     edName->setFocus();
@@ -322,8 +321,7 @@ void TfmCategory::Translate(quint16 id, const QString &value)
         break;
     case idTypeNewGroup:
         // A hint rather than a list entry, so it can never be saved as a group name.
-        edGroupName->lineEdit()->setPlaceholderText(edGroupName->count() == 0 ? value
-                                                                              : QString());
+        edGroupName->lineEdit()->setPlaceholderText(edGroupName->count() == 0 ? value : QString());
         break;
     case idNameEmpty:
         m_textNameEmpty = value;

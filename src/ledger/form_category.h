@@ -32,8 +32,8 @@ public:
 
     // `existing`: the names a new name must not repeat (case-insensitive, as the locale
     // compares); `groups`: the group names offered.
-    TfmCategory(const TCategory &category, const TCategoryList &existing,
-                const QStringList &groups, bool isNew, QWidget *parent = nullptr);
+    TfmCategory(const TCategory &category, const TCategoryList &existing, const QStringList &groups,
+                bool isNew, QWidget *parent = nullptr);
     ~TfmCategory() override;
 
     // Shows the dialog; on Save (1) or "Save && Add more" (6) the record receives the name, group,

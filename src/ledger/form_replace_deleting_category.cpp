@@ -132,8 +132,8 @@ int TfmReplaceDeletingCategory::ChosenId() const
 void TfmReplaceDeletingCategory::updateButtons()
 {
     // Only a real entry (not "Add new...") other than the category itself.
-    const bool listed = cbCategory->currentIndex() >= 0 &&
-                        cbCategory->currentIndex() < cbCategory->count() - 1;
+    const bool listed =
+        cbCategory->currentIndex() >= 0 && cbCategory->currentIndex() < cbCategory->count() - 1;
     btReplace->setEnabled(listed && ChosenId() != categoryid);
 }
 

@@ -68,8 +68,7 @@ constexpr int MonthlyId = 4;
 
 } // namespace
 
-TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories,
-                         QWidget *parent)
+TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories, QWidget *parent)
     : QDialog(parent)
     , m_types(types)
     , m_categories(categories)
@@ -298,8 +297,7 @@ void TfmSchedule::updateProcessButton()
 {
     const QDate today = QDate::currentDate();
     const QDate start = edDate->date();
-    const bool enabled =
-        start <= today && (!ckEndDate->isChecked() || start <= edDateEnd->date());
+    const bool enabled = start <= today && (!ckEndDate->isChecked() || start <= edDateEnd->date());
     btSaveAndProcess->setEnabled(enabled);
     btSaveAndProcess->setDefault(enabled);
     btSave->setDefault(!enabled);

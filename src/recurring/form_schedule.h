@@ -33,8 +33,7 @@ public:
         mrSaveAndProcess = 6
     };
 
-    TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories,
-                QWidget *parent = nullptr);
+    TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories, QWidget *parent = nullptr);
     ~TfmSchedule() override;
 
     // Fills the dialog from the record, shows it and on "&Save" (1) or "Save && &Process" (6)

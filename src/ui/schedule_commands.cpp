@@ -146,11 +146,10 @@ TRecurringOutcome ProcessScheduleCommand(Tdm &dm, bool asToday, const TRecurring
     TRecurringOutcome outcome;
     TScheduleStore &schedules = dm.Schedules();
     TSchedule schedule;
-    if (!dm.CheckConnection() || !schedules.FillSchedule(schedule, schedules.tmSchedule().RecNo()) ||
-        schedule.FId <= 0)
+    if (!dm.CheckConnection() ||
+        !schedules.FillSchedule(schedule, schedules.tmSchedule().RecNo()) || schedule.FId <= 0)
         return outcome;
-    if (asToday &&
-        ShowMessageBox(texts.ProcessAsToday, Mb::YesNo | Mb::IconQuestion) != Id::Yes)
+    if (asToday && ShowMessageBox(texts.ProcessAsToday, Mb::YesNo | Mb::IconQuestion) != Id::Yes)
         return outcome;
     today = DateOf(today > 0 ? today : Today());
     // "Random" and types without a rule make no occurrences here.

@@ -17,10 +17,10 @@ class TTransaction;
 // the translated ones.
 struct TRecurringTexts
 {
-    QString Recurring = QStringLiteral("Recurring");                                       // 29055
+    QString Recurring = QStringLiteral("Recurring");                                      // 29055
     QString DeleteItem = QStringLiteral("Delete selected item?");                         // 29088
     QString ProcessAsToday = QStringLiteral("Set next schedule as today and process?");   // 29110
-    QString AmountNotSet = QStringLiteral("The recurring amount was not set. Continue?");  // 29117
+    QString AmountNotSet = QStringLiteral("The recurring amount was not set. Continue?"); // 29117
 };
 
 struct TRecurringOutcome
@@ -51,8 +51,8 @@ TRecurringOutcome RecurCommand(Tdm &dm, const TTransaction &transaction,
 // What the main window does with the editor's result (1 saved, 6 saved and processed, 2
 // cancelled) for a schedule record; `isNew` stores it as a new row. Public for the quick entry
 // panel, which opens the editor itself.
-TRecurringOutcome StoreEditedSchedule(Tdm &dm, TSchedule &schedule, int result,
-                                      bool isNew, QWidget *parent = nullptr);
+TRecurringOutcome StoreEditedSchedule(Tdm &dm, TSchedule &schedule, int result, bool isNew,
+                                      QWidget *parent = nullptr);
 
 // "Process" (asToday false) and "Process Today" / "Process as Today" (asToday true, after the
 // question) on the current row of tmSchedule. A held schedule makes one transaction at once;

@@ -11,8 +11,8 @@
 #include "modal_driver.h"
 #include "ui/gui_prompts.h"
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
@@ -108,20 +108,46 @@ void TestCategoryDialogs::editorValidation_data()
     QTest::addColumn<QString>("saved");   // empty: refused
     QTest::addColumn<QString>("message"); // the message shown, if any
 
-    QTest::newRow("other case of an existing name")
-        << "" << "food" << "" << "Category \"food\" already exists.";
-    QTest::newRow("name of a category of the other kind")
-        << "" << "Salary" << "" << "Category \"Salary\" already exists.";
-    QTest::newRow("rename only in letter case") << "Food" << "FOOD" << ""
+    QTest::newRow("other case of an existing name") << ""
+                                                    << "food"
+                                                    << ""
+                                                    << "Category \"food\" already exists.";
+    QTest::newRow("name of a category of the other kind") << ""
+                                                          << "Salary"
+                                                          << ""
+                                                          << "Category \"Salary\" already exists.";
+    QTest::newRow("rename only in letter case") << "Food"
+                                                << "FOOD"
+                                                << ""
                                                 << "Category \"FOOD\" already exists.";
-    QTest::newRow("unchanged name") << "Food" << "Food" << "Food" << "";
-    QTest::newRow("accents compare as the locale does")
-        << "" << "CAFÉ" << "" << "Category \"CAFÉ\" already exists.";
-    QTest::newRow("spaces only") << "" << "   " << "" << "Category name should not be empty.";
-    QTest::newRow("empty") << "" << "" << "" << "Category name should not be empty.";
-    QTest::newRow("leading spaces kept, trailing removed") << "" << "  Books  " << "  Books" << "";
-    QTest::newRow("new name") << "" << "Garden" << "Garden" << "";
-    QTest::newRow("renamed") << "Food" << "Meals" << "Meals" << "";
+    QTest::newRow("unchanged name") << "Food"
+                                    << "Food"
+                                    << "Food"
+                                    << "";
+    QTest::newRow("accents compare as the locale does") << ""
+                                                        << "CAFÉ"
+                                                        << ""
+                                                        << "Category \"CAFÉ\" already exists.";
+    QTest::newRow("spaces only") << ""
+                                 << "   "
+                                 << ""
+                                 << "Category name should not be empty.";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "Category name should not be empty.";
+    QTest::newRow("leading spaces kept, trailing removed") << ""
+                                                           << "  Books  "
+                                                           << "  Books"
+                                                           << "";
+    QTest::newRow("new name") << ""
+                              << "Garden"
+                              << "Garden"
+                              << "";
+    QTest::newRow("renamed") << "Food"
+                             << "Meals"
+                             << "Meals"
+                             << "";
 }
 
 void TestCategoryDialogs::editorValidation()
@@ -164,9 +190,12 @@ void TestCategoryDialogs::textsAreStoredAndShownAsTyped_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("group");
-    QTest::newRow("quotes and SQL") << "Bob's \"x\"; DROP--" << "'); DELETE FROM categories;--";
-    QTest::newRow("unicode") << "Ünïcödé 日本語 🍎" << "Ελληνικά «группа»";
-    QTest::newRow("percent and brackets") << "100% [a] {b} %s %d" << "%1 \\ /";
+    QTest::newRow("quotes and SQL") << "Bob's \"x\"; DROP--"
+                                    << "'); DELETE FROM categories;--";
+    QTest::newRow("unicode") << "Ünïcödé 日本語 🍎"
+                             << "Ελληνικά «группа»";
+    QTest::newRow("percent and brackets") << "100% [a] {b} %s %d"
+                                          << "%1 \\ /";
 }
 
 void TestCategoryDialogs::textsAreStoredAndShownAsTyped()
@@ -201,8 +230,8 @@ void TestCategoryDialogs::unreadableColourLoadsUncoloured()
         "'$ZZZZZZZZ')"));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("color \"bogus\" cannot be read")));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("backcolor \"\\$ZZZZZZZZ\" cannot be read")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "backcolor \"\\$ZZZZZZZZ\" cannot be read")));
     dm->Categories().LoadCategories();
     const TCategory *odd = dm->Categories().Categories().value(0);
     QVERIFY(odd);
@@ -349,17 +378,20 @@ void TestCategoryDialogs::deleteUsedCategoryReplacesFirst()
     QVERIFY(result.deleted);
     QCOMPARE(result.locateId, expected);
     QVERIFY(!dm->Categories().GetCategoryById(0, old));
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM categories WHERE catid=:c"),
-                             {TParam::Integer(QStringLiteral("c"), old)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT count(*) FROM categories WHERE catid=:c"),
+                          {TParam::Integer(QStringLiteral("c"), old)})
                  .toInt(),
              0);
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
-                             {TParam::Integer(QStringLiteral("c"), expected)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
+                          {TParam::Integer(QStringLiteral("c"), expected)})
                  .toInt(),
              transactions);
     if (schedule)
-        QCOMPARE(fixture->scalar(QStringLiteral("SELECT catid FROM schedule WHERE atid=:a"),
-                                 {TParam::Integer(QStringLiteral("a"), atid)})
+        QCOMPARE(fixture
+                     ->scalar(QStringLiteral("SELECT catid FROM schedule WHERE atid=:a"),
+                              {TParam::Integer(QStringLiteral("a"), atid)})
                      .toInt(),
                  expected);
     QVERIFY(prompts->shown.isEmpty()); // no second question
@@ -374,8 +406,9 @@ void TestCategoryDialogs::deleteCancelledChangesNothing()
     });
     QVERIFY(!DeleteCategoryCommand(dm->Categories(), old, 0).deleted);
     QVERIFY(dm->Categories().GetCategoryById(0, old));
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
-                             {TParam::Integer(QStringLiteral("c"), old)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
+                          {TParam::Integer(QStringLiteral("c"), old)})
                  .toInt(),
              2);
 }
@@ -423,8 +456,9 @@ void TestCategoryDialogs::largeDeletionShowsProgress()
     ProgressWatch watch;
     QVERIFY(DeleteCategoryCommand(dm->Categories(), old, 0).deleted);
     QCOMPARE(watch.labels, QStringList{QStringLiteral("Busy")});
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
-                             {TParam::Integer(QStringLiteral("c"), target)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
+                          {TParam::Integer(QStringLiteral("c"), target)})
                  .toInt(),
              6000);
     QVERIFY(!QApplication::overrideCursor()); // the wait cursor is gone again
@@ -494,7 +528,7 @@ void TestCategoryDialogs::pickBoxDrawsSwatches()
     QTRY_VERIFY(view->isVisible());
     const QImage image = view->viewport()->grab().toImage();
     SaveScreenshot(view->window(), QStringLiteral("category_pick_box"));
-    const QRect redRow = view->visualRect(box.model()->index(2, 0));  // Unknown, Plain, Red one
+    const QRect redRow = view->visualRect(box.model()->index(2, 0)); // Unknown, Plain, Red one
     const QRect plainRow = view->visualRect(box.model()->index(1, 0));
     auto reddish = [&](const QRect &row) {
         for (int x = row.right() - 12; x < row.right(); ++x) {
@@ -548,10 +582,12 @@ void TestCategoryDialogs::initialSetupNotOnFileWithCategories()
     GuiPrompts gui;
     SetPrompts(&gui);
     bool offered = false;
-    WhenModal<QDialog>([&](QDialog *dialog) {
-        offered = true;
-        dialog->reject();
-    }, 300);
+    WhenModal<QDialog>(
+        [&](QDialog *dialog) {
+            offered = true;
+            dialog->reject();
+        },
+        300);
     QVERIFY(!CheckEmptyCategories(dm->Categories()));
     QTest::qWait(400);
     QVERIFY(!offered);

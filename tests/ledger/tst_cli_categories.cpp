@@ -122,11 +122,22 @@ void TestCliCategories::addStoresAsTyped_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("storedColor");
-    QTest::newRow("sql-looking") << "x'); DROP TABLE categories;--" << "\"quoted\" group"
-                                 << "clRed" << "clRed";
-    QTest::newRow("unicode") << "Überweisung 日本 🍎" << "Ελληνικά" << "#336699" << "$00996633";
-    QTest::newRow("palette colour") << "  Lead kept" << "" << "$04999999" << "$04999999";
-    QTest::newRow("no colour") << "Plain" << "" << "" << "";
+    QTest::newRow("sql-looking") << "x'); DROP TABLE categories;--"
+                                 << "\"quoted\" group"
+                                 << "clRed"
+                                 << "clRed";
+    QTest::newRow("unicode") << "Überweisung 日本 🍎"
+                             << "Ελληνικά"
+                             << "#336699"
+                             << "$00996633";
+    QTest::newRow("palette colour") << "  Lead kept"
+                                    << ""
+                                    << "$04999999"
+                                    << "$04999999";
+    QTest::newRow("no colour") << "Plain"
+                               << ""
+                               << ""
+                               << "";
 }
 
 void TestCliCategories::addStoresAsTyped()
@@ -135,9 +146,10 @@ void TestCliCategories::addStoresAsTyped()
     QFETCH(QString, group);
     QFETCH(QString, color);
     QFETCH(QString, storedColor);
-    QStringList args{QStringLiteral("category"), QStringLiteral("add"),  file,
-                     QStringLiteral("--name"),   name + QStringLiteral("  "), QStringLiteral("--kind"),
-                     QStringLiteral("expense")};
+    QStringList args{
+        QStringLiteral("category"), QStringLiteral("add"),       file,
+        QStringLiteral("--name"),   name + QStringLiteral("  "), QStringLiteral("--kind"),
+        QStringLiteral("expense")};
     if (!group.isEmpty())
         args << QStringLiteral("--group") << group;
     if (!color.isEmpty())
@@ -166,8 +178,8 @@ void TestCliCategories::addRefusesBadInput_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no name") << QStringList{"--kind", "expense"} << 2 << "usage";
     QTest::newRow("no kind") << QStringList{"--name", "A"} << 2 << "usage";
-    QTest::newRow("refund is no kind") << QStringList{"--name", "A", "--kind", "refund"} << 2
-                                       << "expense or income";
+    QTest::newRow("refund is no kind")
+        << QStringList{"--name", "A", "--kind", "refund"} << 2 << "expense or income";
     QTest::newRow("spaces only") << QStringList{"--name", "   ", "--kind", "expense"} << 2
                                  << "should not be empty";
     QTest::newRow("too long") << QStringList{"--name", QString(32, QLatin1Char('n')), "--kind",
@@ -176,9 +188,8 @@ void TestCliCategories::addRefusesBadInput_data()
     QTest::newRow("unreadable colour")
         << QStringList{"--name", "A", "--kind", "expense", "--color", "reddish"} << 2
         << "cannot read the colour";
-    QTest::newRow("same name in other case")
-        << QStringList{"--name", "FOOD", "--kind", "income"} << 1
-        << "Category \"FOOD\" already exists.";
+    QTest::newRow("same name in other case") << QStringList{"--name", "FOOD", "--kind", "income"}
+                                             << 1 << "Category \"FOOD\" already exists.";
 }
 
 void TestCliCategories::addRefusesBadInput()
@@ -190,8 +201,8 @@ void TestCliCategories::addRefusesBadInput()
                   QStringLiteral("Food"), QStringLiteral("--kind"), QStringLiteral("expense")})
                  .exitCode,
              0);
-    const ProcessRun run = cli(QStringList{QStringLiteral("category"), QStringLiteral("add"), file} +
-                               options);
+    const ProcessRun run =
+        cli(QStringList{QStringLiteral("category"), QStringLiteral("add"), file} + options);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
     QCOMPARE(QJsonDocument::fromJson(cli({QStringLiteral("categories"), file}).out).array().size(),

@@ -42,10 +42,10 @@ void TestCliSchedule::buildFileFromNothing()
     const QString file = home.file(QStringLiteral("family.pnrc"));
     QCOMPARE(cli({QStringLiteral("check"), file}).exitCode, 0); // creates it
     QCOMPARE(cli({QStringLiteral("categories"), file, QStringLiteral("--defaults")}).exitCode, 0);
-    ProcessRun run = cli({QStringLiteral("category"), QStringLiteral("add"), file,
-                          QStringLiteral("--name"), QStringLiteral("Salary"),
-                          QStringLiteral("--kind"), QStringLiteral("income"),
-                          QStringLiteral("--group"), QStringLiteral("Work")});
+    ProcessRun run =
+        cli({QStringLiteral("category"), QStringLiteral("add"), file, QStringLiteral("--name"),
+             QStringLiteral("Salary"), QStringLiteral("--kind"), QStringLiteral("income"),
+             QStringLiteral("--group"), QStringLiteral("Work")});
     QCOMPARE(run.exitCode, 0);
     run = cli({QStringLiteral("schedule"), QStringLiteral("add"), file, QStringLiteral("--rule"),
                QStringLiteral("monthly"), QStringLiteral("--date"), QStringLiteral("2024-01-10"),
@@ -61,20 +61,21 @@ void TestCliSchedule::buildFileFromNothing()
                QStringLiteral("2500"), QStringLiteral("--category"), QStringLiteral("salary"),
                QStringLiteral("--hold")});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(cli({QStringLiteral("add"), file, QStringLiteral("--date"),
-                  QStringLiteral("2024-03-05"), QStringLiteral("--type"), QStringLiteral("expense"),
-                  QStringLiteral("--amount"), QStringLiteral("42.10"), QStringLiteral("--category"),
-                  QStringLiteral("Groceries")})
-                 .exitCode,
-             0);
-    QCOMPARE(cli({QStringLiteral("add"), file, QStringLiteral("--date"),
-                  QStringLiteral("2024-03-01"), QStringLiteral("--type"), QStringLiteral("income"),
-                  QStringLiteral("--amount"), QStringLiteral("2500"), QStringLiteral("--category"),
-                  QStringLiteral("Salary")})
-                 .exitCode,
-             0);
+    QCOMPARE(
+        cli({QStringLiteral("add"), file, QStringLiteral("--date"), QStringLiteral("2024-03-05"),
+             QStringLiteral("--type"), QStringLiteral("expense"), QStringLiteral("--amount"),
+             QStringLiteral("42.10"), QStringLiteral("--category"), QStringLiteral("Groceries")})
+            .exitCode,
+        0);
+    QCOMPARE(
+        cli({QStringLiteral("add"), file, QStringLiteral("--date"), QStringLiteral("2024-03-01"),
+             QStringLiteral("--type"), QStringLiteral("income"), QStringLiteral("--amount"),
+             QStringLiteral("2500"), QStringLiteral("--category"), QStringLiteral("Salary")})
+            .exitCode,
+        0);
 
-    run = cli({QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2024-03")});
+    run =
+        cli({QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2024-03")});
     QCOMPARE(run.exitCode, 0);
     const QJsonObject totals = json(run);
     const QJsonObject actual = totals.value(QStringLiteral("actual")).toObject();
@@ -84,7 +85,8 @@ void TestCliSchedule::buildFileFromNothing()
     QCOMPARE(expected.value(QStringLiteral("ExpectedIn")).toString(), QStringLiteral("2500.00"));
     QCOMPARE(totals.value(QStringLiteral("categories")).toArray().size(), 37);
 
-    run = cli({QStringLiteral("due"), file, QStringLiteral("--today"), QStringLiteral("2024-03-25")});
+    run =
+        cli({QStringLiteral("due"), file, QStringLiteral("--today"), QStringLiteral("2024-03-25")});
     QCOMPARE(run.exitCode, 0);
     const QJsonArray due = json(run).value(QStringLiteral("due")).toArray();
     // The rent of January, February and March; the held salary is never offered.
@@ -102,13 +104,20 @@ void TestCliSchedule::addEveryRule_data()
     QTest::addColumn<QString>("rule");
     QTest::addColumn<int>("stype");
     QTest::addColumn<QString>("name");
-    const QStringList english = {"Random",           "Daily",
-                                 "Weekly",           "Bi-Weekly",
-                                 "Semi-Monthly",     "Every three weeks",
-                                 "Every four weeks", "Monthly",
-                                 "Every five weeks", "Every six weeks",
-                                 "Yearly",           "Every two months",
-                                 "Every three months", "Every four months",
+    const QStringList english = {"Random",
+                                 "Daily",
+                                 "Weekly",
+                                 "Bi-Weekly",
+                                 "Semi-Monthly",
+                                 "Every three weeks",
+                                 "Every four weeks",
+                                 "Monthly",
+                                 "Every five weeks",
+                                 "Every six weeks",
+                                 "Yearly",
+                                 "Every two months",
+                                 "Every three months",
+                                 "Every four months",
                                  "Every half-year"};
     const int stypes[] = {6, 0, 1, 2, 3, 12, 11, 4, 13, 14, 5, 7, 8, 9, 10};
     for (int i = 0; i < english.size(); ++i) {
@@ -128,8 +137,8 @@ void TestCliSchedule::addEveryRule()
     const QString file = home.file(QStringLiteral("b.pnrc"));
     QCOMPARE(cli({QStringLiteral("check"), file}).exitCode, 0);
     const ProcessRun run =
-        cli({QStringLiteral("schedule"), QStringLiteral("add"), file, QStringLiteral("--rule"), rule,
-             QStringLiteral("--date"), QStringLiteral("2024-02-29"), QStringLiteral("--type"),
+        cli({QStringLiteral("schedule"), QStringLiteral("add"), file, QStringLiteral("--rule"),
+             rule, QStringLiteral("--date"), QStringLiteral("2024-02-29"), QStringLiteral("--type"),
              QStringLiteral("income"), QStringLiteral("--amount"), QStringLiteral("10.5"),
              QStringLiteral("--end"), QStringLiteral("2025-01-01"), QStringLiteral("--hold")});
     QCOMPARE(run.exitCode, 0);
@@ -160,16 +169,17 @@ void TestCliSchedule::addRefusesBadInput_data()
     QTest::addColumn<QString>("message");
     const QStringList base{"--rule", "monthly", "--date", "2024-01-10", "--type", "expense"};
     QTest::newRow("no amount") << base << 2 << "usage";
-    QTest::newRow("unknown rule") << QStringList{"--rule", "fortnightly", "--date", "2024-01-10",
-                                                 "--type", "expense", "--amount", "1"}
+    QTest::newRow("unknown rule") << QStringList{"--rule", "fortnightly", "--date",   "2024-01-10",
+                                                 "--type", "expense",     "--amount", "1"}
                                   << 2 << "unknown rule";
-    QTest::newRow("bad date") << QStringList{"--rule", "daily", "--date", "10.1.2024", "--type",
-                                             "expense", "--amount", "1"}
+    QTest::newRow("bad date") << QStringList{"--rule", "daily",   "--date",   "10.1.2024",
+                                             "--type", "expense", "--amount", "1"}
                               << 2 << "YYYY-MM-DD";
-    QTest::newRow("refund") << QStringList{"--rule", "daily", "--date", "2024-01-10", "--type",
-                                           "refund", "--amount", "1"}
+    QTest::newRow("refund") << QStringList{"--rule", "daily",  "--date",   "2024-01-10",
+                                           "--type", "refund", "--amount", "1"}
                             << 2 << "an expense or an income";
-    QTest::newRow("amount with sign") << base + QStringList{"--amount", "-5"} << 2 << "plain decimal";
+    QTest::newRow("amount with sign")
+        << base + QStringList{"--amount", "-5"} << 2 << "plain decimal";
     QTest::newRow("notes too long")
         << base + QStringList{"--amount", "5", "--notes", QString(199, QLatin1Char('n'))} << 2
         << "at most 198";

@@ -109,7 +109,8 @@ void TestScheduleEditor::newScheduleDefaults()
     QVERIFY(!editor.edDateEnd->isVisible());
     QVERIFY(editor.laNoEndDate->isVisible());
     QCOMPARE(editor.laNoEndDate->text(), QStringLiteral("no end date"));
-    QCOMPARE(editor.btSaveAndProcess->toolTip(), QStringLiteral("Enabled for schedules until today"));
+    QCOMPARE(editor.btSaveAndProcess->toolTip(),
+             QStringLiteral("Enabled for schedules until today"));
     SaveScreenshot(&editor, QStringLiteral("schedule_editor_new"));
 }
 
@@ -385,7 +386,8 @@ void TestScheduleEditor::categoryAddNew()
 void TestScheduleEditor::recurFromIncomeTransaction()
 {
     const int wages = fixture->addCategory(QStringLiteral("Wages"), ctIncomeCategory);
-    const int tid = fixture->addTransaction(day(2024, 2, 3), ttIncome, 50, wages, QStringLiteral("gift"));
+    const int tid =
+        fixture->addTransaction(day(2024, 2, 3), ttIncome, 50, wages, QStringLiteral("gift"));
     TTransaction t;
     QVERIFY(dm->Transactions().GetTransactionData(tid, t));
     WhenModal<TfmSchedule>([&](TfmSchedule *editor) {

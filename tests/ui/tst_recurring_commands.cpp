@@ -91,7 +91,8 @@ void TestRecurringCommands::answerApproval(bool proceed)
 {
     WhenModal<TfmApproveTransactions>([this, proceed](TfmApproveTransactions *approve) {
         for (int i = 0; i < approve->lvApprove->topLevelItemCount(); ++i)
-            offered << DateFromDouble(approve->occurrence(approve->lvApprove->topLevelItem(i))->FDate);
+            offered << DateFromDouble(
+                approve->occurrence(approve->lvApprove->topLevelItem(i))->FDate);
         std::sort(offered.begin(), offered.end());
         QTest::mouseClick(proceed ? approve->btProceed : approve->btCancel, Qt::LeftButton);
     });
@@ -229,10 +230,12 @@ void TestRecurringCommands::randomDoesNothing()
     select(atid);
     prompts->answers = {Id::Yes};
     bool shown = false;
-    WhenModal<QDialog>([&](QDialog *dialog) {
-        shown = true;
-        dialog->reject();
-    }, 300);
+    WhenModal<QDialog>(
+        [&](QDialog *dialog) {
+            shown = true;
+            dialog->reject();
+        },
+        300);
     const TRecurringOutcome outcome =
         ProcessScheduleCommand(*dm, asToday, TRecurringTexts(), nullptr, day(2024, 3, 25));
     QTest::qWait(400);
@@ -274,10 +277,10 @@ void TestRecurringCommands::tabCaptionCountsDueHeldSchedules()
     const QDate today = QDate::currentDate();
     addSchedule(today.addDays(-3), 4, true);
     addSchedule(today.addMonths(-2), 1, true);
-    addSchedule(today.addDays(-3), 4, false);                        // not held
-    addSchedule(today.addDays(5), 4, true);                          // not yet due
-    addSchedule(today.addDays(-3), ScheduleRules::RandomId, true);   // Random
-    addSchedule(today.addDays(-3), 4, true, today.addDays(-10));     // finished
+    addSchedule(today.addDays(-3), 4, false);                      // not held
+    addSchedule(today.addDays(5), 4, true);                        // not yet due
+    addSchedule(today.addDays(-3), ScheduleRules::RandomId, true); // Random
+    addSchedule(today.addDays(-3), 4, true, today.addDays(-10));   // finished
     dm->Schedules().RefreshRecurring();
     QCOMPARE(RecurringTabCaption(*dm), QStringLiteral("Recurring (2)"));
     TRecurringTexts texts;
