@@ -5,7 +5,11 @@
 #include "modal_driver.h"
 #include "recurring/form_approve_transactions.h"
 #include "recurring/schedule_rules.h"
+#include "shell/utils.h"
+#include "ui/gui_prompts.h"
 #include "ui/schedule_commands.h"
+
+#include <QMessageBox>
 
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +35,7 @@ private slots:
     void randomDoesNothing();
     void deleteKeepsProducedTransactions();
     void tabCaptionCountsDueHeldSchedules();
+    void zeroAmountQuestionDefaultsToNo();
 
 private:
     int addSchedule(const QDate &next, int stype, bool hold, const QDate &end = QDate());
@@ -286,6 +291,29 @@ void TestRecurringCommands::tabCaptionCountsDueHeldSchedules()
     TRecurringTexts texts;
     texts.Recurring = QStringLiteral("Ricorrenti");
     QCOMPARE(RecurringTabCaption(*dm, texts), QStringLiteral("Ricorrenti (2)"));
+}
+
+// The real message box of the editor's zero-amount question: warning icon, No as the default.
+void TestRecurringCommands::zeroAmountQuestionDefaultsToNo()
+{
+    GuiPrompts gui;
+    SetPrompts(&gui);
+    QString text;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenModal<QMessageBox>([&](QMessageBox *box) {
+        text = box->text();
+        icon = box->icon();
+        defaultButton = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const int answer = ShowMessageBox(TRecurringTexts().AmountNotSet,
+                                      Mb::YesNo | Mb::IconWarning | Mb::DefButton2);
+    SetPrompts(prompts.get());
+    QCOMPARE(text, QStringLiteral("The recurring amount was not set. Continue?"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(defaultButton, QMessageBox::No);
+    QCOMPARE(answer, int(Id::No));
 }
 
 QTEST_MAIN(TestRecurringCommands)
