@@ -10,12 +10,26 @@
 #include "store/database.h"
 
 #include <QCollator>
+#include <QLoggingCategory>
 
 #include <algorithm>
+#include <optional>
+
+Q_LOGGING_CATEGORY(lcCategories, "penricot.categories")
 
 namespace {
 
 constexpr int NameSize = 31;
+
+// A stored colour text that does not read keeps the default (no colour); loading goes on.
+void readColor(const TQuery &table, const char *column, int id, int &color)
+{
+    const QString text = table.FieldByName(QLatin1String(column)).AsString();
+    if (!text.trimmed().isEmpty() && !CategoryColors::StringToColor(text, color))
+        qCWarning(lcCategories).nospace()
+            << "category " << id << ": " << column << " " << text.left(40)
+            << " cannot be read; shown without colour";
+}
 
 void sortByName(TCategoryList &list, const QCollator &collator)
 {
@@ -84,11 +98,9 @@ void TCategoryStore::LoadCategories()
         c->FName = table->FieldByName(QStringLiteral("name")).AsString();
         c->FCategoryType = int(table->FieldByName(QStringLiteral("typeid")).AsInteger());
         c->FColor = CategoryColors::clWindowText;
-        CategoryColors::StringToColor(table->FieldByName(QStringLiteral("color")).AsString(),
-                                      c->FColor);
+        readColor(*table, "color", c->FId, c->FColor);
         c->FBackColor = CategoryColors::clWindow;
-        CategoryColors::StringToColor(table->FieldByName(QStringLiteral("backcolor")).AsString(),
-                                      c->FBackColor);
+        readColor(*table, "backcolor", c->FId, c->FBackColor);
         c->FBackColorDefault = CategoryColors::clWindow;
         c->FGroupName =
             ViewFilter::TrimSpaces(table->FieldByName(QStringLiteral("groupname")).AsString());
@@ -195,6 +207,25 @@ bool TCategoryStore::ReplaceCategory(int oldId, int newId)
     return true;
 }
 
+bool TCategoryStore::ReplaceAndDeleteCategory(int oldId, int newId)
+{
+    if (oldId <= 0 || oldId == newId || !m_dm.CheckConnection())
+        return false;
+    {
+        // The moves and the deletion in one unit: a failure leaves the category and every row
+        // that used it as they were.
+        TSqlTransaction transaction(m_dm.Connection());
+        if (!ReplaceCategory(oldId, newId))
+            return false;
+        m_dm.Connection().Execute(QStringLiteral("DELETE FROM categories WHERE catid=:catid"),
+                                  {TParam::Integer(QStringLiteral("catid"), oldId)});
+        transaction.Commit();
+    }
+    m_dm.Dirty = true;
+    LoadCategories();
+    return true;
+}
+
 bool TCategoryStore::CheckCategoryNameExists(const QString &name) const
 {
     const QString wanted = ViewFilter::UpperAscii(ViewFilter::TrimSpaces(name));
@@ -222,10 +253,19 @@ bool TCategoryStore::CategoriesInitialSetup()
 {
     if (!m_dm.CheckConnection())
         return false;
+    // Every category the user adds goes into one unit, begun at the first one so that the file
+    // is not locked while the dialog merely shows; an error rolls all of them back.
+    std::optional<TSqlTransaction> transaction;
     const bool added = Prompts()->GetInitialCategories(
         [this](const QString &name) { return CheckCategoryNameExists(name); },
-        [this](TCategory &c) { return AddCategoryInitial(c); });
-    if (added)
+        [this, &transaction](TCategory &c) {
+            if (!transaction)
+                transaction.emplace(m_dm.Connection());
+            return AddCategoryInitial(c);
+        });
+    if (transaction)
+        transaction->Commit();
+    if (added || transaction)
         LoadCategories();
     return added;
 }

@@ -41,6 +41,10 @@ public:
     // Moves the transactions (stamped today) and recurring transactions of oldId to newId, both
     // or neither. False for oldId <= 0 or when the engine refused.
     bool ReplaceCategory(int oldId, int newId);
+    // ReplaceCategory and DeleteCategory as one unit: all of it or nothing. False when
+    // ReplaceCategory refuses (oldId <= 0, oldId == newId, engine error); other engine errors
+    // are thrown. Reloads after a deletion.
+    bool ReplaceAndDeleteCategory(int oldId, int newId);
     // Trimmed, ASCII letters compared without case.
     bool CheckCategoryNameExists(const QString &name) const;
     bool CheckExistingTransactions(int id);
@@ -69,6 +73,9 @@ public:
     TCategory &AddNewCategory() { return FAddNewCategory; }
     // Gives the special entries the current texts of "Unknown" and "Add new...".
     void ApplyTexts();
+
+    // The budget file the categories are stored in.
+    TDatabase &Database() { return m_dm; }
 
     // Index of the last chart palette colour handed out.
     int MaxColorUsed = -1;

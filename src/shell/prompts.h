@@ -19,6 +19,7 @@ enum : int
     IconQuestion = 0x20,
     IconWarning = 0x30,
     IconInformation = 0x40,
+    DefButton2 = 0x100, // the second button (No, Cancel) is the default
     ButtonMask = 0xF,
     IconMask = 0xF0,
 };

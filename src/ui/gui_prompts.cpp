@@ -1,10 +1,12 @@
 #include "ui/gui_prompts.h"
 
+#include "ledger/form_initial_setup.h"
 #include "store/form_db_password.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &caption)
 {
@@ -41,6 +43,15 @@ int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &ca
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
+    if (flags & Mb::DefButton2) {
+        const auto buttons = box.buttons();
+        for (QAbstractButton *b : buttons) {
+            const auto role = box.standardButton(b);
+            if (role == QMessageBox::No ||
+                (role == QMessageBox::Cancel && (flags & Mb::ButtonMask) == Mb::OkCancel))
+                box.setDefaultButton(static_cast<QPushButton *>(b));
+        }
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Id::Yes;
@@ -68,9 +79,8 @@ bool GuiPrompts::BrowseForFolder(const QString &title, QString &folder)
     return true;
 }
 
-bool GuiPrompts::GetInitialCategories(const std::function<bool(const QString &)> &,
-                                      const std::function<int(TCategory &)> &)
+bool GuiPrompts::GetInitialCategories(const std::function<bool(const QString &)> &exists,
+                                      const std::function<int(TCategory &)> &add)
 {
-    // The initial setup dialog comes with the category dialogs; until then nothing is offered.
-    return false;
+    return TfmInitialSetup::GetInitialCategories(exists, add, QApplication::activeWindow());
 }

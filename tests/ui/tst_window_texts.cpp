@@ -6,7 +6,11 @@
 #include "import/form_csv_config.h"
 #include "import/form_import_loading.h"
 #include "ledger/form_bulk_delete.h"
+#include "ledger/form_category.h"
+#include "ledger/form_initial_setup.h"
+#include "ledger/form_replace_deleting_category.h"
 #include "recurring/form_approve_transactions.h"
+#include "recurring/form_schedule.h"
 #include "store/budget_file_list.h"
 #include "store/form_backup_setup.h"
 #include "store/form_budget_file_manager.h"
@@ -142,6 +146,14 @@ void TestWindowTexts::noEnglishLeft()
     windows.push_back(std::make_unique<TfmBulkDelete>());
     windows.push_back(std::make_unique<TfmCSVConfig>(csv));
     windows.push_back(std::make_unique<TfmImportLoading>());
+    TCategory category;
+    category.FCategoryType = ctExpenseCategory;
+    category.FBackColor = CategoryColors::clWindow;
+    windows.push_back(std::make_unique<TfmCategory>(category, dm.Categories().Categories(),
+                                                    QStringList(), true));
+    windows.push_back(std::make_unique<TfmReplaceDeletingCategory>(dm.Categories(), 999));
+    windows.push_back(std::make_unique<TfmInitialSetup>(TfmInitialSetup::TCheckCategoryProc()));
+    windows.push_back(std::make_unique<TfmSchedule>(dm.ScheduleTypes, dm.Categories()));
     // Texts that have no id in any section yet.
     const QStringList untranslatable{QStringLiteral("Field Separator:"),
                                      QStringLiteral("Credit/Debit"), QStringLiteral("Credit (In)")};

@@ -1,0 +1,121 @@
+#include "ledger/category_commands.h"
+
+#include "ledger/category_colors.h"
+#include "ledger/category_store.h"
+#include "ledger/form_category.h"
+#include "ledger/form_replace_deleting_category.h"
+#include "shell/prompts.h"
+#include "shell/utils.h"
+#include "store/database.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+namespace {
+
+// Above this many rows a deletion shows a progress window while the engine works.
+constexpr qint64 ProgressThreshold = 5000;
+
+QString withName(QString pattern, const QString &name)
+{
+    const qsizetype at = pattern.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        pattern.replace(at, 2, name);
+    return pattern;
+}
+
+} // namespace
+
+int AddCategoryCommand(TCategoryStore &categories, int kind, QWidget *parent)
+{
+    int lastId = -1;
+    int result = TfmCategory::mrCancel;
+    do {
+        if (kind <= 0)
+            break;
+        TCategory category;
+        category.FColor = CategoryColors::clWindowText;
+        category.FBackColor = CategoryColors::clWindow;
+        category.FCategoryType = kind;
+        result = TfmCategory::GetCategory(category, categories.Categories(),
+                                          categories.CategoryGroups(), true, parent);
+        if (result == TfmCategory::mrSaved || result == TfmCategory::mrSaveAndAddMore)
+            lastId = categories.AddCategory(category, true);
+    } while (result == TfmCategory::mrSaveAndAddMore);
+    return lastId;
+}
+
+bool EditCategoryCommand(TCategoryStore &categories, int id, const TCategoryCommandTexts &texts,
+                         QWidget *parent)
+{
+    const TCategory *stored = categories.GetCategoryById(0, id);
+    if (!stored) {
+        ShowMessageBox(texts.NotExists, Mb::Ok | Mb::IconInformation);
+        return false;
+    }
+    // A copy: the lists the editor checks against point at the stored objects.
+    TCategory category = *stored;
+    if (TfmCategory::GetCategory(category, categories.Categories(), categories.CategoryGroups(),
+                                 false, parent) != TfmCategory::mrSaved)
+        return false;
+    categories.UpdateCategory(category);
+    return true;
+}
+
+TDeleteCategoryResult DeleteCategoryCommand(TCategoryStore &categories, int id, int neighbourId,
+                                            const TCategoryCommandTexts &texts,
+                                            const std::function<int(int kind)> &addCategory,
+                                            QWidget *parent)
+{
+    TDeleteCategoryResult result;
+    if (id <= 0 || !categories.Database().CheckConnection())
+        return result;
+    const qint64 used =
+        categories.Database()
+            .GetOne(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:catid"),
+                    QString(), {TParam::Integer(QStringLiteral("catid"), id)})
+            .toLongLong();
+    if (used > 0 || categories.CheckExistingRecurringTransactions(id)) {
+        int newId = 0;
+        if (!TfmReplaceDeletingCategory::ReplaceDeletingCategory(categories, id, newId, addCategory,
+                                                                 parent))
+            return result;
+        // One engine statement does the work; the window shows that it is busy meanwhile.
+        std::unique_ptr<QProgressDialog> progress;
+        if (used > ProgressThreshold) {
+            progress = std::make_unique<QProgressDialog>(parent);
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setLabelText(categories.GetCategoryNameById(0, id));
+            progress->setCancelButton(nullptr);
+            progress->setRange(0, 0);
+            progress->setMinimumDuration(0);
+            progress->show();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct RestoreCursor
+        {
+            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        if (!categories.ReplaceAndDeleteCategory(id, newId))
+            return result;
+        result.deleted = true;
+        result.locateId = newId;
+        return result;
+    }
+    const QString name = categories.GetCategoryNameById(0, id);
+    if (ShowMessageBox(withName(texts.ConfirmDelete, name), Mb::YesNo | Mb::IconQuestion) !=
+        Id::Yes)
+        return result;
+    categories.DeleteCategory(id);
+    result.deleted = true;
+    result.locateId = neighbourId;
+    return result;
+}
+
+bool CheckEmptyCategories(TCategoryStore &categories)
+{
+    if (!categories.Database().CheckConnection() || !categories.Categories().isEmpty())
+        return false;
+    return categories.CategoriesInitialSetup();
+}

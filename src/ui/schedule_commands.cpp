@@ -1,0 +1,228 @@
+#include "ui/schedule_commands.h"
+
+#include "data/data_module.h"
+#include "ledger/category_store.h"
+#include "ledger/cursor_model.h"
+#include "ledger/transaction_store.h"
+#include "recurring/form_approve_transactions.h"
+#include "recurring/form_schedule.h"
+#include "recurring/schedule_rules.h"
+#include "recurring/schedule_store.h"
+#include "shell/date_utils.h"
+#include "shell/prompts.h"
+#include "shell/utils.h"
+
+namespace {
+
+constexpr int MaskAll = 63;
+constexpr int MaskRecurring = 2;
+constexpr int MaskScheduleView = 2 | 32; // recurring view and expected totals
+
+// Approval of the due occurrences of one schedule; the tid of the last one added, or 0.
+int approve(Tdm &dm, int atid, QWidget *parent, double today = 0)
+{
+    const TAddTransactionProc add = [&dm](TTransaction &t) {
+        return dm.Schedules().AddScheduledTransaction(
+            t, [&dm](TTransaction &x) { return dm.Transactions().AddTransactionToDB(x); });
+    };
+    const TProcessScheduleProc collect = [&dm, today](const TScheduleItemCallback &callback,
+                                                      int id) {
+        return dm.Schedules().TryProcessSchedule(id, callback, today);
+    };
+    return TfmApproveTransactions::ShowForApprove(dm.Schedules(), dm.ScheduleTypes, atid, add,
+                                                  collect, parent);
+}
+
+void storeSchedule(Tdm &dm, TSchedule &schedule, bool isNew)
+{
+    if (isNew)
+        dm.Schedules().AddScheduleToDB(schedule);
+    else
+        dm.Schedules().UpdateScheduleInDB(schedule);
+}
+
+int editAndStore(Tdm &dm, TSchedule &schedule, bool isNew, const TRecurringTexts &texts,
+                 const std::function<int(int kind)> &addCategory, QWidget *parent,
+                 TRecurringOutcome &outcome)
+{
+    if (schedule.FScheduleType == ScheduleRules::RandomId)
+        schedule.FDate = Today();
+    const int result = TfmSchedule::EditSchedule(schedule, dm.ScheduleTypes, dm.Categories(),
+                                                 addCategory, texts.AmountNotSet, parent);
+    outcome = StoreEditedSchedule(dm, schedule, result, isNew, parent);
+    return result;
+}
+
+} // namespace
+
+TRecurringOutcome StoreEditedSchedule(Tdm &dm, TSchedule &schedule, int result, bool isNew,
+                                      QWidget *parent)
+{
+    TRecurringOutcome outcome;
+    if (!dm.CheckConnection() ||
+        (result != TfmSchedule::mrSaved && result != TfmSchedule::mrSaveAndProcess))
+        return outcome;
+    const bool random = schedule.FScheduleType == ScheduleRules::RandomId;
+    if (result == TfmSchedule::mrSaveAndProcess && (schedule.FHold || random)) {
+        // The schedule and the transaction it makes: both or neither.
+        const double start = DateOf(schedule.FDate);
+        if (schedule.FHold && !random && (schedule.FEndDate == 0 || start <= schedule.FEndDate)) {
+            const double next = ScheduleRules::GetNextScheduleDate(schedule.FScheduleType, start);
+            if (next > 0)
+                schedule.FDate = next;
+        }
+        TSqlTransaction transaction(dm.Connection());
+        storeSchedule(dm, schedule, isNew);
+        TTransaction t;
+        TScheduleStore::FillTransactionFromSchedule(schedule, t);
+        t.FDate = start;
+        outcome.tid = dm.Transactions().AddTransactionToDB(t);
+        transaction.Commit();
+        outcome.transactionDate = start;
+        outcome.atid = schedule.FId;
+        outcome.mask = MaskAll;
+        dm.Schedules().LoadrecurringToMemoryTable(schedule.FId);
+        return outcome;
+    }
+    storeSchedule(dm, schedule, isNew);
+    outcome.atid = schedule.FId;
+    outcome.mask = MaskScheduleView;
+    dm.Schedules().LoadrecurringToMemoryTable(schedule.FId);
+    if (result == TfmSchedule::mrSaveAndProcess) {
+        const int tid = approve(dm, schedule.FId, parent);
+        if (tid > 0) {
+            TTransaction added;
+            dm.Transactions().GetTransactionData(tid, added);
+            outcome.tid = tid;
+            outcome.transactionDate = added.FDate;
+            outcome.mask = MaskAll;
+        }
+    }
+    return outcome;
+}
+
+TRecurringOutcome NewScheduleCommand(Tdm &dm, const TRecurringTexts &texts,
+                                     const std::function<int(int kind)> &addCategory,
+                                     QWidget *parent)
+{
+    TRecurringOutcome outcome;
+    if (!dm.CheckConnection())
+        return outcome;
+    TSchedule schedule;
+    editAndStore(dm, schedule, true, texts, addCategory, parent, outcome);
+    return outcome;
+}
+
+TRecurringOutcome EditScheduleCommand(Tdm &dm, const TRecurringTexts &texts,
+                                      const std::function<int(int kind)> &addCategory,
+                                      QWidget *parent)
+{
+    TRecurringOutcome outcome;
+    TSchedule schedule;
+    if (!dm.CheckConnection() ||
+        !dm.Schedules().FillSchedule(schedule, dm.Schedules().tmSchedule().RecNo()) ||
+        schedule.FId <= 0)
+        return outcome;
+    editAndStore(dm, schedule, false, texts, addCategory, parent, outcome);
+    return outcome;
+}
+
+TRecurringOutcome RecurCommand(Tdm &dm, const TTransaction &transaction,
+                               const TRecurringTexts &texts,
+                               const std::function<int(int kind)> &addCategory, QWidget *parent)
+{
+    TRecurringOutcome outcome;
+    if (!dm.CheckConnection())
+        return outcome;
+    TSchedule schedule;
+    TScheduleStore::FillScheduleFromTransaction(transaction, schedule);
+    editAndStore(dm, schedule, true, texts, addCategory, parent, outcome);
+    return outcome;
+}
+
+TRecurringOutcome ProcessScheduleCommand(Tdm &dm, bool asToday, const TRecurringTexts &texts,
+                                         QWidget *parent, double today)
+{
+    TRecurringOutcome outcome;
+    TScheduleStore &schedules = dm.Schedules();
+    TSchedule schedule;
+    if (!dm.CheckConnection() ||
+        !schedules.FillSchedule(schedule, schedules.tmSchedule().RecNo()) || schedule.FId <= 0)
+        return outcome;
+    if (asToday && ShowMessageBox(texts.ProcessAsToday, Mb::YesNo | Mb::IconQuestion) != Id::Yes)
+        return outcome;
+    today = DateOf(today > 0 ? today : Today());
+    // "Random" and types without a rule make no occurrences here.
+    if (schedule.FScheduleType == ScheduleRules::RandomId ||
+        ScheduleRules::GetScheduleIndexById(schedule.FScheduleType) < 0)
+        return outcome;
+    if (asToday)
+        schedule.FDate = today;
+    const double due = DateOf(schedule.FDate);
+    if (schedule.FHold) {
+        if (today < due || (schedule.FEndDate != 0 && due > DateOf(schedule.FEndDate)))
+            return outcome;
+        TTransaction t;
+        TScheduleStore::FillTransactionFromSchedule(schedule, t);
+        t.FDate = due;
+        schedule.FDate = ScheduleRules::GetNextScheduleDate(schedule.FScheduleType, due);
+        {
+            // The next date and the transaction: both or neither.
+            TSqlTransaction transaction(dm.Connection());
+            schedules.UpdateScheduleInDB(schedule);
+            outcome.tid = dm.Transactions().AddTransactionToDB(t);
+            transaction.Commit();
+        }
+        schedules.LoadrecurringToMemoryTable(schedule.FId);
+        outcome.atid = schedule.FId;
+        outcome.transactionDate = due;
+        outcome.mask = MaskAll;
+        return outcome;
+    }
+    schedules.UpdateScheduleInDB(schedule);
+    schedules.LoadrecurringToMemoryTable(schedule.FId);
+    outcome.atid = schedule.FId;
+    outcome.mask = asToday ? MaskScheduleView : 0;
+    const int tid = approve(dm, schedule.FId, parent, today);
+    if (tid > 0) {
+        TTransaction added;
+        dm.Transactions().GetTransactionData(tid, added);
+        outcome.tid = tid;
+        outcome.transactionDate = added.FDate;
+        outcome.mask = MaskAll;
+    }
+    return outcome;
+}
+
+TRecurringOutcome DeleteScheduleCommand(Tdm &dm, const TRecurringTexts &texts, QWidget *parent)
+{
+    Q_UNUSED(parent);
+    TRecurringOutcome outcome;
+    if (!dm.CheckConnection())
+        return outcome;
+    TScheduleModel &rows = dm.Schedules().tmSchedule();
+    const TScheduleRow *current = rows.CurrentRow();
+    if (!current || current->atid <= 0)
+        return outcome;
+    const int atid = current->atid;
+    if (ShowMessageBox(texts.DeleteItem, Mb::YesNo | Mb::IconQuestion) != Id::Yes)
+        return outcome;
+    const int neighbour = GetNeighbor(rows, QStringLiteral("atid"));
+    dm.Schedules().DeleteSchedule(atid);
+    dm.Schedules().LoadrecurringToMemoryTable(neighbour > 0 ? neighbour : 0);
+    outcome.mask = MaskRecurring;
+    outcome.atid = neighbour > 0 ? neighbour : 0;
+    return outcome;
+}
+
+QString RecurringTabCaption(const QString &recurring, int dueCount)
+{
+    if (dueCount <= 0)
+        return recurring;
+    return QStringLiteral("%1 (%2)").arg(recurring).arg(dueCount);
+}
+
+QString RecurringTabCaption(Tdm &dm, const TRecurringTexts &texts)
+{
+    return RecurringTabCaption(texts.Recurring, dm.Schedules().getDueScheduleCount());
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// For widget tests: acts on a modal dialog once it is shown by exec(), as a user would.
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Runs `act` on the next modal widget of type T as soon as it is the active modal widget.
+// Gives up after `timeoutMs` (the test then fails on what was not done).
+template <class T>
+void WhenModal(std::function<void(T *)> act, int timeoutMs = 10000)
+{
+    auto *timer = new QTimer(qApp);
+    auto *waited = new int(0);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, waited, act, timeoutMs] {
+        *waited += 10;
+        T *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog && *waited < timeoutMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        if (dialog)
+            act(dialog);
+    });
+    timer->start(10);
+}
+
+// Saves a picture of the window as NAME.png in the folder of PENRICOT_SCREENSHOTS, when set.
+inline void SaveScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PENRICOT_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
