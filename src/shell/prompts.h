@@ -19,6 +19,8 @@ enum : int
     IconQuestion = 0x20,
     IconWarning = 0x30,
     IconInformation = 0x40,
+    // The second button (No, Cancel) is the default: Enter does not confirm.
+    DefaultButton2 = 0x100,
     ButtonMask = 0xF,
     IconMask = 0xF0,
 };

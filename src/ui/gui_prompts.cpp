@@ -41,6 +41,11 @@ int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &ca
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
+    if (flags & Mb::DefaultButton2) {
+        const auto buttons = box.standardButtons();
+        box.setDefaultButton(buttons.testFlag(QMessageBox::No) ? QMessageBox::No
+                                                               : QMessageBox::Cancel);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Id::Yes;
