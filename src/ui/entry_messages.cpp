@@ -4,6 +4,19 @@
 
 using TransactionEntry::Problem;
 
+namespace {
+
+// The locale's short date with a four-digit year: "1/1/1900", not "1/1/00".
+QString fullYearDate(const QDate &date, const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(date, format);
+}
+
+} // namespace
+
 TEntryMessages::TEntryMessages()
 {
     Set(Problem::DateOutOfRange, QStringLiteral("The date must lie between %s and %s."));
@@ -30,9 +43,8 @@ QString TEntryMessages::Text(Problem problem, const QString &notes, const QLocal
     const QString pattern = m_texts.value(int(problem));
     switch (problem) {
     case Problem::DateOutOfRange:
-        return FillMarkers(pattern,
-                           {locale.toString(TransactionEntry::FirstDate(), QLocale::ShortFormat),
-                            locale.toString(TransactionEntry::LastDate(), QLocale::ShortFormat)});
+        return FillMarkers(pattern, {fullYearDate(TransactionEntry::FirstDate(), locale),
+                                     fullYearDate(TransactionEntry::LastDate(), locale)});
     case Problem::NotesTooLong:
         return FillMarkers(pattern, {QString::number(TransactionEntry::NotesLength),
                                      QString::number(notes.size())});

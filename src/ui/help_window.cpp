@@ -186,7 +186,8 @@ THelpWindow::THelpWindow(QWidget *parent)
     connect(btHome, &QAction::triggered, this, [this] { ShowPage(QStringLiteral("index.html")); });
     connect(brPage, &QTextBrowser::backwardAvailable, btBack, &QAction::setEnabled);
     connect(brPage, &QTextBrowser::forwardAvailable, btForward, &QAction::setEnabled);
-    connect(brPage, &QTextBrowser::sourceChanged, this, [this] { syncContents(); });
+    connect(brPage, &QTextBrowser::sourceChanged, this,
+            [this](const QUrl &url) { syncContents(url.fileName()); });
     // Links outside the guide go to the browser.
     connect(brPage, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
@@ -279,6 +280,7 @@ void THelpWindow::ShowPage(const QString &page)
 {
     const QString name = page.isEmpty() ? QStringLiteral("index.html") : page;
     brPage->setSource(QUrl(HelpRoot + name));
+    syncContents(name);
 }
 
 QString THelpWindow::CurrentPage() const
@@ -286,9 +288,8 @@ QString THelpWindow::CurrentPage() const
     return brPage->source().fileName();
 }
 
-void THelpWindow::syncContents()
+void THelpWindow::syncContents(const QString &page)
 {
-    const QString page = CurrentPage();
     for (int i = 0; i < tvContents->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = tvContents->topLevelItem(i);
         if (item->data(0, Qt::UserRole).toString() == page) {

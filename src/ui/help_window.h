@@ -56,7 +56,8 @@ public:
 
 private:
     void fillContents();
-    void syncContents();
+    // Marks the page in the contents.
+    void syncContents(const QString &page);
     void openResult(int row);
 
     QString m_caption;
