@@ -33,6 +33,8 @@ TNotesEdit::TNotesEdit(QWidget *parent)
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Room for three lines also when messages under the fields take space.
+    setMinimumHeight(fontMetrics().lineSpacing() * 3 + 10);
 }
 
 void TNotesEdit::keyPressEvent(QKeyEvent *event)

@@ -89,10 +89,27 @@ void TFieldMessage::Show(const QString &message)
 {
     setText(message);
     setVisible(true);
+    fitHeight();
+}
+
+void TFieldMessage::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    fitHeight();
+}
+
+void TFieldMessage::fitHeight()
+{
+    if (width() <= 0)
+        return;
+    const int height = heightForWidth(width());
+    if (height > 0 && height != minimumHeight())
+        setMinimumHeight(height);
 }
 
 void TFieldMessage::Clear()
 {
     clear();
+    setMinimumHeight(0);
     setVisible(false);
 }

@@ -34,4 +34,11 @@ public:
     explicit TFieldMessage(QWidget *parent = nullptr);
     void Show(const QString &message);
     void Clear();
+
+protected:
+    // A wrapped text needs the height of its lines at the width it got.
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitHeight();
 };

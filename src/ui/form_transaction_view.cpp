@@ -21,6 +21,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 enum TextId : quint16
@@ -42,6 +44,25 @@ const char *const englishTexts[] = {"Transactions", "Edit",  "Delete",    "Close
 // The columns shown, in order.
 const char *const shownFields[] = {"tdate", "name", "inflow", "outflow", "notes"};
 const int shownWidths[] = {74, 176, 58, 59, 113};
+
+// Sorting on the stored values; amounts right-aligned.
+class TViewProxy : public QSortFilterProxyModel
+{
+public:
+    TViewProxy(QObject *parent, QList<int> amountColumns)
+        : QSortFilterProxyModel(parent)
+        , m_amountColumns(std::move(amountColumns))
+    {}
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole && m_amountColumns.contains(index.column()))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+private:
+    QList<int> m_amountColumns;
+};
 
 } // namespace
 
@@ -136,7 +157,8 @@ TfmTransactionView::TfmTransactionView(Tdm &dm, int categoryId, const QDate &fro
             rows.SourceValue(sourceRow, QStringLiteral("inflow")).toDouble(),
             rows.SourceValue(sourceRow, QStringLiteral("notes")).toString());
     });
-    m_sorted = new QSortFilterProxyModel(this);
+    m_sorted = new TViewProxy(this, {m_rows->Query().FieldIndex(QStringLiteral("inflow")),
+                                     m_rows->Query().FieldIndex(QStringLiteral("outflow"))});
     m_sorted->setSortRole(TQueryTableModel::RawRole);
     m_sorted->setSourceModel(m_rows.get());
     grTransactionsView->setModel(m_sorted);
@@ -229,6 +251,12 @@ void TfmTransactionView::setColumns()
             continue;
         header->moveSection(header->visualIndex(column), visual++);
         header->resizeSection(column, shownWidths[i]);
+    }
+    // A date in the locale's format must be readable whole.
+    const int date = query.FieldIndex(QStringLiteral("tdate"));
+    if (date >= 0) {
+        grTransactionsView->resizeColumnToContents(date);
+        header->resizeSection(date, std::max(shownWidths[0], header->sectionSize(date) + 4));
     }
 }
 

@@ -152,7 +152,8 @@ TQuickEntryPanel::TQuickEntryPanel(Tdm &dm, QWidget *parent)
                               Qt::Alignment labelAlign = Qt::AlignVCenter) {
         grid->addWidget(label, row, 0, Qt::AlignLeft | labelAlign);
         grid->addWidget(field, row++, 1);
-        grid->addWidget(message, row++, 1);
+        // The side bar is narrow: messages take its whole width.
+        grid->addWidget(message, row++, 0, 1, 2);
     };
     addField(laDate, edDate, laDateMessage);
     addField(laCategory, cbCategory, laCategoryMessage);
