@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QPainter;
+class QPalette;
 class TCategoryStore;
 
 // The category drop-down of the quick entry panel and the transaction dialog: "Unknown" first,
@@ -67,5 +69,5 @@ private:
 // Draws a category's swatch at the right end of a rectangle: a rounded square filled with the
 // background colour and outlined with the text colour. Colours are the stored 0x00BBGGRR values
 // (system colours from the palette). Nothing is drawn for an uncoloured category.
-void DrawCategorySwatch(class QPainter &painter, const QRect &rect, int backColor, int textColor,
-                        const class QPalette &palette);
+void DrawCategorySwatch(QPainter &painter, const QRect &rect, int backColor, int textColor,
+                        const QPalette &palette);

@@ -5,6 +5,7 @@
 #include "ledger/transaction_store.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
+#include "store/sql_engine.h"
 #include "ui/form_transaction.h"
 
 #include <algorithm>
@@ -91,19 +92,24 @@ int DeleteTransactions(Tdm &dm, TCursorModel &rows, QList<int> selectedRows,
     }
     int deleted = 0;
     std::exception_ptr firstError;
-    for (const Target &t : std::as_const(targets)) {
-        try {
-            dm.Transactions().DeleteTransaction(t.tid);
-            ++deleted;
-            if (lastDate)
-                *lastDate = t.date;
-        } catch (...) {
-            if (!firstError)
-                firstError = std::current_exception();
+    {
+        // All rows in one engine transaction: one commit, and a failing commit keeps them all.
+        TSqlTransaction transaction(dm.Connection());
+        for (const Target &t : std::as_const(targets)) {
+            try {
+                dm.Transactions().DeleteTransaction(t.tid);
+                ++deleted;
+                if (lastDate)
+                    *lastDate = t.date;
+            } catch (...) {
+                if (!firstError)
+                    firstError = std::current_exception();
+            }
         }
+        if (deleted == 0 && firstError)
+            std::rethrow_exception(firstError);
+        transaction.Commit();
     }
-    if (deleted == 0 && firstError)
-        std::rethrow_exception(firstError);
     if (neighbourTid)
         *neighbourTid = neighbour;
     return deleted;
