@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -47,8 +48,13 @@ void addFromPanel(benchmark::State &state, bool categoriesPage)
 
     TQuickEntryPanel panel(dm);
     int shown = 0;
+    // Wall time of the refresh alone; the rest of an iteration is the check and the store.
+    qint64 refreshNs = 0;
+    QElapsedTimer clock;
     panel.OnTransactionAdded = [&](const TTransaction &t) {
+        clock.start();
         refreshAfterAdd(dm, t.FId, categoriesPage);
+        refreshNs += clock.nsecsElapsed();
         const TTransactionRow *row = dm.Transactions().tmTransactions().CurrentRow();
         shown = row && row->tid == t.FId ? shown + 1 : shown;
     };
@@ -64,6 +70,8 @@ void addFromPanel(benchmark::State &state, bool categoriesPage)
     if (shown != int(state.iterations()))
         state.SkipWithError("the new row was not the current row of the list");
     state.counters["rows"] = double(dm.Transactions().tmTransactions().RecordCount());
+    state.counters["refresh_ms"] =
+        benchmark::Counter(double(refreshNs) / 1e6, benchmark::Counter::kAvgIterations);
 }
 
 void BM_QuickEntryAdd(benchmark::State &state)
