@@ -226,9 +226,11 @@ void TfmApproveTransactions::lvApproveDblClick(QTreeWidgetItem *item)
 
 int TfmApproveTransactions::ShowForApprove(TScheduleStore &schedules,
                                            const TScheduleTypes &types, int atid, const TAddTransactionProc &add,
-                                           const TProcessScheduleProc &collect, QWidget *parent)
+                                           const TProcessScheduleProc &collect, QWidget *parent,
+                                           std::function<bool(TTransaction &)> edit)
 {
     TfmApproveTransactions dialog(schedules, types, parent);
+    dialog.EditTransaction = std::move(edit);
     if (dialog.Fill(atid, collect) == 0)
         return 0;
     if (dialog.exec() != QDialog::Accepted)

@@ -17,6 +17,13 @@
 #include "store/form_db_password.h"
 #include "store/form_welcome.h"
 #include "ui/main.h"
+#include "shell/utils.h"
+#include "ui/form_about.h"
+#include "ui/help_links.h"
+#include "ui/form_transaction.h"
+#include "ui/form_transaction_view.h"
+#include "ui/help_window.h"
+#include "ui/quick_entry_panel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -154,9 +161,19 @@ void TestWindowTexts::noEnglishLeft()
     windows.push_back(std::make_unique<TfmReplaceDeletingCategory>(dm.Categories(), 999));
     windows.push_back(std::make_unique<TfmInitialSetup>(TfmInitialSetup::TCheckCategoryProc()));
     windows.push_back(std::make_unique<TfmSchedule>(dm.ScheduleTypes, dm.Categories()));
+    windows.push_back(std::make_unique<TQuickEntryPanel>(dm));
+    windows.push_back(std::make_unique<TAddRecurringPanel>());
+    windows.push_back(std::make_unique<TfmTransaction>(dm));
+    windows.push_back(std::make_unique<TfmTransactionView>(dm, -1, QDate(2024, 3, 1),
+                                                           QDate(2024, 3, 31)));
+    windows.push_back(std::make_unique<TfmAbout>());
+    windows.push_back(std::make_unique<THelpWindow>());
     // Texts that have no id in any section yet.
     const QStringList untranslatable{QStringLiteral("Field Separator:"),
-                                     QStringLiteral("Credit/Debit"), QStringLiteral("Credit (In)")};
+                                     QStringLiteral("Credit/Debit"), QStringLiteral("Credit (In)"),
+                                     // Names and addresses, not texts.
+                                     GetProductName(), HelpLinks::VendorWebSite(),
+                                     HelpLinks::VendorWebSite() + QStringLiteral("team")};
     // The numbered language reaches the windows at all.
     QCOMPARE(windows.front()->windowTitle(), QStringLiteral("#12001#"));
     for (const auto &window : windows) {

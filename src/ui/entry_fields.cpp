@@ -1,0 +1,67 @@
+#include "ui/entry_fields.h"
+
+#include "shell/amount_text.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+
+namespace {
+
+// The locale's short date with the year in four digits, so every year reads unambiguously.
+QString fourDigitYearFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+} // namespace
+
+TEntryDateEdit::TEntryDateEdit(QWidget *parent)
+    : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(fourDigitYearFormat());
+    setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+    setDate(QDate::currentDate());
+}
+
+TNotesEdit::TNotesEdit(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Room for three lines also when messages under the fields take space.
+    setMinimumHeight(fontMetrics().lineSpacing() * 3 + 10);
+}
+
+void TNotesEdit::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & Qt::ShiftModifier)) {
+        emit enterPressed();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QSize TNotesEdit::sizeHint() const
+{
+    const QSize hint = QPlainTextEdit::sizeHint();
+    return QSize(hint.width(), fontMetrics().lineSpacing() * 3 + 10);
+}
+
+TAmountEdit::TAmountEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setPlaceholderText(AmountText::Format(0, QLocale()));
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+}
+
+void TAmountEdit::SetAmount(qint64 tenThousandths)
+{
+    setText(tenThousandths == 0 ? QString() : AmountText::Format(tenThousandths, QLocale()));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+// The fields the quick entry panel and the transaction dialog share.
+
+// A date picker with the calendar drop-down (Alt+Down or F4) and the locale's short date with
+// four-digit years. It takes any date a budget file may hold, so a stored date is shown as it is;
+// the entry check decides what may be saved.
+class TEntryDateEdit : public QDateEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TEntryDateEdit(QWidget *parent = nullptr);
+};
+
+// The notes: several lines may be typed (Shift+Enter); Enter alone is the window's Enter, Tab
+// moves on to the next field.
+class TNotesEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TNotesEdit(QWidget *parent = nullptr);
+    QString Text() const { return toPlainText(); }
+
+signals:
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    QSize sizeHint() const override;
+};
+
+// The amount in the locale's number format, right-aligned; empty reads as zero.
+class TAmountEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TAmountEdit(QWidget *parent = nullptr);
+    // Ten-thousandths, shown as AmountText writes them (empty for zero).
+    void SetAmount(qint64 tenThousandths);
+};

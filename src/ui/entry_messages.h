@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ledger/transaction_entry.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QString>
+
+// The messages shown next to the fields of the quick entry panel and the transaction dialog.
+// English until the window that shows them applies its language file's texts.
+class TEntryMessages
+{
+public:
+    TEntryMessages();
+
+    void Set(TransactionEntry::Problem problem, const QString &text);
+    // The message with its markers filled (date range, lengths, an example amount).
+    QString Text(TransactionEntry::Problem problem, const QString &notes,
+                 const QLocale &locale = QLocale()) const;
+
+private:
+    QHash<int, QString> m_texts;
+};
+
+// Fills "%s" and "%d" markers in order; missing values leave the rest of the text as it is.
+QString FillMarkers(const QString &pattern, const QStringList &values);
+
+// A short message under an entry field: red, wrapped, hidden while there is nothing to say.
+class TFieldMessage : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit TFieldMessage(QWidget *parent = nullptr);
+    void Show(const QString &message);
+    void Clear();
+
+protected:
+    // A wrapped text needs the height of its lines at the width it got.
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitHeight();
+};
