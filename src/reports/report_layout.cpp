@@ -359,14 +359,15 @@ TReportBand TReportLayout::pageHeader(int number, int count) const
     period.text = expand(m_tpl.period, -1);
     period.pixels = m_tpl.bodyPixels + 1;
     band.cells.push_back(std::move(period));
+    // Two lines: the title with the printing date, the period with the time.
     TReportCell date;
-    date.rect = QRectF(left + width - stampWidth, 4, stampWidth, 16);
+    date.rect = QRectF(left + width - stampWidth, 0, stampWidth, 28);
     date.text = m_context.locale.toString(m_context.printed.date(), QLocale::ShortFormat);
     date.pixels = SmallPixels;
     date.right = true;
     band.cells.push_back(date);
     TReportCell time = date;
-    time.rect.moveTop(20);
+    time.rect = QRectF(left + width - stampWidth, 28, stampWidth, 22);
     time.text = m_context.locale.toString(m_context.printed.time(), QLocale::ShortFormat);
     band.cells.push_back(std::move(time));
     return band;

@@ -59,7 +59,10 @@ struct Palette
     }
 };
 
-QByteArray bandRow(const TReportBand &band, double marginLeft, Palette &palette)
+// One table row of a band's cells that share a top edge.
+QByteArray tableRow(const TReportBand &band, const std::vector<const TReportCell *> &texts,
+                    bool withSwatch, bool ruleAbove, bool ruleBelow, double height,
+                    double marginLeft, Palette &palette)
 {
     struct Cell
     {
@@ -68,9 +71,9 @@ QByteArray bandRow(const TReportBand &band, double marginLeft, Palette &palette)
         std::optional<QColor> fill;
     };
     std::vector<Cell> cells;
-    for (const TReportCell &c : band.cells)
-        cells.push_back({c.rect.left(), c.rect.right(), &c, std::nullopt});
-    if (band.swatch)
+    for (const TReportCell *c : texts)
+        cells.push_back({c->rect.left(), c->rect.right(), c, std::nullopt});
+    if (withSwatch && band.swatch)
         cells.push_back({band.swatchRect.left(), band.swatchRect.right(), nullptr, band.swatch});
     std::sort(cells.begin(), cells.end(),
               [](const Cell &a, const Cell &b) { return a.left < b.left; });
@@ -93,11 +96,11 @@ QByteArray bandRow(const TReportBand &band, double marginLeft, Palette &palette)
 
     QByteArray out = "\\trowd\\trgaph30\\trleft" +
                      QByteArray::number(twips(band.rect.left() - marginLeft)) + "\\trrh-" +
-                     QByteArray::number(twips(band.rect.height()));
+                     QByteArray::number(twips(height));
     for (const Cell &c : row) {
-        if (band.ruleAbove)
+        if (ruleAbove)
             out += "\\clbrdrt\\brdrs\\brdrw10";
-        if (band.ruleBelow)
+        if (ruleBelow)
             out += "\\clbrdrb\\brdrs\\brdrw10";
         if (c.fill)
             out += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\clcbpat" +
@@ -130,6 +133,31 @@ QByteArray bandRow(const TReportBand &band, double marginLeft, Palette &palette)
         out += "\\cell\n";
     }
     out += "\\row\n";
+    return out;
+}
+
+// A band as table rows, one per line of cells (the page header has two).
+QByteArray bandRows(const TReportBand &band, double marginLeft, Palette &palette)
+{
+    std::vector<double> tops;
+    for (const TReportCell &c : band.cells)
+        if (std::find(tops.begin(), tops.end(), c.rect.top()) == tops.end())
+            tops.push_back(c.rect.top());
+    std::sort(tops.begin(), tops.end());
+    if (tops.empty())
+        tops.push_back(band.rect.top());
+    QByteArray out;
+    for (size_t i = 0; i < tops.size(); ++i) {
+        std::vector<const TReportCell *> texts;
+        for (const TReportCell &c : band.cells)
+            if (c.rect.top() == tops[i])
+                texts.push_back(&c);
+        const double top = i == 0 ? band.rect.top() : tops[i];
+        const double bottom = i + 1 < tops.size() ? tops[i + 1] : band.rect.bottom();
+        out += tableRow(band, texts, i == 0, band.ruleAbove && i == 0,
+                        band.ruleBelow && i + 1 == tops.size(), bottom - top, marginLeft,
+                        palette);
+    }
     return out;
 }
 
@@ -171,7 +199,7 @@ bool WriteReportRtf(TReportLayout &layout, QIODevice &out,
         if (i > 0)
             text += "\\pard\\plain\\fs2\\page\\par\n";
         for (const TReportBand &band : page.bands)
-            text += bandRow(band, marginLeft, palette);
+            text += bandRows(band, marginLeft, palette);
         out.write(text);
     }
     out.write("\\pard\\plain\\fs2\\par\n}\n");
