@@ -10,13 +10,22 @@ namespace {
 
 constexpr double Padding = 2;
 
-const QFontMetricsF &metricsOf(int pixels, bool bold, bool italic)
+struct CachedFont
 {
-    static QHash<int, QFontMetricsF *> cache;
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+// A report uses a handful of fonts; they are made once (painting runs on the GUI thread).
+const CachedFont &fontOf(int pixels, bool bold, bool italic)
+{
+    static QHash<int, CachedFont *> cache;
     const int key = pixels * 4 + (bold ? 2 : 0) + (italic ? 1 : 0);
     auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, new QFontMetricsF(ReportFont(pixels, bold, italic)));
+    if (it == cache.end()) {
+        const QFont font = ReportFont(pixels, bold, italic);
+        it = cache.insert(key, new CachedFont{font, QFontMetricsF(font)});
+    }
     return **it;
 }
 
@@ -24,7 +33,8 @@ void paintCell(QPainter &painter, const TReportCell &cell)
 {
     if (cell.text.isEmpty())
         return;
-    painter.setFont(ReportFont(cell.pixels, cell.bold, cell.italic));
+    const CachedFont &font = fontOf(cell.pixels, cell.bold, cell.italic);
+    painter.setFont(font.font);
     const QRectF inner = cell.rect.adjusted(Padding, cell.wrap ? Padding : 0, -Padding, 0);
     QTextOption option;
     // Right-to-left names read right to left; the column keeps its own alignment.
@@ -37,8 +47,9 @@ void paintCell(QPainter &painter, const TReportCell &cell)
         return;
     }
     option.setWrapMode(QTextOption::NoWrap);
-    const QString text = metricsOf(cell.pixels, cell.bold, cell.italic)
-                             .elidedText(cell.text, Qt::ElideRight, inner.width());
+    const QString text = font.metrics.horizontalAdvance(cell.text) <= inner.width()
+                             ? cell.text
+                             : font.metrics.elidedText(cell.text, Qt::ElideRight, inner.width());
     painter.drawText(inner, text, option);
 }
 
