@@ -1,6 +1,6 @@
 // Printed reports of a large working table: a 100 000-row transaction report written to PDF
 // (target: under 10 s, memory that does not grow with the page count) and the time until the
-// preview can show its first page, by our layout and inside the print preview dialog.
+// preview can show its first page.
 
 #include "budget_generator.h"
 
@@ -10,8 +10,8 @@
 #include "ledger/transactions_model.h"
 #include "reports/report_builder.h"
 #include "reports/report_export.h"
+#include "reports/form_report_preview.h"
 #include "reports/report_painter.h"
-#include "reports/report_preview.h"
 #include "shell/date_utils.h"
 
 #include <QApplication>
@@ -19,8 +19,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -83,34 +81,17 @@ void BM_TransactionReportToPdf(benchmark::State &state)
     state.counters["rss_growth_MB"] = growth;
 }
 
-// From the command to the first page painted: the page breaks of every row are found, only the
-// first page is laid out and painted.
+// From the command to the preview window holding its first page: the page breaks of every row
+// are found, only the first page is laid out and painted.
 void BM_PreviewFirstPage(benchmark::State &state)
 {
     const auto dm = openAllTransactions(int(state.range(0)));
-    QImage page(816, 1056, QImage::Format_RGB32);
     int pages = 0;
     for (auto _ : state) {
         const auto layout = transactionReport(*dm);
-        pages = layout->PageCount();
-        QPainter painter(&page);
-        page.fill(Qt::white);
-        PaintReportPage(painter, layout->Page(0));
-    }
-    state.counters["pages"] = pages;
-}
-
-// The print preview dialog asks for every page before it shows the first.
-void BM_PrintPreviewDialogAllPages(benchmark::State &state)
-{
-    const auto dm = openAllTransactions(int(state.range(0)));
-    int pages = 0;
-    for (auto _ : state) {
-        const auto layout = transactionReport(*dm);
-        const auto dialog = CreateReportPreview(*layout, nullptr);
-        auto *preview = dialog->findChild<QPrintPreviewWidget *>();
-        preview->updatePreview();
-        pages = preview->pageCount();
+        const TfmReportPreview preview(*layout, nullptr);
+        pages = preview.PageCount();
+        benchmark::DoNotOptimize(preview.PageImage().constBits());
     }
     state.counters["pages"] = pages;
 }
@@ -130,15 +111,9 @@ BENCHMARK(BM_PreviewFirstPage)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_PrintPreviewDialogAllPages)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(1);
-
 int main(int argc, char **argv)
 {
-    // Fonts and the preview dialog need the GUI application; nothing is shown.
+    // Fonts and the preview window need the application; nothing is shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double Padding = 2;
@@ -81,18 +83,20 @@ void PaintReportPage(QPainter &painter, const TReportPage &page)
 }
 
 bool PaintReport(TReportLayout &layout, QPagedPaintDevice &device, QPainter &painter,
-                 const std::function<bool(int page, int count)> &progress)
+                 const std::function<bool(int page, int count)> &progress, int first, int last)
 {
     const int count = layout.PageCount();
+    first = std::clamp(first, 0, std::max(0, count - 1));
+    last = last < 0 ? count - 1 : std::min(last, count - 1);
     painter.save();
     painter.scale(device.logicalDpiX() / 96.0, device.logicalDpiY() / 96.0);
     bool completed = true;
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i <= last; ++i) {
         if (progress && !progress(i, count)) {
             completed = false;
             break;
         }
-        if (i > 0)
+        if (i > first)
             device.newPage();
         PaintReportPage(painter, layout.Page(i));
     }

@@ -1,50 +1,16 @@
 #include "reports/report_preview.h"
 
 #include "data/data_module.h"
+#include "reports/form_report_preview.h"
 #include "reports/report_export.h"
-#include "reports/report_painter.h"
 #include "reports/report_texts.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 #include "store/sql_engine.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QDir>
 #include <QProgressDialog>
-#include <QStyle>
-#include <QToolBar>
-
-namespace {
-
-QString askExportFile(QWidget *parent, const QString &suggestedName)
-{
-    const QString pdf = QStringLiteral("PDF (*.pdf)");
-    const QString html = QStringLiteral("HTML (*.html *.htm)");
-    const QString rtf = QStringLiteral("RTF (*.rtf)");
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({pdf, html, rtf});
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setDirectory(GetDocumentsFolder());
-    dialog.selectFile(suggestedName);
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
-        dialog.setDefaultSuffix(filter == html  ? QStringLiteral("html")
-                                : filter == rtf ? QStringLiteral("rtf")
-                                                : QStringLiteral("pdf"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
-}
-
-} // namespace
 
 bool ExportReportWithProgress(TReportLayout &layout, const QString &fileName, QWidget *parent)
 {
@@ -78,39 +44,9 @@ bool ExportReportWithProgress(TReportLayout &layout, const QString &fileName, QW
     return written;
 }
 
-std::unique_ptr<QPrintPreviewDialog> CreateReportPreview(TReportLayout &layout, QWidget *parent)
+std::unique_ptr<TfmReportPreview> CreateReportPreview(TReportLayout &layout, QWidget *parent)
 {
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    const TReportTemplate &tpl = layout.Template();
-    printer->setFullPage(true);
-    printer->setPageLayout(QPageLayout(
-        QPageSize(QSizeF(tpl.pageWidthMm, tpl.pageHeightMm), QPageSize::Millimeter),
-        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    printer->setDocName(layout.Context().description);
-    auto dialog = std::make_unique<QPrintPreviewDialog>(printer.get(), parent);
-    QPrintPreviewDialog *d = dialog.get();
-    // The printer lives as long as the dialog that paints on it.
-    QObject::connect(d, &QObject::destroyed, [printer] {});
-    d->setWindowTitle(layout.Context().description);
-    QObject::connect(d, &QPrintPreviewDialog::paintRequested, d, [&layout](QPrinter *target) {
-        QPainter painter(target);
-        PaintReport(layout, *target, painter);
-    });
-    if (QToolBar *toolBar = d->findChild<QToolBar *>()) {
-        toolBar->addSeparator();
-        QAction *exportAction =
-            toolBar->addAction(d->style()->standardIcon(QStyle::SP_DialogSaveButton),
-                               QStringLiteral("Export"));
-        exportAction->setObjectName(QStringLiteral("actionExport"));
-        exportAction->setToolTip(QStringLiteral("Export to PDF, HTML or RTF"));
-        QObject::connect(exportAction, &QAction::triggered, d, [d, &layout] {
-            const QString name = askExportFile(d, layout.Context().description);
-            if (!name.isEmpty())
-                ExportReportWithProgress(layout, name, d);
-        });
-    }
-    d->resize(900, 760);
-    return dialog;
+    return std::make_unique<TfmReportPreview>(layout, parent);
 }
 
 void PrintPreviewReport(Tdm &dm, TReportKind kind, QWidget *parent, const TReportSource &source)
@@ -147,7 +83,7 @@ void PrintPreviewReport(Tdm &dm, TReportKind kind, QWidget *parent, const TRepor
     }
     if (!layout)
         return;
-    const std::unique_ptr<QPrintPreviewDialog> dialog = CreateReportPreview(*layout, parent);
+    const std::unique_ptr<TfmReportPreview> dialog = CreateReportPreview(*layout, parent);
     dialog->exec();
 }
 

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-class QPrintPreviewDialog;
 class QWidget;
 class Tdm;
 class TCursorModel;
 class TReportLayout;
+class TfmReportPreview;
 
 // What the main window knows when it prints: the calendar's state, the Transactions page's
 // search text and, for the transaction view, its rows and caption.
@@ -35,9 +35,8 @@ void PrintPreviewReport(Tdm &dm, TReportKind kind, QWidget *parent, const TRepor
 void PrintPreviewReport(Tdm &dm, TReportKind kind, QWidget *parent,
                         const QString &caption = QString());
 
-// The preview window of a laid-out report: print, page set-up, zoom, navigation, and "Export"
-// to PDF, HTML or RTF. The layout must outlive the dialog.
-std::unique_ptr<QPrintPreviewDialog> CreateReportPreview(TReportLayout &layout, QWidget *parent);
+// The preview window of a laid-out report (TfmReportPreview). The layout must outlive it.
+std::unique_ptr<TfmReportPreview> CreateReportPreview(TReportLayout &layout, QWidget *parent);
 
 // Exports with a progress window that can cancel; errors are shown in a message box. True when
 // the file was written.
