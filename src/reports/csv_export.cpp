@@ -48,7 +48,8 @@ public:
 
     void commit()
     {
-        if (!m_file.commit())
+        // commit() does not notice a failure of its own final flush: flush first.
+        if (!m_file.flush() || m_file.error() != QFileDevice::NoError || !m_file.commit())
             fail();
         const QByteArray folder = QFile::encodeName(QFileInfo(m_fileName).absolutePath());
         const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -164,8 +164,8 @@ void TfmReportPreview::FitPage()
 void TfmReportPreview::render()
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize size(int(std::ceil(m_layout.PageWidth() * m_zoom * ratio)),
-                     int(std::ceil(m_layout.PageHeight() * m_zoom * ratio)));
+    const QSize size(int(std::lround(m_layout.PageWidth() * m_zoom * ratio)),
+                     int(std::lround(m_layout.PageHeight() * m_zoom * ratio)));
     m_image = QImage(size, QImage::Format_RGB32);
     m_image.setDevicePixelRatio(ratio);
     m_image.fill(Qt::white);

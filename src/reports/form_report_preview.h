@@ -24,6 +24,7 @@ public:
     TfmReportPreview(TReportLayout &layout, QWidget *parent = nullptr);
     ~TfmReportPreview() override;
 
+    const TReportLayout &Layout() const { return m_layout; }
     int PageCount() const;
     int CurrentPage() const { return m_page; } // 0-based
     void SetPage(int index);

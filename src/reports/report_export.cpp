@@ -89,11 +89,14 @@ bool ExportReport(TReportLayout &layout, const QString &fileName, TReportFileFor
         file.cancelWriting();
         return false;
     }
-    // commit() flushes, syncs and renames; a short write anywhere before makes it fail.
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        throw TReportError(
-            QStringLiteral("The file %1 cannot be written: %2")
-                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    // commit() syncs and renames, but does not notice a failure of its own final flush: the
+    // buffer is flushed and checked first.
+    if (!file.flush() || file.error() != QFileDevice::NoError || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw TReportError(QStringLiteral("The file %1 cannot be written: %2")
+                               .arg(QDir::toNativeSeparators(fileName), reason));
+    }
     syncFolder(fileName);
     return true;
 }

@@ -251,6 +251,17 @@ void TestCsvExport::failedWriteKeepsTheOldFile()
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+    file.close();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.csv")});
+
+    // A small file whose only write is the last one, when the file is complete.
+    {
+        FileSizeLimit limit(16);
+        QVERIFY_THROWS_EXCEPTION(TReportError,
+                                 ExportCategoriesSummaryToFile(*f.dm, name, day(2024, 3, 1)));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("t.csv")});
 }
 

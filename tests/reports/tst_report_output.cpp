@@ -376,6 +376,19 @@ void TestReportOutput::failedWriteKeepsTheOldFile()
     }
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), before);
+    old.close();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.html")});
+
+    // A small report that fails only when its last buffer is written out.
+    ReportBudget small;
+    const auto summary = small.layout(TReportKind::Summary);
+    for (const TReportFileFormat format :
+         {TReportFileFormat::Pdf, TReportFileFormat::Html, TReportFileFormat::Rtf}) {
+        FileSizeLimit limit(16);
+        QVERIFY_THROWS_EXCEPTION(TReportError, ExportReport(*summary, target, format));
+    }
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.html")});
 }
 
