@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,9 +56,9 @@ TfmReportPreview::TfmReportPreview(TReportLayout &layout, QWidget *parent)
     auto *toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("tbPreview"));
     QStyle *s = style();
-    auto add = [&](const QString &text, QStyle::StandardPixmap icon, const QKeySequence &key,
+    auto add = [&](const QString &text, const QIcon &icon, const QKeySequence &key,
                    const std::function<void()> &slot) {
-        QAction *a = toolBar->addAction(s->standardIcon(icon), text);
+        QAction *a = toolBar->addAction(icon, text);
         a->setShortcut(key);
         a->setToolTip(key.isEmpty() ? text
                                     : QStringLiteral("%1 (%2)").arg(
@@ -65,12 +66,19 @@ TfmReportPreview::TfmReportPreview(TReportLayout &layout, QWidget *parent)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    actionPrint = add(QStringLiteral("Print..."), QStyle::SP_FileDialogDetailedView,
+    // The desktop's icons where it has them; the commands also show their names.
+    actionPrint = add(QStringLiteral("Print..."), QIcon::fromTheme(QStringLiteral("document-print")),
                       QKeySequence::Print, [this] { print(); });
-    actionPageSetup = add(QStringLiteral("Page Setup..."), QStyle::SP_FileDialogInfoView,
-                          QKeySequence(), [this] { pageSetup(); });
-    actionExport = add(QStringLiteral("Export..."), QStyle::SP_DialogSaveButton,
+    actionPageSetup =
+        add(QStringLiteral("Page Setup..."), QIcon::fromTheme(QStringLiteral("document-page-setup")),
+            QKeySequence(), [this] { pageSetup(); });
+    actionExport = add(QStringLiteral("Export..."),
+                       QIcon::fromTheme(QStringLiteral("document-save-as"),
+                                        s->standardIcon(QStyle::SP_DialogSaveButton)),
                        QKeySequence::Save, [this] { exportReport(); });
+    for (QAction *a : {actionPrint, actionPageSetup, actionExport})
+        if (auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolBar->addSeparator();
     actionZoomIn = toolBar->addAction(QStringLiteral("Zoom In"));
     actionZoomIn->setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -83,9 +91,9 @@ TfmReportPreview::TfmReportPreview(TReportLayout &layout, QWidget *parent)
     actionFitPage = toolBar->addAction(QStringLiteral("Whole Page"));
     connect(actionFitPage, &QAction::triggered, this, &TfmReportPreview::FitPage);
     toolBar->addSeparator();
-    actionFirst = add(QStringLiteral("First Page"), QStyle::SP_MediaSkipBackward,
+    actionFirst = add(QStringLiteral("First Page"), s->standardIcon(QStyle::SP_MediaSkipBackward),
                       QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { SetPage(0); });
-    actionPrior = add(QStringLiteral("Previous Page"), QStyle::SP_MediaSeekBackward,
+    actionPrior = add(QStringLiteral("Previous Page"), s->standardIcon(QStyle::SP_MediaSeekBackward),
                       QKeySequence(Qt::Key_PageUp), [this] { SetPage(m_page - 1); });
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("edPage"));
@@ -94,9 +102,9 @@ TfmReportPreview::TfmReportPreview(TReportLayout &layout, QWidget *parent)
     toolBar->addWidget(m_pageBox);
     m_countLabel = new QLabel(QStringLiteral(" / %1 ").arg(layout.PageCount()), this);
     toolBar->addWidget(m_countLabel);
-    actionNext = add(QStringLiteral("Next Page"), QStyle::SP_MediaSeekForward,
+    actionNext = add(QStringLiteral("Next Page"), s->standardIcon(QStyle::SP_MediaSeekForward),
                      QKeySequence(Qt::Key_PageDown), [this] { SetPage(m_page + 1); });
-    actionLast = add(QStringLiteral("Last Page"), QStyle::SP_MediaSkipForward,
+    actionLast = add(QStringLiteral("Last Page"), s->standardIcon(QStyle::SP_MediaSkipForward),
                      QKeySequence(Qt::CTRL | Qt::Key_End), [this] { SetPage(PageCount() - 1); });
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int value) { SetPage(value - 1); });
 
