@@ -94,8 +94,10 @@ QByteArray tableRow(const TReportBand &band, const std::vector<const TReportCell
     if (row.empty())
         return QByteArray();
 
+    // Rows at least as tall as on the page: a word processor with other font metrics may grow
+    // them, never cut a long note.
     QByteArray out = "\\trowd\\trgaph30\\trleft" +
-                     QByteArray::number(twips(band.rect.left() - marginLeft)) + "\\trrh-" +
+                     QByteArray::number(twips(band.rect.left() - marginLeft)) + "\\trrh" +
                      QByteArray::number(twips(height));
     for (const Cell &c : row) {
         if (ruleAbove)

@@ -198,6 +198,31 @@ void TestReportOutput::eachTemplate()
     const QString text = squeezed(out.text);
     for (const QString &e : expected)
         QVERIFY2(text.contains(e), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(e, text)));
+    // Whole files a viewer or word processor opens: the RTF's groups all closed.
+    switch (TReportFileFormat(format)) {
+    case TReportFileFormat::Pdf:
+        QVERIFY(out.raw.startsWith("%PDF-") && out.raw.trimmed().endsWith("%%EOF"));
+        break;
+    case TReportFileFormat::Html:
+        QVERIFY(out.raw.startsWith("<!DOCTYPE html>") && out.raw.trimmed().endsWith("</html>"));
+        break;
+    case TReportFileFormat::Rtf: {
+        QVERIFY(out.raw.startsWith("{\\rtf1"));
+        int depth = 0, lowest = 0;
+        for (qsizetype i = 0; i < out.raw.size(); ++i) {
+            if (out.raw[i] == '\\')
+                ++i; // an escaped character or the first letter of a control word
+            else if (out.raw[i] == '{')
+                ++depth;
+            else if (out.raw[i] == '}')
+                lowest = std::min(lowest, --depth);
+        }
+        QCOMPARE(depth, 0);
+        QCOMPARE(lowest, 0);
+        QVERIFY(out.raw.trimmed().endsWith('}'));
+        break;
+    }
+    }
     // Nothing of April, and a month's report says nothing of another page.
     QVERIFY(!text.contains(QStringLiteral("April food")));
     QVERIFY(!text.contains(QStringLiteral("77.00")));
@@ -297,6 +322,10 @@ void TestReportOutput::unicodeNamesUseFontsWithTheirGlyphs()
     const Output pdf = render(*layout, TReportFileFormat::Pdf, dir.path());
     QVERIFY(pdf.text.contains(ReportBudget::Tokyo));
     QVERIFY(pdf.text.contains(QStringLiteral("Café")));
+    // The Arabic name is drawn right to left in its joined forms: the extractor reads it as a
+    // right-to-left run (U+202B) of the name's letters in their order.
+    const QString plain = pdf.text.normalized(QString::NormalizationForm_KC);
+    QVERIFY2(plain.contains(QChar(0x202B) + ReportBudget::Restaurant), qPrintable(plain));
     QProcess fonts;
     fonts.start(QStringLiteral("pdffonts"), {dir.filePath(QStringLiteral("report.pdf"))});
     QVERIFY(fonts.waitForFinished(60000));

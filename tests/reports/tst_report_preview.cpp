@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -32,6 +33,15 @@ std::unique_ptr<QTimer> whenModal(std::function<void(T *)> act)
     });
     timer->start();
     return timer;
+}
+
+// Types the name into the save dialog, as a user does, and presses Save.
+void saveAs(QFileDialog *dialog, const QString &fileName)
+{
+    auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setText(fileName);
+    static_cast<QDialog *>(dialog)->accept();
 }
 
 std::unique_ptr<BudgetFixture> manyRows(int rows)
@@ -149,8 +159,7 @@ void TestReportPreview::exportsFromThePreview()
     const auto driver = whenModal<QFileDialog>([target](QFileDialog *dialog) {
         dialog->selectNameFilter(QStringLiteral("RTF (*.rtf)"));
         emit dialog->filterSelected(QStringLiteral("RTF (*.rtf)"));
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
+        saveAs(dialog, target);
     });
     preview.actionExport->trigger();
     QFile file(target + QStringLiteral(".rtf"));
@@ -255,8 +264,7 @@ void TestReportPreview::csvCommand()
             dialog->selectNameFilter(other);
             emit dialog->filterSelected(other);
         }
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
+        saveAs(dialog, target);
     });
     QVERIFY(ExportToCSV(*budget.f.dm, nullptr, categoriesFirst));
     QVERIFY2(suggested.endsWith(categoriesFirst ? QStringLiteral("Monthly Summary - Categories 2024-03.csv")
@@ -274,8 +282,7 @@ void TestReportPreview::csvCommandReportsUnwritableFile()
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("march.csv"));
     const auto driver = whenModal<QFileDialog>([&](QFileDialog *dialog) {
-        dialog->selectFile(target);
-        static_cast<QDialog *>(dialog)->accept();
+        saveAs(dialog, target);
     });
     bool written = true;
     {
