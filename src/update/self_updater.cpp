@@ -117,6 +117,7 @@ void TSelfUpdater::DoUpdate(const QString &currentVersion, const QString &versio
     m_offered = TVersionInfo();
     m_versionData.clear();
     LastError.clear();
+    m_downloadLogged = false;
     m_busy = true;
     m_result = -1;
 
@@ -204,7 +205,8 @@ void TSelfUpdater::versionAnswered(QNetworkReply *reply)
 
 void TSelfUpdater::finishCheck(int result)
 {
-    if (!LastError.isEmpty())
+    // A failed download has said why already.
+    if (!LastError.isEmpty() && !m_downloadLogged)
         qCWarning(lcUpdate).noquote() << "Update check:" << LastError;
     m_busy = false;
     m_result = result;
@@ -236,6 +238,7 @@ bool TSelfUpdater::Proceed(const TUpdateFailureProc &failure, const TUpdateCance
     FProgressProc = progress;
     const auto fail = [this](const QString &why) {
         LastError = why;
+        m_downloadLogged = true;
         qCWarning(lcUpdate).noquote() << "Update download:" << why;
         if (FFailureProc)
             FFailureProc();

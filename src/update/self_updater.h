@@ -109,5 +109,6 @@ private:
     QString m_productPage;
     TVersionInfo m_offered;
     bool m_busy = false;
+    bool m_downloadLogged = false;
     int m_result = -1;
 };
