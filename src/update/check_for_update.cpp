@@ -18,6 +18,7 @@ TUpdateCheck::TUpdateCheck(SettingsStore &settings, TUpdateSource source, QWidge
     , OnUpdateStarted([] {
         QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
     })
+    , InstalledPath(QCoreApplication::applicationFilePath())
     , m_settings(settings)
     , m_source(std::move(source))
     , m_window(window)
@@ -48,6 +49,7 @@ bool TUpdateCheck::Start(bool silent, bool atStart)
     m_updater = new TSelfUpdater(this);
     m_updater->TimeoutMs = m_source.TimeoutMs;
     m_updater->PublicKey = m_source.PublicKey;
+    m_updater->InstalledPath = InstalledPath;
     m_updater->OfferProc = [this](const TUpdateOffer &offer, TSelfUpdater &updater) {
         return TfmSelfUpdate::ShowUpdate(
             offer.Version, offer.Description, offer.LinkText, offer.LinkAddress,

@@ -33,6 +33,8 @@ public:
     // Called when a new program is in place (result 1); by default every window is closed so
     // the program ends in order and the new one starts after it.
     std::function<void()> OnUpdateStarted;
+    // The program file an update replaces: this program unless a test says otherwise.
+    QString InstalledPath;
     TSelfUpdater *Updater() const { return m_updater; }
 
 signals:
