@@ -9,7 +9,8 @@ build="${PENRICOT_BUILD_DIR:-$here/build}"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev
           libgl-dev libsqlcipher-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
-          poppler-utils strace)
+          poppler-utils strace openssl desktop-file-utils appstream librsvg2-bin shared-mime-info
+          dpkg-dev file binutils)
 
 install_missing() {
     local missing=()
