@@ -34,7 +34,7 @@ grep -qx qt6-qpa-plugins <<<"$names" || fail "Depends does not name qt6-qpa-plug
 dpkg-deb -x "$deb" "$work/files"
 for program in "$work"/files/usr/bin/*; do
     for library in $(objdump -p "$program" | awk '/NEEDED/ {print $2}'); do
-        path=$(ldconfig -p | awk -v l="$library" '$1 == l {print $NF; exit}')
+        path=$(ldconfig -p | awk -v l="$library" '$1 == l && !found {print $NF; found = 1}')
         [ -n "$path" ] || fail "$library (needed by $(basename "$program")) is not on this system"
         owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -1 | sed 's/:.*//' || true)
         [ -n "$owner" ] || owner=$(dpkg -S "$path" 2>/dev/null | head -1 | sed 's/:.*//' || true)

@@ -8,6 +8,7 @@
 #include "update/self_updater.h"
 #include "update_server.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -65,6 +66,7 @@ private:
     int check(const QString &current = Current);
 
     std::unique_ptr<TestHome> m_home;
+    QByteArray m_oldTemp;
     std::unique_ptr<TestUpdateServer> m_server;
     std::unique_ptr<TSelfUpdater> m_updater;
     TestReleaseKey m_key;
@@ -88,6 +90,10 @@ void TestSelfUpdater::initTestCase()
 void TestSelfUpdater::init()
 {
     m_home = std::make_unique<TestHome>();
+    // Downloads go to a temporary folder of this test's own, apart from parallel runs.
+    m_oldTemp = qgetenv("TMPDIR");
+    QVERIFY(QDir().mkpath(m_home->file(QStringLiteral("tmp"))));
+    qputenv("TMPDIR", m_home->file(QStringLiteral("tmp")).toLocal8Bit());
     m_server = std::make_unique<TestUpdateServer>();
     QVERIFY(m_server->listen());
     m_installed = m_home->file(QStringLiteral("bin/penricot"));
@@ -121,6 +127,10 @@ void TestSelfUpdater::cleanup()
     m_updater.reset();
     m_server.reset();
     m_home.reset();
+    if (m_oldTemp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_oldTemp);
 }
 
 int TestSelfUpdater::check(const QString &current)

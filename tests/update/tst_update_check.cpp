@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -121,6 +122,7 @@ private:
     QString versionPath() const;
 
     std::unique_ptr<TestHome> m_home;
+    QByteArray m_oldTemp;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<TestUpdateServer> m_server;
     std::unique_ptr<ScriptedPrompts> m_prompts;
@@ -140,6 +142,10 @@ void TestUpdateCheck::initTestCase()
 void TestUpdateCheck::init()
 {
     m_home = std::make_unique<TestHome>();
+    // Downloads go to a temporary folder of this test's own, apart from parallel runs.
+    m_oldTemp = qgetenv("TMPDIR");
+    QVERIFY(QDir().mkpath(m_home->file(QStringLiteral("tmp"))));
+    qputenv("TMPDIR", m_home->file(QStringLiteral("tmp")).toLocal8Bit());
     m_settings = std::make_unique<SettingsStore>(m_home->file(QStringLiteral("penricot.ini")));
     m_server = std::make_unique<TestUpdateServer>();
     QVERIFY(m_server->listen());
@@ -165,6 +171,10 @@ void TestUpdateCheck::cleanup()
     m_server.reset();
     m_settings.reset();
     m_home.reset();
+    if (m_oldTemp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_oldTemp);
 }
 
 QString TestUpdateCheck::versionPath() const
