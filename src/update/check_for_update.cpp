@@ -98,12 +98,20 @@ TUpdateCheck *CheckForUpdate(SettingsStore &settings, bool silent, bool atStart,
 TUpdateCheck *CheckForUpdate(SettingsStore &settings, bool silent, bool atStart, QWidget *window,
                              const TUpdateSource &source)
 {
+    // One check at a time: asking again while the server is being asked changes nothing.
+    static QPointer<TUpdateCheck> running;
+    if (running)
+        return running;
     auto *check = new TUpdateCheck(settings, source, window);
+    // At exit the program is ending already; a new program starts after it in any case.
+    if (silent && !atStart)
+        check->OnUpdateStarted = nullptr;
     if (!check->Start(silent, atStart)) {
         delete check;
         return nullptr;
     }
     QObject::connect(check, &TUpdateCheck::Finished, check, &QObject::deleteLater);
+    running = check;
     if (silent && !atStart) {
         check->WaitForResult();
         return nullptr;

@@ -56,8 +56,8 @@ private:
 // first activation with (true, true) and the close query with (true, false), the latter two
 // only after more than ten launches. The check runs on after the call returns and deletes
 // itself when done; at exit (silent, not at start) the call waits for it, so the program can
-// end right after. Returns the running check; nullptr when nothing was started or, at exit,
-// when the check has already ended.
+// end right after. While a check runs, another call returns that one. Returns the running
+// check; nullptr when nothing was started or, at exit, when the check has already ended.
 TUpdateCheck *CheckForUpdate(SettingsStore &settings, bool silent, bool atStart, QWidget *window);
 TUpdateCheck *CheckForUpdate(SettingsStore &settings, bool silent, bool atStart, QWidget *window,
                              const TUpdateSource &source);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,6 +44,7 @@ TLinkLabel::TLinkLabel(QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setTextFormat(Qt::PlainText); // the address comes from the settings file
     QFont f = font();
     f.setUnderline(true);
     setFont(f);
@@ -78,7 +80,8 @@ void TLinkLabel::open()
 void TLinkLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
-    open();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        open();
 }
 
 void TLinkLabel::keyPressEvent(QKeyEvent *event)
@@ -96,6 +99,7 @@ TfmSelfUpdate::TfmSelfUpdate(QWidget *parent)
 {
     setObjectName(QStringLiteral("fmSelfUpdate"));
     laVersion = new QLabel(this);
+    laVersion->setTextFormat(Qt::PlainText);
     QFont big = laVersion->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);

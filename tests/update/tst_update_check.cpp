@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -96,6 +98,18 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
+// Receives the addresses the program hands to the web browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
 class TestUpdateCheck : public QObject
 {
     Q_OBJECT
@@ -112,13 +126,14 @@ private slots:
     void updateNowReplacesTheProgram();
     void laterStopsARunningDownload();
     void versionRequestDoesNotBlock();
+    void packageManagedProgramGetsTheProductPage();
     void questionDialogStoresItsBoxes_data();
     void questionDialogStoresItsBoxes();
     void serverSettingsHaveDefaults();
 
 private:
     // Runs the check procedure to its end; the result (-1 when nothing was checked).
-    int run(bool silent, bool atStart);
+    int run(bool silent, bool atStart, const QString &installed = QString());
     QString versionPath() const;
 
     std::unique_ptr<TestHome> m_home;
@@ -182,14 +197,14 @@ QString TestUpdateCheck::versionPath() const
     return QStringLiteral("/update/penricot.ver.") + GetProductVersion().section(QLatin1Char('.'), 0, 0);
 }
 
-int TestUpdateCheck::run(bool silent, bool atStart)
+int TestUpdateCheck::run(bool silent, bool atStart, const QString &installed)
 {
     TUpdateSource source = TUpdateSource::FromSettings(*m_settings);
     source.PublicKey = m_key.publicKey;
     source.TimeoutMs = 3000;
     TUpdateCheck check(*m_settings, source, nullptr);
     check.Now = [this] { return m_now; };
-    check.InstalledPath = m_installed;
+    check.InstalledPath = installed.isEmpty() ? m_installed : installed;
     check.OnUpdateStarted = [this] { ++m_updateStarted; };
     if (!check.Start(silent, atStart))
         return -1;
@@ -347,10 +362,33 @@ void TestUpdateCheck::versionRequestDoesNotBlock()
     QVERIFY(check);
     QVERIFY(timer.elapsed() < 1500);
     QVERIFY(check->Updater()->IsBusy());
+    // Asking again meanwhile neither asks nor requests a second time.
+    QCOMPARE(CheckForUpdate(*m_settings, false, false, nullptr, source), check.data());
+    QCOMPARE(m_driver->seen, QStringList{QStringLiteral("ask")});
     // The request ends by its timeout; nothing is shown and the check frees itself.
     QTRY_VERIFY_WITH_TIMEOUT(!check, 10000);
     QVERIFY(m_prompts->shown.isEmpty());
     QCOMPARE(m_server->requested, QStringList{versionPath()});
+}
+
+// A program the package manager installed is never replaced: "Update Now" opens the product
+// page and nothing is downloaded.
+void TestUpdateCheck::packageManagedProgramGetsTheProductPage()
+{
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    m_settings->WriteString(QStringLiteral("Update\\ProductPage"),
+                            QStringLiteral("https://www.penricot.example/linux"));
+    m_server->routes.insert(versionPath(), {200, m_key.versionFile(Newer, "program"), {}, {}});
+    m_driver->updateNow = true;
+    const int result = run(false, false, QStringLiteral("/usr/bin/env"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(result, 3);
+    QCOMPARE(m_driver->seen, (QStringList{QStringLiteral("ask"), QStringLiteral("offer")}));
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.penricot.example/linux"))});
+    QCOMPARE(m_server->requested, QStringList{versionPath()});
+    QVERIFY(m_prompts->shown.isEmpty());
+    QCOMPARE(m_updateStarted, 0);
 }
 
 void TestUpdateCheck::questionDialogStoresItsBoxes_data()
