@@ -15,15 +15,12 @@
 TUpdateCheck::TUpdateCheck(SettingsStore &settings, TUpdateSource source, QWidget *window)
     : QObject(nullptr)
     , Now([] { return ::Now(); })
-    , OnUpdateStarted([] {
-        QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); });
-    })
+    , OnUpdateStarted([] { QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); }); })
     , InstalledPath(QCoreApplication::applicationFilePath())
     , m_settings(settings)
     , m_source(std::move(source))
     , m_window(window)
-{
-}
+{}
 
 TUpdateCheck::~TUpdateCheck() = default;
 
@@ -61,8 +58,8 @@ bool TUpdateCheck::Start(bool silent, bool atStart)
     };
     connect(m_updater, &TSelfUpdater::Finished, this, &TUpdateCheck::checked);
     m_updater->DoUpdate(GetProductVersion(), m_source.VersionFileAddress, m_source.SetupAddress,
-                        {QStringLiteral("setup"), m_updater->InstalledPath},
-                        UpdateIni::SetupName, m_source.ProductPage);
+                        {QStringLiteral("setup"), m_updater->InstalledPath}, UpdateIni::SetupName,
+                        m_source.ProductPage);
     return true;
 }
 

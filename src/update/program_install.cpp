@@ -27,9 +27,10 @@ bool OwnedByPackage(const QString &programPath)
 TInstallKind ClassifyInstallation(const QString &programPath)
 {
     const QFileInfo info(programPath);
-    const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath()
-                                                            : info.canonicalFilePath();
-    if ((path.startsWith(QLatin1String("/usr/")) && !path.startsWith(QLatin1String("/usr/local/"))) ||
+    const QString path =
+        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    if ((path.startsWith(QLatin1String("/usr/")) &&
+         !path.startsWith(QLatin1String("/usr/local/"))) ||
         OwnedByPackage(path))
         return TInstallKind::PackageManaged;
     // Renaming over the file needs a writable folder; a file the user may not write is not
@@ -43,10 +44,10 @@ TInstallKind ClassifyInstallation(const QString &programPath)
 bool ReplaceProgramFile(const QString &source, const QString &target, QString *error)
 {
     // The copy takes the source's permissions before it is renamed into place.
-    const QFileDevice::Permissions executable =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-        QFileDevice::ExeOther;
+    const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther;
     if (!QFile::setPermissions(source, executable)) {
         if (error)
             *error = QStringLiteral("cannot make %1 executable").arg(source);

@@ -66,7 +66,8 @@ QString privateDownloadFolder(QString *error)
     const QString folder = GetTempFolder() + QStringLiteral("penricot-update-%1").arg(::getuid());
     QDir().mkdir(folder);
     const QByteArray name = QFile::encodeName(folder);
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
         ::chmod(name.constData(), 0700) != 0) {
         *error = QStringLiteral("the download folder %1 is not this user's own").arg(folder);
@@ -82,8 +83,7 @@ TSelfUpdater::TSelfUpdater(QObject *parent)
     , PublicKey(BuiltInReleaseKey())
     , InstalledPath(QCoreApplication::applicationFilePath())
     , m_network(new QNetworkAccessManager(this))
-{
-}
+{}
 
 TSelfUpdater::~TSelfUpdater()
 {
@@ -137,8 +137,8 @@ void TSelfUpdater::DoUpdate(const QString &currentVersion, const QString &versio
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         m_versionData += reply->readAll();
         if (m_versionData.size() > MaxVersionFileSize) {
-            LastError = QStringLiteral("the version file is larger than %1 bytes")
-                            .arg(MaxVersionFileSize);
+            LastError =
+                QStringLiteral("the version file is larger than %1 bytes").arg(MaxVersionFileSize);
             reply->abort();
         }
     });
@@ -329,8 +329,9 @@ bool TSelfUpdater::Proceed(const TUpdateFailureProc &failure, const TUpdateCance
 
     if (!failed && !cancelled && reply->error() != QNetworkReply::NoError) {
         failed = true;
-        why = LastError.isEmpty() ? QStringLiteral("the download failed: %1").arg(reply->errorString())
-                                  : LastError;
+        why = LastError.isEmpty()
+                  ? QStringLiteral("the download failed: %1").arg(reply->errorString())
+                  : LastError;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!failed && !cancelled && status != 200) {

@@ -54,12 +54,12 @@ public:
     TUpdateCancelProc FCancelProc;
     TUpdateFailureProc FFailureProc;
 
-    int TimeoutMs = 15000;       // read timeout of each request
-    QByteArray PublicKey;        // the release key (the built-in one by default)
-    QString InstalledPath;       // the program file to replace (this program by default)
+    int TimeoutMs = 15000; // read timeout of each request
+    QByteArray PublicKey;  // the release key (the built-in one by default)
+    QString InstalledPath; // the program file to replace (this program by default)
     QString ElevationProgram = QStringLiteral("pkexec");
-    TUpdateOfferProc OfferProc;  // without it an offer counts as declined
-    QString LastError;           // why the last step failed, as written to the log
+    TUpdateOfferProc OfferProc; // without it an offer counts as declined
+    QString LastError;          // why the last step failed, as written to the log
 
     // Starts the check and returns at once; Finished(result) follows: 0 no newer version,
     // 1 update started, 2 the update is not available (download failed or refused), 3 no usable

@@ -40,8 +40,8 @@ struct TUpdateSource
     QString VersionFileAddress; // without the major version suffix
     QString SetupAddress;
     QString ProductPage;
-    QByteArray PublicKey;       // the release key; the built-in one unless a test brings its own
-    int TimeoutMs = 15000;      // read timeout of every request
+    QByteArray PublicKey;  // the release key; the built-in one unless a test brings its own
+    int TimeoutMs = 15000; // read timeout of every request
 
     static TUpdateSource FromSettings(const SettingsStore &settings);
 };

@@ -45,8 +45,8 @@ std::optional<TVersionInfo> ParseVersionFile(const QByteArray &data)
         } else if (name == QLatin1String("signature") && takeFirst(seenSignature)) {
             const auto decoded = QByteArray::fromBase64Encoding(
                 value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            info.Signature = decoded && decoded.decoded.size() == 64 ? decoded.decoded
-                                                                      : QByteArray();
+            info.Signature =
+                decoded && decoded.decoded.size() == 64 ? decoded.decoded : QByteArray();
         }
     }
     return info;
@@ -60,9 +60,8 @@ std::optional<QList<quint64>> ParseVersion(const QString &version)
     for (const QString &part : version.split(QLatin1Char('.'))) {
         // Nine digits keep every part far from overflow; no release number needs more.
         if (part.isEmpty() || part.size() > 9 ||
-            !std::all_of(part.begin(), part.end(), [](QChar c) {
-                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-            }))
+            !std::all_of(part.begin(), part.end(),
+                         [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
             return std::nullopt;
         parts << part.toULongLong();
     }

@@ -46,10 +46,9 @@ struct TestReleaseKey
 
     static QByteArray format(const TVersionInfo &info, const QByteArray &signature)
     {
-        return "version=" + info.Version.toUtf8() + "\r\ndescription=" +
-               info.Description.toUtf8() + "\r\nsize=" + QByteArray::number(info.Size) +
-               "\r\nsha256=" + info.Sha256.toHex() + "\r\nsignature=" + signature.toBase64() +
-               "\r\n";
+        return "version=" + info.Version.toUtf8() + "\r\ndescription=" + info.Description.toUtf8() +
+               "\r\nsize=" + QByteArray::number(info.Size) + "\r\nsha256=" + info.Sha256.toHex() +
+               "\r\nsignature=" + signature.toBase64() + "\r\n";
     }
 };
 

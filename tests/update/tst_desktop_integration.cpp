@@ -21,8 +21,9 @@ namespace {
 QByteArray sha(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                       : QByteArray();
+    return f.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
 }
 } // namespace
 
@@ -47,10 +48,9 @@ private:
 void TestDesktopIntegration::initTestCase()
 {
     QVERIFY(m_prefix.isValid());
-    const ProcessRun install =
-        RunProcess(QStringLiteral("cmake"), {QStringLiteral("--install"),
-                                             QStringLiteral(PENRICOT_BUILD_DIR),
-                                             QStringLiteral("--prefix"), m_prefix.path()});
+    const ProcessRun install = RunProcess(
+        QStringLiteral("cmake"), {QStringLiteral("--install"), QStringLiteral(PENRICOT_BUILD_DIR),
+                                  QStringLiteral("--prefix"), m_prefix.path()});
     QVERIFY2(install.exitCode == 0, install.err.constData());
 }
 
@@ -61,9 +61,12 @@ void TestDesktopIntegration::installLayout_data()
          {"bin/penricot", "bin/penricot-cli", "share/applications/org.penricot.Penricot.desktop",
           "share/metainfo/org.penricot.Penricot.metainfo.xml", "share/mime/packages/penricot.xml",
           "share/icons/hicolor/scalable/apps/penricot.svg",
-          "share/icons/hicolor/16x16/apps/penricot.png", "share/icons/hicolor/22x22/apps/penricot.png",
-          "share/icons/hicolor/24x24/apps/penricot.png", "share/icons/hicolor/32x32/apps/penricot.png",
-          "share/icons/hicolor/48x48/apps/penricot.png", "share/icons/hicolor/64x64/apps/penricot.png",
+          "share/icons/hicolor/16x16/apps/penricot.png",
+          "share/icons/hicolor/22x22/apps/penricot.png",
+          "share/icons/hicolor/24x24/apps/penricot.png",
+          "share/icons/hicolor/32x32/apps/penricot.png",
+          "share/icons/hicolor/48x48/apps/penricot.png",
+          "share/icons/hicolor/64x64/apps/penricot.png",
           "share/icons/hicolor/128x128/apps/penricot.png",
           "share/icons/hicolor/256x256/apps/penricot.png",
           "share/icons/hicolor/512x512/apps/penricot.png"})
@@ -96,13 +99,16 @@ void TestDesktopIntegration::budgetFilesAreOurs()
     const ProcessRun update = RunProcess(QStringLiteral("update-mime-database"),
                                          {m_prefix.filePath(QStringLiteral("share/mime"))});
     QVERIFY2(update.exitCode == 0, update.err.constData());
-    qputenv("XDG_DATA_DIRS", m_prefix.filePath(QStringLiteral("share")).toLocal8Bit() + ":/usr/share");
+    qputenv("XDG_DATA_DIRS",
+            m_prefix.filePath(QStringLiteral("share")).toLocal8Bit() + ":/usr/share");
     QMimeDatabase mime;
-    const QMimeType type = mime.mimeTypeForFile(QStringLiteral("household.pnrc"), QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        mime.mimeTypeForFile(QStringLiteral("household.pnrc"), QMimeDatabase::MatchExtension);
     QCOMPARE(type.name(), QStringLiteral("application/x-penricot"));
     QCOMPARE(type.comment(), QStringLiteral("Penricot budget file"));
 
-    QFile desktop(m_prefix.filePath(QStringLiteral("share/applications/org.penricot.Penricot.desktop")));
+    QFile desktop(
+        m_prefix.filePath(QStringLiteral("share/applications/org.penricot.Penricot.desktop")));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = desktop.readAll().split('\n');
     QVERIFY(lines.contains("MimeType=application/x-penricot;"));
@@ -114,13 +120,23 @@ void TestDesktopIntegration::budgetFileArgument_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("budget file") << QStringList{QStringLiteral("penricot"), QStringLiteral("home.pnrc")} << true;
-    QTest::newRow("older extension, other case") << QStringList{QStringLiteral("penricot"), QStringLiteral("old.MDB")} << true;
-    QTest::newRow("another file") << QStringList{QStringLiteral("penricot"), QStringLiteral("notes.txt")} << false;
-    QTest::newRow("missing budget file") << QStringList{QStringLiteral("penricot"), QStringLiteral("gone.pnrc")} << false;
+    QTest::newRow("budget file") << QStringList{QStringLiteral("penricot"),
+                                                QStringLiteral("home.pnrc")}
+                                 << true;
+    QTest::newRow("older extension, other case")
+        << QStringList{QStringLiteral("penricot"), QStringLiteral("old.MDB")} << true;
+    QTest::newRow("another file") << QStringList{QStringLiteral("penricot"),
+                                                 QStringLiteral("notes.txt")}
+                                  << false;
+    QTest::newRow("missing budget file")
+        << QStringList{QStringLiteral("penricot"), QStringLiteral("gone.pnrc")} << false;
     QTest::newRow("no argument") << QStringList{QStringLiteral("penricot")} << false;
-    QTest::newRow("two files") << QStringList{QStringLiteral("penricot"), QStringLiteral("home.pnrc"), QStringLiteral("home.pnrc")} << false;
-    QTest::newRow("folder named like one") << QStringList{QStringLiteral("penricot"), QStringLiteral("folder.pnrc")} << false;
+    QTest::newRow("two files") << QStringList{QStringLiteral("penricot"),
+                                              QStringLiteral("home.pnrc"),
+                                              QStringLiteral("home.pnrc")}
+                               << false;
+    QTest::newRow("folder named like one")
+        << QStringList{QStringLiteral("penricot"), QStringLiteral("folder.pnrc")} << false;
 }
 
 void TestDesktopIntegration::budgetFileArgument()
@@ -195,7 +211,8 @@ void TestDesktopIntegration::elevatedCopyStepReplacesAndEnds()
     QVERIFY(QFileInfo(target).isExecutable());
 
     // A copy that cannot be made ends with a failure, still without a window.
-    step.start(QStringLiteral(PENRICOT_BINARY), {QStringLiteral("setup"), QStringLiteral("/nonexistent/folder/penricot")});
+    step.start(QStringLiteral(PENRICOT_BINARY),
+               {QStringLiteral("setup"), QStringLiteral("/nonexistent/folder/penricot")});
     QVERIFY(step.waitForFinished(30000));
     QCOMPARE(step.exitCode(), 1);
 }

@@ -47,9 +47,8 @@ void TestReleaseSignature::initTestCase()
     QVERIFY(m_dir.isValid());
     m_key = m_dir.filePath(QStringLiteral("release.pem"));
     const ProcessRun genkey = RunProcess(
-        QStringLiteral("openssl"),
-        {QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),
-         QStringLiteral("-out"), m_key});
+        QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                    QStringLiteral("ed25519"), QStringLiteral("-out"), m_key});
     QCOMPARE(genkey.exitCode, 0);
     const ProcessRun pub = sign(m_key, {QStringLiteral("--public-key")});
     QCOMPARE(pub.exitCode, 0);
@@ -114,13 +113,17 @@ void TestReleaseSignature::scriptRefuses_data()
     const QString program = QStringLiteral("PROGRAM");
     QTest::newRow("key inside the repository")
         << QStringLiteral(PENRICOT_SOURCE_DIR "/CMakeLists.txt")
-        << QStringList{program, QStringLiteral("1.0"), QStringLiteral("x")} << "inside the repository";
-    QTest::newRow("no key") << QString() << QStringList{program, QStringLiteral("1.0"), QStringLiteral("x")}
+        << QStringList{program, QStringLiteral("1.0"), QStringLiteral("x")}
+        << "inside the repository";
+    QTest::newRow("no key") << QString()
+                            << QStringList{program, QStringLiteral("1.0"), QStringLiteral("x")}
                             << "PENRICOT_RELEASE_KEY";
     QTest::newRow("version with letters")
-        << "KEY" << QStringList{program, QStringLiteral("1.0-beta"), QStringLiteral("x")} << "version";
+        << "KEY" << QStringList{program, QStringLiteral("1.0-beta"), QStringLiteral("x")}
+        << "version";
     QTest::newRow("description of two lines")
-        << "KEY" << QStringList{program, QStringLiteral("1.0"), QStringLiteral("a\nb")} << "one line";
+        << "KEY" << QStringList{program, QStringLiteral("1.0"), QStringLiteral("a\nb")}
+        << "one line";
 }
 
 void TestReleaseSignature::scriptRefuses()

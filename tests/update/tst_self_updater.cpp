@@ -114,9 +114,9 @@ void TestSelfUpdater::init()
         m_lastOffer = offer;
         if (m_offerAction == 0)
             return 2;
-        const bool started = updater.Proceed([this] { ++m_failures; },
-                                             [this] { return m_cancel && m_cancel(); },
-                                             [this](int position) { m_positions << position; });
+        const bool started =
+            updater.Proceed([this] { ++m_failures; }, [this] { return m_cancel && m_cancel(); },
+                            [this](int position) { m_positions << position; });
         return started ? 1 : m_failures > 0 ? 3 : 2;
     };
     TSelfUpdater::SetPendingRestart(QString());
@@ -157,7 +157,8 @@ void TestSelfUpdater::versionOrder_data()
     QTest::newRow("shorter but equal") << Current << "1.9.3" << false;
     QTest::newRow("longer") << Current << "1.9.3.0.1" << true;
     QTest::newRow("leading zero") << Current << "01.09.03.01" << true;
-    QTest::newRow("major 10 against 9") << "9.0.0.0" << "10.0.0.0" << true;
+    QTest::newRow("major 10 against 9") << "9.0.0.0"
+                                        << "10.0.0.0" << true;
 }
 
 // Versions compare number by number, so 1.10 is newer than 1.9 (a text comparison says not).
@@ -260,9 +261,11 @@ void TestSelfUpdater::plainHttpAndOtherHostsAreRefused()
     } else {
         // "localhost" is another name for the same machine: still another host.
         TestUpdateServer::Route redirect{302, {}, {}, {}};
-        redirect.location = kind == QLatin1String("redirect")
-                                ? (QStringLiteral("https://localhost:%1").arg(other.port()) + VersionPath).toLatin1()
-                                : (other.base() + VersionPath).toLatin1();
+        redirect.location =
+            kind == QLatin1String("redirect")
+                ? (QStringLiteral("https://localhost:%1").arg(other.port()) + VersionPath)
+                      .toLatin1()
+                : (other.base() + VersionPath).toLatin1();
         m_server->routes.insert(VersionPath, redirect);
         address = m_server->base();
     }
@@ -387,7 +390,8 @@ void TestSelfUpdater::refusedDownloadsAreDeleted()
     else if (kind == QLatin1String("redirect")) {
         route.status = 302;
         route.body.clear();
-        route.location = (QStringLiteral("https://localhost:%1").arg(other.port()) + SetupPath).toLatin1();
+        route.location =
+            (QStringLiteral("https://localhost:%1").arg(other.port()) + SetupPath).toLatin1();
     } else if (kind == QLatin1String("stall")) {
         route.mode = TestUpdateServer::Mode::StallHalf;
         m_updater->TimeoutMs = 500;
@@ -422,9 +426,11 @@ void TestSelfUpdater::laterStopsTheDownload()
     QFETCH(bool, stalled);
     const QByteArray program = MarkerProgram(m_marker) + QByteArray(1024 * 1024, '#');
     m_server->routes.insert(VersionPath, {200, m_key.versionFile("1.9.4.0", program), {}, {}});
-    m_server->routes.insert(SetupPath, {200, program, {},
-                                        stalled ? TestUpdateServer::Mode::Stall
-                                                : TestUpdateServer::Mode::Trickle});
+    m_server->routes.insert(
+        SetupPath, {200,
+                    program,
+                    {},
+                    stalled ? TestUpdateServer::Mode::Stall : TestUpdateServer::Mode::Trickle});
     m_updater->TimeoutMs = 60000;
     m_offerAction = 1;
     // "Later" is pressed once the first bytes have come in, or after a while of silence.

@@ -16,9 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QUrl>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -26,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -51,10 +51,7 @@ public:
 private:
     // Pressed after this poll returns: a press may run a download, and this timer must keep
     // polling meanwhile.
-    static void press(QPushButton *button)
-    {
-        QTimer::singleShot(0, button, &QPushButton::click);
-    }
+    static void press(QPushButton *button) { QTimer::singleShot(0, button, &QPushButton::click); }
 
     void poll()
     {
@@ -194,7 +191,8 @@ void TestUpdateCheck::cleanup()
 
 QString TestUpdateCheck::versionPath() const
 {
-    return QStringLiteral("/update/penricot.ver.") + GetProductVersion().section(QLatin1Char('.'), 0, 0);
+    return QStringLiteral("/update/penricot.ver.") +
+           GetProductVersion().section(QLatin1Char('.'), 0, 0);
 }
 
 int TestUpdateCheck::run(bool silent, bool atStart, const QString &installed)
@@ -222,16 +220,23 @@ void TestUpdateCheck::decisions_data()
     QTest::addColumn<bool>("checked");
 
     QTest::newRow("menu always asks") << false << false << false << true << 0 << true << true;
-    QTest::newRow("menu asks also when quiet") << false << false << true << true << 0 << true << true;
+    QTest::newRow("menu asks also when quiet")
+        << false << false << true << true << 0 << true << true;
     QTest::newRow("start, quiet, due") << true << true << true << true << 40 << false << true;
-    QTest::newRow("start, quiet, day 30 passed") << true << true << true << true << 30 << false << true;
+    QTest::newRow("start, quiet, day 30 passed")
+        << true << true << true << true << 30 << false << true;
     QTest::newRow("start, quiet, not due") << true << true << true << true << 29 << false << false;
-    QTest::newRow("start, quiet, never checked") << true << true << true << true << -1 << false << true;
-    QTest::newRow("start, not quiet: never") << true << true << false << true << 40 << false << false;
-    QTest::newRow("exit, not quiet, due: asks") << true << false << false << true << 40 << true << true;
-    QTest::newRow("exit, never checked: asks") << true << false << false << true << -1 << true << true;
+    QTest::newRow("start, quiet, never checked")
+        << true << true << true << true << -1 << false << true;
+    QTest::newRow("start, not quiet: never")
+        << true << true << false << true << 40 << false << false;
+    QTest::newRow("exit, not quiet, due: asks")
+        << true << false << false << true << 40 << true << true;
+    QTest::newRow("exit, never checked: asks")
+        << true << false << false << true << -1 << true << true;
     QTest::newRow("exit, not due") << true << false << false << true << 10 << false << false;
-    QTest::newRow("exit, quiet: never asks") << true << false << true << true << 40 << false << false;
+    QTest::newRow("exit, quiet: never asks")
+        << true << false << true << true << 40 << false << false;
     QTest::newRow("exit, reminders off") << true << false << false << false << 40 << false << false;
 }
 
@@ -249,7 +254,8 @@ void TestUpdateCheck::decisions()
     m_settings->WriteBoolean(Ini::CheckUpdates, remind);
     if (lastDaysAgo >= 0)
         m_settings->WriteInteger(Ini::LastUpdate, today - lastDaysAgo);
-    m_server->routes.insert(versionPath(), {200, "version=" + GetProductVersion().toUtf8(), {}, {}});
+    m_server->routes.insert(versionPath(),
+                            {200, "version=" + GetProductVersion().toUtf8(), {}, {}});
 
     const int result = run(silent, atStart);
     QCOMPARE(m_driver->seen, asked ? QStringList{QStringLiteral("ask")} : QStringList());
@@ -260,7 +266,8 @@ void TestUpdateCheck::decisions()
     if (asked || checked)
         QCOMPARE(reread.ReadInteger(Ini::LastUpdate, -1), today);
     else
-        QCOMPARE(reread.ReadInteger(Ini::LastUpdate, -1), lastDaysAgo >= 0 ? today - lastDaysAgo : -1);
+        QCOMPARE(reread.ReadInteger(Ini::LastUpdate, -1),
+                 lastDaysAgo >= 0 ? today - lastDaysAgo : -1);
     // "Up to date" is said to a user who asked for the check, never after a quiet one.
     const bool told = !m_prompts->shown.isEmpty();
     QCOMPARE(told, checked && asked);
@@ -272,13 +279,20 @@ void TestUpdateCheck::menuCommandReports_data()
 {
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("message");
-    QTest::newRow("up to date") << "same" << "The application is up to date";
-    QTest::newRow("no version line") << "empty" << "The application is up to date";
-    QTest::newRow("not found: nothing shown") << "404" << "";
-    QTest::newRow("no server: nothing shown") << "none" << "";
-    QTest::newRow("bad signature") << "badsig" << "Updates are not available at this moment";
-    QTest::newRow("tampered download") << "tampered" << "Updates are not available at this moment";
-    QTest::newRow("download cut half-way") << "cut" << "Updates are not available at this moment";
+    QTest::newRow("up to date") << "same"
+                                << "The application is up to date";
+    QTest::newRow("no version line") << "empty"
+                                     << "The application is up to date";
+    QTest::newRow("not found: nothing shown") << "404"
+                                              << "";
+    QTest::newRow("no server: nothing shown") << "none"
+                                              << "";
+    QTest::newRow("bad signature") << "badsig"
+                                   << "Updates are not available at this moment";
+    QTest::newRow("tampered download") << "tampered"
+                                       << "Updates are not available at this moment";
+    QTest::newRow("download cut half-way") << "cut"
+                                           << "Updates are not available at this moment";
 }
 
 void TestUpdateCheck::menuCommandReports()
@@ -287,22 +301,27 @@ void TestUpdateCheck::menuCommandReports()
     QFETCH(QString, message);
     const QByteArray program = MarkerProgram(m_home->file(QStringLiteral("marker")));
     if (server == QLatin1String("same"))
-        m_server->routes.insert(versionPath(), {200, m_key.versionFile(GetProductVersion(), "x"), {}, {}});
+        m_server->routes.insert(versionPath(),
+                                {200, m_key.versionFile(GetProductVersion(), "x"), {}, {}});
     else if (server == QLatin1String("empty"))
         m_server->routes.insert(versionPath(), {200, "description=nothing new\n", {}, {}});
     else if (server == QLatin1String("404"))
         m_server->routes.clear();
     else if (server == QLatin1String("none"))
-        m_settings->WriteString(QStringLiteral("Update\\Server"), QStringLiteral("https://127.0.0.1:1"));
+        m_settings->WriteString(QStringLiteral("Update\\Server"),
+                                QStringLiteral("https://127.0.0.1:1"));
     else if (server == QLatin1String("badsig"))
-        m_server->routes.insert(versionPath(), {200, TestReleaseKey().versionFile(Newer, program), {}, {}});
+        m_server->routes.insert(versionPath(),
+                                {200, TestReleaseKey().versionFile(Newer, program), {}, {}});
     else {
         m_server->routes.insert(versionPath(), {200, m_key.versionFile(Newer, program), {}, {}});
         QByteArray served = program;
         if (server == QLatin1String("tampered"))
             served[served.size() - 2] = 'X';
         m_server->routes.insert(QStringLiteral("/downloads/penricot.exe"),
-                                {200, served, {},
+                                {200,
+                                 served,
+                                 {},
                                  server == QLatin1String("cut") ? TestUpdateServer::Mode::CutHalf
                                                                 : TestUpdateServer::Mode::Normal});
         m_driver->updateNow = true;
@@ -319,7 +338,9 @@ void TestUpdateCheck::menuCommandReports()
 void TestUpdateCheck::updateNowReplacesTheProgram()
 {
     const QByteArray program = MarkerProgram(m_home->file(QStringLiteral("marker")));
-    m_server->routes.insert(versionPath(), {200, m_key.versionFile(Newer, program, QStringLiteral("Charts print in colour")), {}, {}});
+    m_server->routes.insert(
+        versionPath(),
+        {200, m_key.versionFile(Newer, program, QStringLiteral("Charts print in colour")), {}, {}});
     m_server->routes.insert(QStringLiteral("/downloads/penricot.exe"), {200, program, {}, {}});
     m_driver->updateNow = true;
     QCOMPARE(run(false, false), 1);
@@ -385,7 +406,8 @@ void TestUpdateCheck::packageManagedProgramGetsTheProductPage()
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(result, 3);
     QCOMPARE(m_driver->seen, (QStringList{QStringLiteral("ask"), QStringLiteral("offer")}));
-    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.penricot.example/linux"))});
+    QCOMPARE(browser.opened,
+             QList<QUrl>{QUrl(QStringLiteral("https://www.penricot.example/linux"))});
     QCOMPARE(m_server->requested, QStringList{versionPath()});
     QVERIFY(m_prompts->shown.isEmpty());
     QCOMPARE(m_updateStarted, 0);
@@ -436,15 +458,20 @@ void TestUpdateCheck::serverSettingsHaveDefaults()
 {
     SettingsStore fresh(m_home->file(QStringLiteral("fresh.ini")));
     const TUpdateSource source = TUpdateSource::FromSettings(fresh);
-    QCOMPARE(source.VersionFileAddress, QStringLiteral("https://www.penricot.example/update/penricot.ver"));
-    QCOMPARE(source.SetupAddress, QStringLiteral("https://www.penricot.example/downloads/penricot.exe"));
+    QCOMPARE(source.VersionFileAddress,
+             QStringLiteral("https://www.penricot.example/update/penricot.ver"));
+    QCOMPARE(source.SetupAddress,
+             QStringLiteral("https://www.penricot.example/downloads/penricot.exe"));
     QCOMPARE(source.ProductPage, QStringLiteral("https://www.penricot.example/download"));
     QCOMPARE(source.TimeoutMs, 15000);
-    fresh.WriteString(QStringLiteral("Update\\Server"), QStringLiteral("https://updates.example.org/"));
+    fresh.WriteString(QStringLiteral("Update\\Server"),
+                      QStringLiteral("https://updates.example.org/"));
     fresh.WriteString(QStringLiteral("Update\\VersionFile"), QStringLiteral("pc/penricot.ver"));
     const TUpdateSource changed = TUpdateSource::FromSettings(fresh);
-    QCOMPARE(changed.VersionFileAddress, QStringLiteral("https://updates.example.org/pc/penricot.ver"));
-    QCOMPARE(changed.SetupAddress, QStringLiteral("https://updates.example.org/downloads/penricot.exe"));
+    QCOMPARE(changed.VersionFileAddress,
+             QStringLiteral("https://updates.example.org/pc/penricot.ver"));
+    QCOMPARE(changed.SetupAddress,
+             QStringLiteral("https://updates.example.org/downloads/penricot.exe"));
 }
 
 QTEST_MAIN(TestUpdateCheck)

@@ -20,8 +20,7 @@ QTemporaryDir *g_folder = nullptr;
 TestUpdateServer::TestUpdateServer(bool tls, QObject *parent)
     : QObject(parent)
     , m_tls(tls)
-{
-}
+{}
 
 TestUpdateServer::~TestUpdateServer() = default;
 
@@ -113,7 +112,8 @@ void TestUpdateServer::serve(QTcpSocket *socket)
     const QString path = first.size() > 1 ? QString::fromLatin1(first.at(1)) : QString();
     requested << path;
     const auto found = routes.constFind(path);
-    const Route route = found != routes.constEnd() ? *found : Route{404, "not here", {}, Mode::Normal};
+    const Route route =
+        found != routes.constEnd() ? *found : Route{404, "not here", {}, Mode::Normal};
     if (route.mode == Mode::Stall)
         return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\n";

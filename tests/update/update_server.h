@@ -21,8 +21,8 @@ public:
     enum class Mode
     {
         Normal,
-        Stall,   // accepts the request and never answers
-        CutHalf, // announces the whole body, sends half of it and closes
+        Stall,     // accepts the request and never answers
+        CutHalf,   // announces the whole body, sends half of it and closes
         StallHalf, // sends half of the body, then nothing
         Trickle,   // sends the body in small pieces over a few seconds
     };
