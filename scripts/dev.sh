@@ -10,7 +10,8 @@ build="${PENRICOT_BUILD_DIR:-$here/build}"
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev
           qt6-svg-dev
           libgl-dev libsqlcipher-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
-          fonts-liberation2 fonts-wqy-microhei fonts-symbola poppler-utils strace tzdata)
+          fonts-liberation2 fonts-wqy-microhei fonts-symbola poppler-utils strace tzdata
+          openssl desktop-file-utils appstream librsvg2-bin shared-mime-info dpkg-dev file binutils)
 
 install_missing() {
     local missing=()

@@ -3,12 +3,15 @@
 #include "shell/utils.h"
 #include "data/data_module.h"
 #include "ui/gui_prompts.h"
+#include "update/program_install.h"
 #include "update/self_updater.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QIcon>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -40,6 +43,14 @@ int answerHelpOrVersion(int argc, char *argv[])
     return 0;
 }
 
+// The copy step of an update, run through pkexec: replace the program file and end. A process
+// elevated for this never opens a window; the user's own program starts the new one.
+bool isElevatedCopyStep(int argc, char *argv[])
+{
+    return argc == 3 && std::strcmp(argv[1], "setup") == 0 && RunsElevated() &&
+           std::getenv("PKEXEC_UID") != nullptr;
+}
+
 } // namespace
 
 #include <csignal>
@@ -48,6 +59,13 @@ int main(int argc, char *argv[])
 {
     if (asksForHelpOrVersion(argc, argv))
         return answerHelpOrVersion(argc, argv);
+    if (isElevatedCopyStep(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return TSelfUpdater::CopyMe(QCoreApplication::applicationFilePath(),
+                                    QString::fromLocal8Bit(argv[2]), 0)
+                   ? 0
+                   : 1;
+    }
 
     // Past a file size limit a write fails with an error that is shown, instead of the signal
     // ending the program half-way.
@@ -64,6 +82,9 @@ int main(int argc, char *argv[])
 
     QApplication::setApplicationName(QStringLiteral("penricot"));
     QApplication::setApplicationDisplayName(GetProductName());
+    // The desktop entry and icon installed with the program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.penricot.Penricot"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("penricot")));
 
     SingleInstanceGuard guard;
     if (!guard.TryBecomePrimary(arguments))
@@ -92,5 +113,9 @@ int main(int argc, char *argv[])
         dm.DataModuleDestroy();
     }
     SetPrompts(nullptr);
+    // An update put a new program in place: start it now that this one has let go of the
+    // single-instance guard and its files.
+    guard.Release();
+    TSelfUpdater::StartPendingRestart();
     return rc;
 }

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -29,9 +30,16 @@ bool SingleInstanceGuard::TryBecomePrimary(const QStringList &arguments)
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (socket.waitForConnected(timeoutMs)) {
+        // The running instance has another working folder: hand over files as absolute paths.
+        QStringList handed = arguments;
+        for (qsizetype i = 1; i < handed.size(); ++i) {
+            const QFileInfo file(handed.at(i));
+            if (!handed.at(i).startsWith(QLatin1Char('-')) && file.exists())
+                handed[i] = file.absoluteFilePath();
+        }
         QByteArray payload;
         QDataStream stream(&payload, QIODevice::WriteOnly);
-        stream << arguments;
+        stream << handed;
         socket.write(payload);
         socket.waitForBytesWritten(timeoutMs);
         // Wait for the first instance to take it before ending.
@@ -49,6 +57,12 @@ bool SingleInstanceGuard::TryBecomePrimary(const QStringList &arguments)
     return true;
 }
 
+void SingleInstanceGuard::Release()
+{
+    if (m_server)
+        m_server->close();
+}
+
 void SingleInstanceGuard::readConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -63,9 +77,24 @@ void SingleInstanceGuard::readConnection()
             socket->write("ok");
             socket->flush();
             emit SecondInstanceStarted(arguments);
+            const QString file = BudgetFileArgument(arguments);
+            if (!file.isEmpty())
+                emit FileOpenRequested(file);
         };
         connect(socket, &QLocalSocket::readyRead, this, handle);
         if (socket->bytesAvailable() > 0)
             handle();
     }
+}
+
+QString SingleInstanceGuard::BudgetFileArgument(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return {};
+    const QFileInfo file(arguments.at(1));
+    const QString suffix = file.suffix().toLower();
+    if (arguments.at(1).startsWith(QLatin1Char('-')) || !file.isFile() ||
+        (suffix != QLatin1String("pnrc") && suffix != QLatin1String("mdb")))
+        return {};
+    return file.absoluteFilePath();
 }

@@ -22,11 +22,20 @@ public:
     bool TryBecomePrimary(const QStringList &arguments);
 
     QString serverName() const { return m_name; }
+    // Stops listening, so that a program started next becomes the first instance.
+    void Release();
+
+    // The budget file a command line asks to open ("penricot FILE", as the desktop starts it
+    // for a double-clicked file): its absolute path when it names an existing .pnrc or .mdb
+    // file, else empty.
+    static QString BudgetFileArgument(const QStringList &arguments);
 
 signals:
-    // Another start was attempted; its command line (ignored by the program, bring the
+    // Another start was attempted; its command line, file paths made absolute (bring the
     // window to the front).
     void SecondInstanceStarted(const QStringList &arguments);
+    // That start named a budget file to open (after SecondInstanceStarted).
+    void FileOpenRequested(const QString &fileName);
 
 private:
     void readConnection();
