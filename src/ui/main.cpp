@@ -1,4 +1,5 @@
 #include "ui/main.h"
+#include "ui/main_wiring.h"
 
 #include "data/data_module.h"
 #include "i18n/language_menu.h"
@@ -31,6 +32,7 @@ TfmMain::TfmMain(Tdm *dm, QWidget *parent)
     buildPages();
     buildMenus();
     connectPages();
+    wireCommands();
     applyTexts();
     Translator().Translate(this);
     m_registered = true;
@@ -202,6 +204,7 @@ void TfmMain::PostTranslate()
 
 void TfmMain::applyTexts()
 {
+    applyWiringTexts();
     const TMainTexts &t = m_texts;
     m_fileMenu->setTitle(t(TMainTexts::idFileMenu));
     mnOpenFileManager->setText(t(TMainTexts::idOpenFileManager));
@@ -311,6 +314,7 @@ void TfmMain::closeEvent(QCloseEvent *event)
     // Closing is never refused.
     try {
         SaveSettings();
+        checkForUpdateQuietly(false);
     } catch (const std::exception &) {
         // Settings that cannot be written do not keep the window open.
     }

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -19,6 +20,7 @@ class TPageOverview;
 class TPageSchedule;
 class TPageTransactions;
 class TSideBar;
+struct TRecurringOutcome;
 
 // The main window: one budget file at a time through four pages (transactions of the period,
 // recurring transactions, category totals, overview), the side bar with the month calendar and
@@ -99,6 +101,9 @@ public:
     TDataGrid *BackgroundTarget() const;
     // Asks for the colour with the dialog when none is given.
     void ChangeGridBackground(TDataGrid *grid, const QColor &color = QColor());
+    // A new category of the kind (1 expense, 2 income) in the category editor; the category
+    // lists of the window follow. Its id, or 0.
+    int AddCategory(int kind);
     // Offers the default categories when the budget file has none.
     void CheckEmptyCategories();
 
@@ -159,6 +164,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct TWiring;
+    void wireCommands();
+    void applyWiringTexts();
+    void applyRecurringOutcome(const TRecurringOutcome &outcome);
+    // The quiet update check after more than ten launches.
+    void checkForUpdateQuietly(bool atStart);
     void buildPages();
     void buildMenus();
     void connectPages();
@@ -190,6 +201,8 @@ private:
     QString budgetFileFilter() const;
 
     Tdm *m_dm = nullptr;
+    std::unique_ptr<TWiring> m_wiring;
+    std::function<void()> m_drawOverview;
     TMainTexts m_texts;
     TViewFlags m_flags;
     QTabWidget *m_pages = nullptr;

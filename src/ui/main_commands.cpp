@@ -562,5 +562,6 @@ int TfmMain::FirstActivation()
             [this](double date) { DateUpdateCallback(date); });
     }
     CheckEmptyCategories();
+    checkForUpdateQuietly(true);
     return tid;
 }

@@ -37,8 +37,10 @@ void TfmMain::RefreshDirtyViews(bool force)
     views.recurring = [this] { refreshRecurringView(); };
     views.expectedTotals = [this] { refreshExpectedTotals(); };
     views.categories = [this] { refreshCategoryView(); };
-    // The overview charts come with their own page content; nothing to draw yet.
-    views.overview = [] {};
+    views.overview = [this] {
+        if (m_drawOverview)
+            m_drawOverview();
+    };
     m_flags.Refresh(ActivePage(), force, views);
 }
 
