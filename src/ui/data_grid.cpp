@@ -80,6 +80,11 @@ void TDataGrid::SetSource(TCursorModel *model, std::vector<TGridColumn> columns,
         FollowModel();
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FollowModel(); });
+    // Rows read page by page: the first ones arrive after the reset.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!currentIndex().isValid())
+            FollowModel();
+    });
     connect(model, &TCursorModel::currentRowChanged, this, [this] { FollowModel(); });
     applyColumns();
     FollowModel();

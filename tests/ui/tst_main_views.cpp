@@ -346,6 +346,7 @@ void TestMainViews::searchBoxes()
     QVERIFY(page->SearchingAllDates());
     QCOMPARE(page->grSearch->model()->rowCount(), 1);
     QCOMPARE(page->ActiveGrid(), page->grSearch);
+    QCOMPARE(page->grSearch->currentIndex().row(), 0);
     box->setText(QStringLiteral("a"));
     QCOMPARE(page->grSearch->model()->rowCount(), 4); // not "groceries" of "Food"
     // Newest first.
