@@ -3,11 +3,11 @@
 // texts with exactly two decimals.
 
 #include "cli/cli_command.h"
+#include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "shell/date_utils.h"
-#include "data/data_module.h"
 #include "store/query.h"
 
 #include <QDate>

@@ -1,14 +1,14 @@
 #include "ledger/transaction_store.h"
 
+#include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
 #include "ledger/query_model.h"
 #include "ledger/transactions_model.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
-#include "shell/utils.h"
 #include "shell/prompts.h"
-#include "data/data_module.h"
+#include "shell/utils.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>

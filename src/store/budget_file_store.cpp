@@ -1,12 +1,12 @@
 #include "store/budget_file_store.h"
 
-#include "shell/prompts.h"
-#include "shell/utils.h"
 #include "data/data_module.h"
+#include "shell/prompts.h"
+#include "shell/safe_file.h"
+#include "shell/utils.h"
 #include "store/backup.h"
 #include "store/db_schema.h"
 #include "store/file_ops.h"
-#include "shell/safe_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

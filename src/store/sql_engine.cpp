@@ -243,13 +243,46 @@ void registerFunctions(sqlite3 *db)
 bool isKnownFunction(const char *name)
 {
     static const char *const known[] = {
-        "iif",   "year",   "month",    "now",      "last",   "count",  "sum",   "total",
-        "min",   "max",    "avg",      "coalesce", "ifnull", "nullif", "length", "round",
-        "abs",   "upper",  "lower",    "substr",   "trim",   "ltrim",  "rtrim", "replace",
-        "instr", "typeof", "like",     "glob",     "quote",  "date",   "datetime", "strftime",
-        "julianday", "group_concat", "sqlcipher_export", "cast",
+        "iif",
+        "year",
+        "month",
+        "now",
+        "last",
+        "count",
+        "sum",
+        "total",
+        "min",
+        "max",
+        "avg",
+        "coalesce",
+        "ifnull",
+        "nullif",
+        "length",
+        "round",
+        "abs",
+        "upper",
+        "lower",
+        "substr",
+        "trim",
+        "ltrim",
+        "rtrim",
+        "replace",
+        "instr",
+        "typeof",
+        "like",
+        "glob",
+        "quote",
+        "date",
+        "datetime",
+        "strftime",
+        "julianday",
+        "group_concat",
+        "sqlcipher_export",
+        "cast",
         // run by the engine itself while a table is renamed
-        "sqlite_rename_table", "sqlite_rename_trigger", "sqlite_rename_parent",
+        "sqlite_rename_table",
+        "sqlite_rename_trigger",
+        "sqlite_rename_parent",
     };
     if (!name)
         return true;
@@ -567,8 +600,8 @@ void TSqlConnection::throwError(int code, const QString &context) const
                       .arg(shown);
         break;
     case SQLITE_FULL:
-        message = QStringLiteral("The disk is full: the change to \"%1\" was not saved.")
-                      .arg(shown);
+        message =
+            QStringLiteral("The disk is full: the change to \"%1\" was not saved.").arg(shown);
         break;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
@@ -703,11 +736,12 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
             if (readOnly && rc == SQLITE_READONLY_ROLLBACK && !m_readOnly)
                 return;
             if (rc == SQLITE_READONLY_ROLLBACK)
-                fail(QStringLiteral("The budget file \"%1\" was left half-written by an interrupted "
-                                    "change and is read-only, so it cannot be repaired now; make "
-                                    "it writable and open it again.")
-                         .arg(shown),
-                     TDatabaseError::Kind::ReadOnly, rc);
+                fail(
+                    QStringLiteral("The budget file \"%1\" was left half-written by an interrupted "
+                                   "change and is read-only, so it cannot be repaired now; make "
+                                   "it writable and open it again.")
+                        .arg(shown),
+                    TDatabaseError::Kind::ReadOnly, rc);
             if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
                 fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
                                     "again when it is free.")

@@ -181,10 +181,10 @@ void TestCliLedger::addRefusesBadInput_data()
     QTest::newRow("amount above the cap") << add(d, "expense", "1000000000") << 2;
     QTest::newRow("five decimals") << add(d, "expense", "1.00001") << 2;
     QTest::newRow("twelve digits") << add(d, "expense", "999999999999.9999") << 2;
-    QTest::newRow("text after the date") << add(QStringLiteral("2024-01-05 nonsense"), "expense", "1")
-                                         << 2;
-    QTest::newRow("time after the date") << add(QStringLiteral("2024-01-05T10:00"), "expense", "1")
-                                         << 2;
+    QTest::newRow("text after the date")
+        << add(QStringLiteral("2024-01-05 nonsense"), "expense", "1") << 2;
+    QTest::newRow("time after the date")
+        << add(QStringLiteral("2024-01-05T10:00"), "expense", "1") << 2;
     QTest::newRow("last month of the calendar")
         << add(QStringLiteral("9999-12-31"), "expense", "1") << 2;
     QTest::newRow("before 1900") << add(QStringLiteral("1899-12-30"), "expense", "1") << 2;
@@ -243,8 +243,8 @@ void TestCliLedger::largestAmountIsExact()
     QCOMPARE(f->scalar(QStringLiteral("SELECT outflow + 0 FROM transactions")).toLongLong(),
              Q_INT64_C(9999999999999));
     f->dm->DBConnectionClose();
-    const Run small = runCli(add(QStringLiteral("2024-03-01"), QStringLiteral("expense"),
-                                 QStringLiteral("0.0001")));
+    const Run small = runCli(
+        add(QStringLiteral("2024-03-01"), QStringLiteral("expense"), QStringLiteral("0.0001")));
     QCOMPARE(small.exitCode, 0);
 }
 
@@ -253,8 +253,9 @@ void TestCliLedger::notesFitTheColumnAndPrintAsValidJson()
     // An emoji is two UTF-16 units: 198 letters and one emoji fill the 200 of the column.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
     const QString fits = QString(198, QLatin1Char('a')) + emoji;
-    Run r = runCli(add(QStringLiteral("2024-03-01"), QStringLiteral("expense"), QStringLiteral("1")) +
-                   QStringList{QStringLiteral("--notes"), fits});
+    Run r =
+        runCli(add(QStringLiteral("2024-03-01"), QStringLiteral("expense"), QStringLiteral("1")) +
+               QStringList{QStringLiteral("--notes"), fits});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.json.value(QStringLiteral("notes")).toString(), fits); // parsed: valid JSON
     r = runCli(add(QStringLiteral("2024-03-01"), QStringLiteral("expense"), QStringLiteral("1")) +
@@ -268,12 +269,11 @@ void TestCliLedger::storesCutNotesBetweenCharacters()
     // Where the stores cut a text to its column, an emoji across the cut is left out whole.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
     f->dm->DBConnectionOpen();
-    const int tid = f->addTransaction(day(2024, 3, 1), ttExpense, 1, 0,
-                                      QString(199, QLatin1Char('a')) + emoji);
-    const QString stored =
-        f->scalar(QStringLiteral("SELECT notes FROM transactions WHERE tid=:t"),
-                  {TParam::Integer(QStringLiteral("t"), tid)})
-            .toString();
+    const int tid =
+        f->addTransaction(day(2024, 3, 1), ttExpense, 1, 0, QString(199, QLatin1Char('a')) + emoji);
+    const QString stored = f->scalar(QStringLiteral("SELECT notes FROM transactions WHERE tid=:t"),
+                                     {TParam::Integer(QStringLiteral("t"), tid)})
+                               .toString();
     f->dm->DBConnectionClose();
     QCOMPARE(stored, QString(199, QLatin1Char('a')));
 }
@@ -299,7 +299,10 @@ void TestCliLedger::monthTooLargeToAddUpSaysSo()
     f->dm->DBConnectionClose();
     r = runCli(totals);
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.json.value(QStringLiteral("actual")).toObject().value(QStringLiteral("TotalOut")).toString(),
+    QCOMPARE(r.json.value(QStringLiteral("actual"))
+                 .toObject()
+                 .value(QStringLiteral("TotalOut"))
+                 .toString(),
              QStringLiteral("2.00"));
 }
 

@@ -480,8 +480,8 @@ void TestSqlEngine::fileLeftByACrashIsRecovered()
     writer.Open(file, password);
     writer.Execute(QStringLiteral("PRAGMA cache_size = 2")); // changed pages reach the file early
     TSqlTransaction tx(writer);
-    writer.Execute(
-        QStringLiteral("UPDATE notes SET body = 'half written ' || body || body || body || body || body"));
+    writer.Execute(QStringLiteral(
+        "UPDATE notes SET body = 'half written ' || body || body || body || body || body"));
     QVERIFY(QFile::exists(file + QStringLiteral("-journal")));
     QVERIFY(fileBytes(file) != before); // the file itself is half written
     QVERIFY(QFile::copy(file, crashed));
