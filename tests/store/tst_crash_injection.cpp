@@ -345,6 +345,10 @@ void TestCrashInjection::backup()
             return;
         QVERIFY2(listed.size() <= 3, qPrintable(where));
         QVERIFY2(QFileInfo::exists(listed.last()), qPrintable(where));
+        // No temporary settings file of a killed run is left.
+        QVERIFY2(filesIn(config + QStringLiteral("/penricot"), QStringLiteral("penricot.ini.*"))
+                     .isEmpty(),
+                 qPrintable(where));
         // Nothing unlisted and no temporary copy is left in the folder.
         for (const QString &copy : filesIn(backups, QStringLiteral("*")))
             QVERIFY2(listed.contains(copy), qPrintable(where + QLatin1Char(' ') + copy));
