@@ -48,8 +48,8 @@ void removeStaleTemporaries(const QFileInfo &info)
 {
     const QDir folder(info.absolutePath());
     const QString prefix = info.fileName() + QLatin1Char('.');
-    for (const QString &name : folder.entryList({prefix + QStringLiteral("??????.part")},
-                                                QDir::Files | QDir::Hidden)) {
+    for (const QString &name :
+         folder.entryList({prefix + QStringLiteral("??????.part")}, QDir::Files | QDir::Hidden)) {
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)

@@ -300,6 +300,17 @@ constexpr const char *OwnCommonTablePrefix = "penricot_";
 
 } // namespace
 
+QHash<QByteArray, QString> &TSqlConnection::ownStoredCode()
+{
+    static QHash<QByteArray, QString> code;
+    return code;
+}
+
+void TSqlConnection::RegisterOwnStoredCode(const QString &name, const QString &createSql)
+{
+    ownStoredCode().insert(name.toUtf8().toLower(), createSql.simplified());
+}
+
 int TSqlConnection::authorize(void *self, int action, const char *arg1, const char *arg2,
                               const char *, const char *insideOf)
 {
@@ -784,14 +795,22 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
         // A budget file has no code of its own; one that brings triggers or views is refused
         // before any statement could run them.
         {
-            TSqlStatement code(*this, QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
-                                                     "type IN ('trigger','view') LIMIT 1"));
-            if (code.step())
+            TSqlStatement code(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                                     "WHERE type IN ('trigger','view')"));
+            while (code.step()) {
+                const QByteArray name = code.columnText(1).toUtf8().toLower();
+                const auto own = ownStoredCode().constFind(name);
+                if (own != ownStoredCode().constEnd() &&
+                    own.value() == code.columnText(2).simplified()) {
+                    m_ownCode.insert(name);
+                    continue;
+                }
                 fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
                                     "SQL code of its own that a budget file never has. It was "
                                     "left unchanged.")
                          .arg(shown, code.columnText(0), code.columnText(1)),
                      TDatabaseError::Kind::Untrusted);
+            }
             TSqlStatement layout(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
                                                        "WHERE sql IS NOT NULL AND type IN "
                                                        "('table','index')"));
