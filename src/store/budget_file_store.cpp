@@ -117,6 +117,9 @@ void TBudgetFileStore::LoadDatabase()
     try {
         m_dm.CheckDatabase();
     } catch (const TDatabaseError &error) {
+        // Another program's database is not read as a budget at all.
+        if (error.kind() == TDatabaseError::Kind::Untrusted)
+            m_dm.DBConnectionClose();
         // The file stays open: what is there can still be read, and the user learns why the
         // upgrade did not happen.
         ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
