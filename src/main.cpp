@@ -1,7 +1,7 @@
 #include "ui/main.h"
+#include "data/data_module.h"
 #include "shell/single_instance.h"
 #include "shell/utils.h"
-#include "data/data_module.h"
 #include "ui/gui_prompts.h"
 #include "update/program_install.h"
 #include "update/self_updater.h"

@@ -3,16 +3,15 @@
 // JSON.
 
 #include "cli/cli_command.h"
+#include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
-#include "data/data_module.h"
 
 #include <QDate>
 #include <QJsonObject>
 #include <QRegularExpression>
-
 
 namespace {
 

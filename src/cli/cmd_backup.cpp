@@ -6,9 +6,9 @@
 // file be rolled back first.
 
 #include "cli/cli_command.h"
+#include "data/data_module.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "data/data_module.h"
 
 #include <QDir>
 #include <QFileInfo>

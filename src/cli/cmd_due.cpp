@@ -4,10 +4,10 @@
 // "Proceed" does with every row checked.
 
 #include "cli/cli_command.h"
+#include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
 #include "shell/date_utils.h"
-#include "data/data_module.h"
 
 #include <algorithm>
 

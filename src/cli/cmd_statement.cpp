@@ -153,10 +153,9 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
         return 1;
     }
     const QString extension = info.suffix().toUpper();
-    static const QStringList readable{QStringLiteral("CSV"), QStringLiteral("QIF"),
-                                      QStringLiteral("OFX"), QStringLiteral("QFX"),
-                                      QStringLiteral("OFC"), QStringLiteral("QBO"),
-                                      QStringLiteral("ASO")};
+    static const QStringList readable{
+        QStringLiteral("CSV"), QStringLiteral("QIF"), QStringLiteral("OFX"), QStringLiteral("QFX"),
+        QStringLiteral("OFC"), QStringLiteral("QBO"), QStringLiteral("ASO")};
     if (!readable.contains(extension)) {
         err << "penricot-cli: no statement reader recognises " << fileName
             << " (statements are OFX, QFX, QBO, OFC, ASO, QIF or CSV files)\n";

@@ -3,12 +3,12 @@
 // exact texts with two to four decimals.
 
 #include "cli/cli_command.h"
+#include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "shell/date_utils.h"
 #include "shell/money_text.h"
-#include "data/data_module.h"
 #include "store/query.h"
 
 #include <QDate>

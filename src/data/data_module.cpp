@@ -130,11 +130,12 @@ bool Tdm::DoBackup(bool mandatory, QString *error)
     return FBackups->DoBackup(mandatory, CurrentBudgetFile(), Dirty, hooks, error);
 }
 
-bool Tdm::RestoreDatabase(const QString &backup, const QString &target, QString *error)
+bool Tdm::RestoreDatabase(const QString &backup, const QString &target, QString *error,
+                          QString *keptAs)
 {
     const QString password = ConnectionParameters().Password;
     return BackupStore::RestoreDatabase(
-        backup, target, [this] { DBConnectionClose(); }, error, nullptr, password);
+        backup, target, [this] { DBConnectionClose(); }, error, keptAs, password);
 }
 
 // --- ledger

@@ -77,7 +77,9 @@ public:
     // A copy of the open budget file when it changed (or always when mandatory). The
     // connection is closed for the copy; callers reopen the file.
     bool DoBackup(bool mandatory, QString *error = nullptr);
-    bool RestoreDatabase(const QString &backup, const QString &target, QString *error = nullptr);
+    // `keptAs` receives where the replaced file went (the trash, or beside the file).
+    bool RestoreDatabase(const QString &backup, const QString &target, QString *error = nullptr,
+                         QString *keptAs = nullptr);
 
 
 private:

@@ -8,10 +8,10 @@
 #include "ledger/transactions_model.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
-#include "shell/utils.h"
 #include "shell/prompts.h"
 #include "ledger/working_period.h"
 #include "shell/settings_store.h"
+#include "shell/utils.h"
 #include "store/database.h"
 
 #include <QFileInfo>

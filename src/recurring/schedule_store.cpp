@@ -494,9 +494,8 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
     // occurrence after a later one still adds it.
     TSqlTransaction work(m_dm.Connection());
     const double due = DateOf(transaction.FDueDate > 0 ? transaction.FDueDate : transaction.FDate);
-    const double stored =
-        DateOf(m_dm.GetOneDateField(table(), QStringLiteral("atid"), QStringLiteral("tnext"),
-                                    transaction.FAutoId));
+    const double stored = DateOf(m_dm.GetOneDateField(
+        table(), QStringLiteral("atid"), QStringLiteral("tnext"), transaction.FAutoId));
     const auto own = m_movedTo.find(transaction.FAutoId);
     if (stored > due && (own == m_movedTo.end() || own->second != stored))
         return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/date_utils.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -7,9 +9,7 @@
 
 // Exact money as text and back, in ten-thousandths, never through a double.
 
-// The largest amount a budget file takes: 999 999 999.9999 (a double holds every amount up to
-// it exactly).
-constexpr qint64 MaxMoney = 9'999'999'999'999LL;
+// MaxMoney, the largest amount a budget file takes, is in date_utils.h.
 
 // "1234.50", "-0.05", "0.1234": "." as the point, at least two decimals and as many more (up to
 // four) as the amount needs.

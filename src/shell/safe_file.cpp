@@ -1,5 +1,6 @@
 #include "shell/safe_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,24 @@ bool writeAll(int fd, const char *data, qint64 size, int &failure)
         done += n;
     }
     return true;
+}
+
+// Removes the temporaries ("NAME.XXXXXX.part") that a process killed while writing the file left
+// beside it; one still being written is locked and stays.
+void removeStaleTemporaries(const QFileInfo &info)
+{
+    const QDir folder(info.absolutePath());
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    for (const QString &name :
+         folder.entryList({prefix + QStringLiteral("??????.part")}, QDir::Files | QDir::Hidden)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -83,13 +103,16 @@ bool SyncFolderOf(const QString &path, QString *error)
 bool WriteAtomic(const QString &fileName, const QByteArray &data, QString *error)
 {
     const QFileInfo info(fileName);
+    removeStaleTemporaries(info);
     QByteArray temp = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + info.fileName() +
-                                        QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+                                        QStringLiteral(".XXXXXX.part"));
+    const int fd = ::mkostemps(temp.data(), 5, O_CLOEXEC);
     if (fd < 0) {
         setError(error, ErrnoText(errno));
         return false;
     }
+    // Locked while it is written: another process's clean-up leaves it alone.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     int failure = 0;
     bool ok = writeAll(fd, data.constData(), data.size(), failure);
     if (ok && ::fsync(fd) != 0) {

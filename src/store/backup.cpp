@@ -2,11 +2,11 @@
 
 #include "store/budget_file.h"
 #include "shell/ini_constants.h"
+#include "shell/safe_file.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
 #include "store/file_ops.h"
 #include "store/sql_engine.h"
-#include "shell/safe_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +83,7 @@ QStringList BackupStore::HistoryList(const QString &alias) const
 }
 
 QString BackupStore::BackupFileName(const QString &budgetFile, const QDateTime &when,
-                                   const QStringList &taken) const
+                                    const QStringList &taken) const
 {
     const QString base = withSeparator(BackupSettings.Location) +
                          QFileInfo(budgetFile).completeBaseName() + BackupSettings.Suffix +
@@ -116,8 +116,7 @@ QString copyKey(const QString &path)
     const QRegularExpressionMatch m = copyStamp().match(path);
     if (!m.hasMatch())
         return QString();
-    return m.captured(1) + QLatin1Char('_') +
-           m.captured(2).rightJustified(9, QLatin1Char('0'));
+    return m.captured(1) + QLatin1Char('_') + m.captured(2).rightJustified(9, QLatin1Char('0'));
 }
 
 } // namespace
@@ -158,11 +157,10 @@ bool BackupStore::DoBackup(bool mandatory, const TBudgetFile *current, bool &dir
     history.removeDuplicates();
     ReadBackupSettings(false);
     QDir().mkpath(BackupSettings.Location);
-    const QString copyPrefix = QFileInfo(current->FFileName).completeBaseName() +
-                               BackupSettings.Suffix + QLatin1Char('_');
+    const QString copyPrefix =
+        QFileInfo(current->FFileName).completeBaseName() + BackupSettings.Suffix + QLatin1Char('_');
     FileOps::RemoveStaleTemporaries(BackupSettings.Location, copyPrefix);
-    const QString name =
-        BackupFileName(current->FFileName, QDateTime::currentDateTime(), history);
+    const QString name = BackupFileName(current->FFileName, QDateTime::currentDateTime(), history);
 
     const auto storeHistory = [&](const QStringList &list) {
         if (!m_storage)
@@ -280,7 +278,8 @@ bool BackupStore::RestoreDatabase(const QString &backup, const QString &target,
     const QString path = resolvedTarget(target);
     const QString shown = QDir::toNativeSeparators(path);
     if (const QString reason = SafeFile::UnusableReason(backup); !reason.isEmpty())
-        return fail(QDir::toNativeSeparators(backup) + QLatin1Char(' ') + reason + QLatin1Char('.'));
+        return fail(QDir::toNativeSeparators(backup) + QLatin1Char(' ') + reason +
+                    QLatin1Char('.'));
     const QFileInfo info(path);
     if (info.isDir())
         return fail(QStringLiteral("%1 is a folder, not a budget file.").arg(shown));

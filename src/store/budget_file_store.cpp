@@ -1,13 +1,13 @@
 #include "store/budget_file_store.h"
 
-#include "shell/prompts.h"
-#include "shell/utils.h"
 #include "i18n/section_texts.h"
+#include "shell/prompts.h"
+#include "shell/safe_file.h"
+#include "shell/utils.h"
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/db_schema.h"
 #include "store/file_ops.h"
-#include "shell/safe_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,6 +120,9 @@ void TBudgetFileStore::LoadDatabase()
     try {
         m_dm.CheckDatabase();
     } catch (const TDatabaseError &error) {
+        // Another program's database is not read as a budget at all.
+        if (error.kind() == TDatabaseError::Kind::Untrusted)
+            m_dm.DBConnectionClose();
         // The file stays open: what is there can still be read, and the user learns why the
         // upgrade did not happen.
         ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);

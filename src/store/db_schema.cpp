@@ -1,7 +1,7 @@
 #include "store/db_schema.h"
 
-#include "store/sql_engine.h"
 #include "shell/safe_file.h"
+#include "store/sql_engine.h"
 
 #include <QDir>
 #include <QFile>

@@ -75,8 +75,8 @@ bool CopyFileComplete(const QString &source, const QString &target, bool overwri
         }
         qint64 done = 0;
         while (done < buffer.size()) {
-            const ssize_t n = ::write(out.handle(), buffer.constData() + done,
-                                      size_t(buffer.size() - done));
+            const ssize_t n =
+                ::write(out.handle(), buffer.constData() + done, size_t(buffer.size() - done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -91,8 +91,9 @@ bool CopyFileComplete(const QString &source, const QString &target, bool overwri
         return false;
     }
     if (QFileInfo(out.fileName()).size() != in.size()) {
-        setError(error, QStringLiteral("The copy of %1 is incomplete.")
-                            .arg(QDir::toNativeSeparators(source)));
+        setError(
+            error,
+            QStringLiteral("The copy of %1 is incomplete.").arg(QDir::toNativeSeparators(source)));
         return false;
     }
     out.setPermissions(in.permissions());
@@ -141,12 +142,13 @@ bool MoveFile(const QString &source, const QString &target, bool replace, QStrin
     }
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
-    const int rc = replace ? std::rename(from.constData(), to.constData())
-                           : renameNoReplace(from, to);
+    const int rc =
+        replace ? std::rename(from.constData(), to.constData()) : renameNoReplace(from, to);
     if (rc != 0) {
-        setError(error, errno == EEXIST ? QStringLiteral("%1 already exists.")
-                                              .arg(QDir::toNativeSeparators(target))
-                                        : SafeFile::ErrnoText(errno));
+        setError(error,
+                 errno == EEXIST
+                     ? QStringLiteral("%1 already exists.").arg(QDir::toNativeSeparators(target))
+                     : SafeFile::ErrnoText(errno));
         return false;
     }
     return SafeFile::SyncFolderOf(target, error);

@@ -243,13 +243,46 @@ void registerFunctions(sqlite3 *db)
 bool isKnownFunction(const char *name)
 {
     static const char *const known[] = {
-        "iif",   "year",   "month",    "now",      "last",   "count",  "sum",   "total",
-        "min",   "max",    "avg",      "coalesce", "ifnull", "nullif", "length", "round",
-        "abs",   "upper",  "lower",    "substr",   "trim",   "ltrim",  "rtrim", "replace",
-        "instr", "typeof", "like",     "glob",     "quote",  "date",   "datetime", "strftime",
-        "julianday", "group_concat", "sqlcipher_export", "cast",
+        "iif",
+        "year",
+        "month",
+        "now",
+        "last",
+        "count",
+        "sum",
+        "total",
+        "min",
+        "max",
+        "avg",
+        "coalesce",
+        "ifnull",
+        "nullif",
+        "length",
+        "round",
+        "abs",
+        "upper",
+        "lower",
+        "substr",
+        "trim",
+        "ltrim",
+        "rtrim",
+        "replace",
+        "instr",
+        "typeof",
+        "like",
+        "glob",
+        "quote",
+        "date",
+        "datetime",
+        "strftime",
+        "julianday",
+        "group_concat",
+        "sqlcipher_export",
+        "cast",
         // run by the engine itself while a table is renamed
-        "sqlite_rename_table", "sqlite_rename_trigger", "sqlite_rename_parent",
+        "sqlite_rename_table",
+        "sqlite_rename_trigger",
+        "sqlite_rename_parent",
     };
     if (!name)
         return true;
@@ -266,6 +299,17 @@ bool isKnownFunction(const char *name)
 constexpr const char *OwnCommonTablePrefix = "penricot_";
 
 } // namespace
+
+QHash<QByteArray, QString> &TSqlConnection::ownStoredCode()
+{
+    static QHash<QByteArray, QString> code;
+    return code;
+}
+
+void TSqlConnection::RegisterOwnStoredCode(const QString &name, const QString &createSql)
+{
+    ownStoredCode().insert(name.toUtf8().toLower(), createSql.simplified());
+}
 
 int TSqlConnection::authorize(void *self, int action, const char *arg1, const char *arg2,
                               const char *, const char *insideOf)
@@ -567,8 +611,8 @@ void TSqlConnection::throwError(int code, const QString &context) const
                       .arg(shown);
         break;
     case SQLITE_FULL:
-        message = QStringLiteral("The disk is full: the change to \"%1\" was not saved.")
-                      .arg(shown);
+        message =
+            QStringLiteral("The disk is full: the change to \"%1\" was not saved.").arg(shown);
         break;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
@@ -703,11 +747,12 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
             if (readOnly && rc == SQLITE_READONLY_ROLLBACK && !m_readOnly)
                 return;
             if (rc == SQLITE_READONLY_ROLLBACK)
-                fail(QStringLiteral("The budget file \"%1\" was left half-written by an interrupted "
-                                    "change and is read-only, so it cannot be repaired now; make "
-                                    "it writable and open it again.")
-                         .arg(shown),
-                     TDatabaseError::Kind::ReadOnly, rc);
+                fail(
+                    QStringLiteral("The budget file \"%1\" was left half-written by an interrupted "
+                                   "change and is read-only, so it cannot be repaired now; make "
+                                   "it writable and open it again.")
+                        .arg(shown),
+                    TDatabaseError::Kind::ReadOnly, rc);
             if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
                 fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
                                     "again when it is free.")
@@ -750,14 +795,22 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
         // A budget file has no code of its own; one that brings triggers or views is refused
         // before any statement could run them.
         {
-            TSqlStatement code(*this, QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
-                                                     "type IN ('trigger','view') LIMIT 1"));
-            if (code.step())
+            TSqlStatement code(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                                     "WHERE type IN ('trigger','view')"));
+            while (code.step()) {
+                const QByteArray name = code.columnText(1).toUtf8().toLower();
+                const auto own = ownStoredCode().constFind(name);
+                if (own != ownStoredCode().constEnd() &&
+                    own.value() == code.columnText(2).simplified()) {
+                    m_ownCode.insert(name);
+                    continue;
+                }
                 fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
                                     "SQL code of its own that a budget file never has. It was "
                                     "left unchanged.")
                          .arg(shown, code.columnText(0), code.columnText(1)),
                      TDatabaseError::Kind::Untrusted);
+            }
             TSqlStatement layout(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
                                                        "WHERE sql IS NOT NULL AND type IN "
                                                        "('table','index')"));

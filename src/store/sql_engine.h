@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -172,6 +173,11 @@ public:
     // failure no target is left behind.
     void ExportTo(const QString &targetFileName, const QString &password);
 
+    // Declares a trigger or view the program itself keeps in budget files, with its exact
+    // CREATE text (as sqlite_master holds it). A file holding it with that text is accepted and
+    // its code runs; any other trigger or view makes the file refused. Call at start-up.
+    static void RegisterOwnStoredCode(const QString &name, const QString &createSql);
+
     // Does the file start like an unencrypted SQLite database?
     static bool HasPlainHeader(const QString &fileName);
 
@@ -180,6 +186,7 @@ public:
     [[noreturn]] void throwError(int code, const QString &context = QString()) const;
 
 private:
+    static QHash<QByteArray, QString> &ownStoredCode();
     static int authorize(void *self, int action, const char *arg1, const char *arg2,
                          const char *database, const char *insideOf);
     void openHandle(const QString &fileName, const QByteArray &key, int flags);

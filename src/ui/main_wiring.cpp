@@ -17,6 +17,7 @@
 #include "reports/report_preview.h"
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
+#include "shell/utils.h"
 #include "ui/charts.h"
 #include "ui/data_grid.h"
 #include "ui/form_about.h"
@@ -352,7 +353,7 @@ void TfmMain::applyWiringTexts()
     for (const auto &[a, id] : std::as_const(m_wiring->captions)) {
         QString text = m_texts(id);
         if (id == TMainTexts::idAbout)
-            text = m_texts.Format(id, {GetProductName()});
+            text = m_texts.Format(id, QStringList{GetProductName()});
         a->setText(text);
     }
     m_wiring->helpMenu->setTitle(m_texts(29066));

@@ -39,7 +39,7 @@ private:
 };
 } // namespace
 
-TLinkLabel::TLinkLabel(QWidget *parent)
+TUpdateLinkLabel::TUpdateLinkLabel(QWidget *parent)
     : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -53,38 +53,38 @@ TLinkLabel::TLinkLabel(QWidget *parent)
     setPalette(p);
 }
 
-void TLinkLabel::setBold(bool bold)
+void TUpdateLinkLabel::setBold(bool bold)
 {
     QFont f = font();
     f.setBold(bold);
     setFont(f);
 }
 
-void TLinkLabel::enterEvent(QEnterEvent *event)
+void TUpdateLinkLabel::enterEvent(QEnterEvent *event)
 {
     setBold(true);
     QLabel::enterEvent(event);
 }
 
-void TLinkLabel::leaveEvent(QEvent *event)
+void TUpdateLinkLabel::leaveEvent(QEvent *event)
 {
     setBold(false);
     QLabel::leaveEvent(event);
 }
 
-void TLinkLabel::open()
+void TUpdateLinkLabel::open()
 {
     OpenUrl(Address.isEmpty() ? text() : Address);
 }
 
-void TLinkLabel::mouseReleaseEvent(QMouseEvent *event)
+void TUpdateLinkLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         open();
 }
 
-void TLinkLabel::keyPressEvent(QKeyEvent *event)
+void TUpdateLinkLabel::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
         event->key() == Qt::Key_Enter) {
@@ -108,7 +108,7 @@ TfmSelfUpdate::TfmSelfUpdate(QWidget *parent)
     meDescription = new QPlainTextEdit(this);
     meDescription->setReadOnly(true);
     laDescription->setBuddy(meDescription);
-    www = new TLinkLabel(this);
+    www = new TUpdateLinkLabel(this);
     progressBar = new QProgressBar(this);
     progressBar->setRange(0, 100);
     progressBar->setVisible(false);

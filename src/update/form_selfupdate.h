@@ -14,12 +14,12 @@ class QPushButton;
 
 // A link label: underlined, hand cursor, bold while the mouse is over it; a click opens its
 // address, or its text when no address is set, in the web browser.
-class TLinkLabel : public QLabel
+class TUpdateLinkLabel : public QLabel
 {
     Q_OBJECT
 
 public:
-    explicit TLinkLabel(QWidget *parent = nullptr);
+    explicit TUpdateLinkLabel(QWidget *parent = nullptr);
     QString Address;
     // Opens the address (or the text) in the web browser.
     void open();
@@ -80,7 +80,7 @@ public:
     QLabel *laVersion = nullptr;
     QLabel *laDescription = nullptr;
     QPlainTextEdit *meDescription = nullptr;
-    TLinkLabel *www = nullptr;
+    TUpdateLinkLabel *www = nullptr;
     QProgressBar *progressBar = nullptr;
     QPushButton *btUpdate = nullptr;
     QPushButton *btLater = nullptr;

@@ -19,6 +19,7 @@ private slots:
     void outputIsTheIndentedDocument();
     void badUsage_data();
     void badUsage();
+    void fileNoReaderRecognisesIsAnError();
 
 private:
     QTemporaryDir m_dir;
@@ -188,6 +189,21 @@ void TestCmdStatement::badUsage()
     QJsonObject json;
     QTEST(run(args, json), "code");
     QVERIFY(json.isEmpty());
+}
+
+void TestCmdStatement::fileNoReaderRecognisesIsAnError()
+{
+    QTemporaryDir dir;
+    QFile pdf(dir.filePath(QStringLiteral("bank.pdf")));
+    QVERIFY(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n");
+    pdf.close();
+    QProcess p;
+    p.start(QStringLiteral(PENRICOT_CLI_PATH), {QStringLiteral("statement"), pdf.fileName()});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(p.readAllStandardOutput().isEmpty());
+    QVERIFY(p.readAllStandardError().contains("no statement reader recognises"));
 }
 
 QTEST_GUILESS_MAIN(TestCmdStatement)

@@ -44,6 +44,11 @@ private slots:
     void addRefusesBadInput();
     void totalsRefusesBadInput_data();
     void totalsRefusesBadInput();
+    void largestAmountIsExact();
+    void notesFitTheColumnAndPrintAsValidJson();
+    void storesCutNotesBetweenCharacters();
+    void monthTooLargeToAddUpSaysSo();
+    void helpNamesTheLimits();
 
 private:
     QStringList add(const QString &date, const QString &type, const QString &amount,
@@ -174,6 +179,18 @@ void TestCliLedger::addRefusesBadInput_data()
                                                  "--amount", "1"}
                                   << 1;
     QTest::newRow("missing option value") << QStringList{"add", "f.pnrc", "--date"} << 2;
+    QTest::newRow("amount above the cap") << add(d, "expense", "1000000000") << 2;
+    QTest::newRow("five decimals") << add(d, "expense", "1.00001") << 2;
+    QTest::newRow("twelve digits") << add(d, "expense", "999999999999.9999") << 2;
+    QTest::newRow("text after the date")
+        << add(QStringLiteral("2024-01-05 nonsense"), "expense", "1") << 2;
+    QTest::newRow("time after the date")
+        << add(QStringLiteral("2024-01-05T10:00"), "expense", "1") << 2;
+    QTest::newRow("last month of the calendar")
+        << add(QStringLiteral("9999-12-31"), "expense", "1") << 2;
+    QTest::newRow("before 1900") << add(QStringLiteral("1899-12-30"), "expense", "1") << 2;
+    QTest::newRow("notes longer than the column")
+        << add(d, "expense", "1") + QStringList{"--notes", QString(201, QLatin1Char('n'))} << 2;
 }
 
 void TestCliLedger::addRefusesBadInput()
@@ -188,6 +205,7 @@ void TestCliLedger::addRefusesBadInput()
     QVERIFY(!r.err.isEmpty());
     if (exitCode == 1 && args[1] == file)
         QVERIFY2(r.err.contains("category"), r.err.constData());
+    QVERIFY(r.json.isEmpty());
     QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/x.pnrc")));
     f->dm->DBConnectionOpen();
     QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 0);
@@ -203,6 +221,8 @@ void TestCliLedger::totalsRefusesBadInput_data()
     QTest::newRow("day outside the month")
         << QStringList{"--month", "2024-03", "--day", "2024-04-01"} << 2;
     QTest::newRow("bad day") << QStringList{"--month", "2024-03", "--day", "yesterday"} << 2;
+    QTest::newRow("a month that cannot be shown") << QStringList{"--month", "9999-12"} << 2;
+    QTest::newRow("month with text after") << QStringList{"--month", "2024-03x"} << 2;
 }
 
 void TestCliLedger::totalsRefusesBadInput()
@@ -212,6 +232,89 @@ void TestCliLedger::totalsRefusesBadInput()
     const Run r = runCli(QStringList{QStringLiteral("totals"), file} + options);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY(r.err.startsWith("usage") || r.err.contains("--day"));
+}
+
+void TestCliLedger::largestAmountIsExact()
+{
+    // 999 999 999.9999 is read straight into ten-thousandths, not through a double.
+    const Run r = runCli(add(QStringLiteral("2024-03-01"), QStringLiteral("expense"),
+                             QStringLiteral("999999999.9999")));
+    QCOMPARE(r.exitCode, 0);
+    f->dm->DBConnectionOpen();
+    QCOMPARE(f->scalar(QStringLiteral("SELECT outflow + 0 FROM transactions")).toLongLong(),
+             Q_INT64_C(9999999999999));
+    f->dm->DBConnectionClose();
+    const Run small = runCli(
+        add(QStringLiteral("2024-03-01"), QStringLiteral("expense"), QStringLiteral("0.0001")));
+    QCOMPARE(small.exitCode, 0);
+}
+
+void TestCliLedger::notesFitTheColumnAndPrintAsValidJson()
+{
+    // An emoji is two UTF-16 units: 198 letters and one emoji fill the 200 of the column.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString fits = QString(198, QLatin1Char('a')) + emoji;
+    Run r =
+        runCli(add(QStringLiteral("2024-03-01"), QStringLiteral("expense"), QStringLiteral("1")) +
+               QStringList{QStringLiteral("--notes"), fits});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.json.value(QStringLiteral("notes")).toString(), fits); // parsed: valid JSON
+    r = runCli(add(QStringLiteral("2024-03-01"), QStringLiteral("expense"), QStringLiteral("1")) +
+               QStringList{QStringLiteral("--notes"), QLatin1Char('a') + fits});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(r.err.contains("200"));
+}
+
+void TestCliLedger::storesCutNotesBetweenCharacters()
+{
+    // Where the stores cut a text to its column, an emoji across the cut is left out whole.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    f->dm->DBConnectionOpen();
+    const int tid =
+        f->addTransaction(day(2024, 3, 1), ttExpense, 1, 0, QString(199, QLatin1Char('a')) + emoji);
+    const QString stored = f->scalar(QStringLiteral("SELECT notes FROM transactions WHERE tid=:t"),
+                                     {TParam::Integer(QStringLiteral("t"), tid)})
+                               .toString();
+    f->dm->DBConnectionClose();
+    QCOMPARE(stored, QString(199, QLatin1Char('a')));
+}
+
+void TestCliLedger::monthTooLargeToAddUpSaysSo()
+{
+    // A hand-edited file with amounts no program of ours writes: their sum passes the 64-bit
+    // range.
+    f->dm->DBConnectionOpen();
+    for (int i = 0; i < 2; ++i)
+        f->dm->Connection().Execute(
+            QStringLiteral("INSERT INTO transactions (tdate, typeid, inflow, outflow, catid, atid) "
+                           "VALUES ('2024-03-02', 1, 0, 9000000000000000000, 2, 0)"));
+    f->dm->DBConnectionClose();
+    const QStringList totals{QStringLiteral("totals"), file, QStringLiteral("--month"),
+                             QStringLiteral("2024-03")};
+    Run r = runCli(totals);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("too large to be added up"), r.err.constData());
+    // Nothing stays broken: once the row is corrected the month shows again.
+    f->dm->DBConnectionOpen();
+    f->dm->Connection().Execute(QStringLiteral("UPDATE transactions SET outflow=10000"));
+    f->dm->DBConnectionClose();
+    r = runCli(totals);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.json.value(QStringLiteral("actual"))
+                 .toObject()
+                 .value(QStringLiteral("TotalOut"))
+                 .toString(),
+             QStringLiteral("2.00"));
+}
+
+void TestCliLedger::helpNamesTheLimits()
+{
+    QProcess p;
+    p.start(QStringLiteral(PENRICOT_CLI), {QStringLiteral("--help")});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray help = p.readAllStandardError();
+    QVERIFY2(help.contains("999999999.9999"), help.constData());
+    QVERIFY(help.contains("9999-11-30"));
 }
 
 QTEST_GUILESS_MAIN(TestCliLedger)

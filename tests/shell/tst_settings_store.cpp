@@ -2,6 +2,7 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,6 +61,8 @@ private slots:
     void customListLayout();
     void interruptedWriteLeavesOldFile();
     void unwritableFolderKeepsOldFile();
+    void numbersAndListsAreBounded();
+    void shortWriteKeepsOldFileAndIsReported();
 };
 
 void TestSettingsStore::pathAddressing()
@@ -315,6 +318,46 @@ void TestSettingsStore::unwritableFolderKeepsOldFile()
     QVERIFY(!store.Flush());
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(readAll(name), QByteArray("[DM]\nlaunches=3\n"));
+}
+
+void TestSettingsStore::numbersAndListsAreBounded()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(name, "[Backup]\nHistories=2147483647\nSmall=-2147483648\n"
+                   "[DBFiles]\nCount=2000000000\n[L]\nCount=-7\n");
+    SettingsStore store(name);
+    QCOMPARE(store.ReadInteger(QStringLiteral("Backup\\Histories"), 3, 0, 20), 20);
+    QCOMPARE(store.ReadInteger(QStringLiteral("Backup\\Small"), 3, 0, 20), 0);
+    QCOMPARE(store.ReadInteger(QStringLiteral("Backup\\Missing"), 3, 0, 20), 3);
+    // A count no list reaches is read as the largest list, at once.
+    int items = 0;
+    QCOMPARE(store.ReadList(QStringLiteral("DBFiles"),
+                            [&](const SettingsStore &, int, const QString &) { ++items; }),
+             SettingsStore::MaxListCount);
+    QCOMPARE(items, SettingsStore::MaxListCount);
+    QVERIFY(store.ReadStringList(QStringLiteral("L")).isEmpty());
+}
+
+void TestSettingsStore::shortWriteKeepsOldFileAndIsReported()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("s.ini"));
+    writeAll(name, "[DM]\nlaunches=3\n");
+    SettingsStore store(name);
+    store.AutoFlush = false;
+    store.WriteString(QStringLiteral("Big"), QString(64 * 1024, QLatin1Char('b')));
+    {
+        // The disk takes only part of the new file.
+        FileSizeLimit limit(4096);
+        QVERIFY(!store.Flush());
+    }
+    QVERIFY(store.WriteFailed());
+    QVERIFY2(store.LastError().contains(QLatin1String("too large")), qPrintable(store.LastError()));
+    QCOMPARE(readAll(name), QByteArray("[DM]\nlaunches=3\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("s.ini")});
+    QVERIFY(store.Flush());
+    QVERIFY(store.LastError().isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -372,7 +372,8 @@ void TestBackup::leftoverTemporariesAreRemoved()
     backups->ReadBackupSettings(false);
     QDir().mkpath(backupFolder);
     // What a killed copy leaves: a full-size temporary that nothing holds any more.
-    const QString stale = backupFolder + QStringLiteral("home_backup_20200101_080000.pnrc.a1B2c3.part");
+    const QString stale =
+        backupFolder + QStringLiteral("home_backup_20200101_080000.pnrc.a1B2c3.part");
     QVERIFY(WritePatternFile(stale, 5000));
     const QString foreign = backupFolder + QStringLiteral("notes.txt.x.part");
     QVERIFY(WritePatternFile(foreign, 10));
@@ -463,8 +464,10 @@ void TestBackup::restoreNeverDeletesAFileLeftAside()
     QVERIFY(WritePatternFile(copy, 4096, 'c'));
     QVERIFY(BackupStore::RestoreDatabase(copy, file.FFileName, {}));
     bool found = false;
-    for (const QString &name : QDir(QFileInfo(file.FFileName).absolutePath()).entryList(QDir::Files))
-        found = found || contents(QFileInfo(file.FFileName).absolutePath() + QLatin1Char('/') + name) == asideData;
+    for (const QString &name :
+         QDir(QFileInfo(file.FFileName).absolutePath()).entryList(QDir::Files))
+        found = found || contents(QFileInfo(file.FFileName).absolutePath() + QLatin1Char('/') +
+                                  name) == asideData;
     QVERIFY(found);
 }
 

@@ -1,8 +1,10 @@
+#include "data/data_module.h"
 #include "i18n/language_menu.h"
 #include "ledger/category_store.h"
+#include "ledger/transaction_store.h"
+#include "shell/date_utils.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "data/data_module.h"
 #include "store/file_ops.h"
 #include "test_support.h"
 
@@ -57,6 +59,8 @@ private slots:
     void backupAndRestoreOfProtectedCopy();
     void shutdownBacksUpOnlyAChangedFile();
     void namesFollowTheLanguage();
+    void foreignDatabaseIsNotOpened();
+    void interruptedRestoreIsPutBackAtStart();
 };
 
 void TestBudgetFileStore::firstStartCreatesStandardFile()
@@ -390,6 +394,58 @@ void TestBudgetFileStore::namesFollowTheLanguage()
     QCOMPARE(dm.ScheduleTypes.GetScheduleNameById(4), QStringLiteral("Monatlich"));
     QCOMPARE(dm.Categories().AddNewCategory().FName, QStringLiteral("Neu..."));
     SwitchLanguage(Translator(), *dm.Settings(), NoTranslationCode);
+}
+
+void TestBudgetFileStore::foreignDatabaseIsNotOpened()
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("songs.pnrc"));
+    {
+        TSqlConnection c;
+        c.Open(path, QString(), TSqlConnection::OpenMode::CreateIfMissing);
+        c.Execute(QStringLiteral("CREATE TABLE songs (id INTEGER PRIMARY KEY, title TEXT)"));
+    }
+    const QByteArray before = contents(path);
+    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    auto &store = dm.BudgetFileStore();
+    store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Songs"));
+    ScriptedPrompts prompts;
+    dm.LoadDatabase();
+    QVERIFY(!dm.CheckConnection());
+    QCOMPARE(prompts.shown.size(), 1);
+    QVERIFY(prompts.shown.first().text.contains(QLatin1String("another program")));
+    QCOMPARE(contents(path), before);
+}
+
+void TestBudgetFileStore::interruptedRestoreIsPutBackAtStart()
+{
+    // A restore killed between its two moves left the only copy aside and nothing at the path:
+    // the next start puts it back instead of making an empty budget there.
+    TestHome home;
+    ScriptedPrompts prompts;
+    QString path;
+    {
+        Tdm dm;
+        dm.DataModuleCreate();
+        path = dm.GetDBFileName();
+        TTransaction t;
+        t.FDate = DateToDouble(QDate(2024, 3, 1));
+        t.FTransactionType = 1;
+        t.FAmountOut = 12;
+        QVERIFY(dm.Transactions().AddTransactionToDB(t) > 0);
+        dm.DBConnectionClose();
+    }
+    QVERIFY(QFile::rename(path, FileOps::TildeName(path)));
+    Tdm dm;
+    dm.DataModuleCreate();
+    QCOMPARE(dm.GetDBFileName(), path);
+    QVERIFY(dm.CheckConnection());
+    QCOMPARE(dm.GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 1);
+    QVERIFY(!QFile::exists(FileOps::TildeName(path)));
+    bool told = false;
+    for (const auto &shown : prompts.shown)
+        told = told || shown.text.contains(QLatin1String("interrupted"));
+    QVERIFY(told);
 }
 
 QTEST_GUILESS_MAIN(TestBudgetFileStore)

@@ -97,14 +97,18 @@ qint64 TestConcurrency::count(const QString &sql)
 
 void TestConcurrency::twoApproversStoreEachOccurrenceOnce()
 {
-    const QString approve = QStringLiteral(PENRICOT_CLI " ") + approveArgs(file).join(QLatin1Char(' '));
+    const QString approve =
+        QStringLiteral(PENRICOT_CLI " ") + approveArgs(file).join(QLatin1Char(' '));
     for (int trial = 0; trial < 5; ++trial) {
         f->dm->DBConnectionOpen();
         f->dm->Connection().Execute(QStringLiteral("DELETE FROM transactions"));
-        f->dm->Connection().Execute(QStringLiteral("UPDATE schedule SET tnext='2024-01-10' WHERE stype=4"));
-        f->dm->Connection().Execute(QStringLiteral("UPDATE schedule SET tnext='2024-01-01' WHERE stype=0"));
+        f->dm->Connection().Execute(
+            QStringLiteral("UPDATE schedule SET tnext='2024-01-10' WHERE stype=4"));
+        f->dm->Connection().Execute(
+            QStringLiteral("UPDATE schedule SET tnext='2024-01-01' WHERE stype=0"));
         f->dm->DBConnectionClose();
-        const auto results = runTogether({{QStringLiteral("-c"), approve}, {QStringLiteral("-c"), approve}});
+        const auto results =
+            runTogether({{QStringLiteral("-c"), approve}, {QStringLiteral("-c"), approve}});
         for (const Finished &r : results)
             QVERIFY2(r.exitCode == 0, r.err.constData());
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM transactions")), 6 + 167);
@@ -145,8 +149,9 @@ void TestConcurrency::manyWritersAllSucceed()
     constexpr int addsEach = 12;
     const QString add = QStringLiteral(PENRICOT_CLI " add ") + shellQuote(file) +
                         QStringLiteral(" --date 2024-03-01 --type expense --amount 1");
-    const QString loop =
-        QStringLiteral("for i in $(seq %1); do %2 >/dev/null || exit 1; done").arg(addsEach).arg(add);
+    const QString loop = QStringLiteral("for i in $(seq %1); do %2 >/dev/null || exit 1; done")
+                             .arg(addsEach)
+                             .arg(add);
     std::vector<QStringList> commands(writers, QStringList{QStringLiteral("-c"), loop});
     for (const Finished &r : runTogether(commands)) {
         QVERIFY2(r.exitCode == 0, r.err.constData());
@@ -161,11 +166,11 @@ void TestConcurrency::fileLockedTooLongIsInUse()
     TSqlConnection holder;
     holder.Open(file, QString());
     holder.Execute(QStringLiteral("BEGIN EXCLUSIVE"));
-    const ProcessRun run = RunProcess(
-        QStringLiteral(PENRICOT_CLI),
-        {QStringLiteral("add"), file, QStringLiteral("--date"), QStringLiteral("2024-03-01"),
-         QStringLiteral("--type"), QStringLiteral("expense"), QStringLiteral("--amount"),
-         QStringLiteral("1")});
+    const ProcessRun run =
+        RunProcess(QStringLiteral(PENRICOT_CLI),
+                   {QStringLiteral("add"), file, QStringLiteral("--date"),
+                    QStringLiteral("2024-03-01"), QStringLiteral("--type"),
+                    QStringLiteral("expense"), QStringLiteral("--amount"), QStringLiteral("1")});
     holder.Execute(QStringLiteral("ROLLBACK"));
     holder.Close();
     QCOMPARE(run.exitCode, 1);

@@ -23,11 +23,10 @@
 
 namespace {
 
-const QStringList WriteCalls{QStringLiteral("pwrite64"), QStringLiteral("write"),
-                             QStringLiteral("fsync"),    QStringLiteral("fdatasync"),
-                             QStringLiteral("rename"),   QStringLiteral("renameat2"),
-                             QStringLiteral("link"),     QStringLiteral("unlink"),
-                             QStringLiteral("ftruncate")};
+const QStringList WriteCalls{
+    QStringLiteral("pwrite64"),  QStringLiteral("write"),  QStringLiteral("fsync"),
+    QStringLiteral("fdatasync"), QStringLiteral("rename"), QStringLiteral("renameat2"),
+    QStringLiteral("link"),      QStringLiteral("unlink"), QStringLiteral("ftruncate")};
 constexpr int PointsPerCall = 10;
 
 QString strace()
@@ -39,13 +38,13 @@ QString strace()
 int countCalls(const QString &call, const QStringList &args, const QByteArray &input,
                const QString &log)
 {
-    const ProcessRun run = RunProcess(strace(),
-                                      QStringList{QStringLiteral("-f"), QStringLiteral("-qq"),
-                                                  QStringLiteral("-o"), log,
-                                                  QStringLiteral("-e"), QStringLiteral("trace=") + call,
-                                                  QStringLiteral("--"), QStringLiteral(PENRICOT_CLI)} +
-                                          args,
-                                      input);
+    const ProcessRun run =
+        RunProcess(strace(),
+                   QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                               log, QStringLiteral("-e"), QStringLiteral("trace=") + call,
+                               QStringLiteral("--"), QStringLiteral(PENRICOT_CLI)} +
+                       args,
+                   input);
     if (run.exitCode != 0)
         return -1;
     QFile f(log);
@@ -62,15 +61,15 @@ int countCalls(const QString &call, const QStringList &args, const QByteArray &i
 // Runs the command killed on entering the n-th call; true when it really died.
 bool runKilled(const QString &call, int n, const QStringList &args, const QByteArray &input)
 {
-    const ProcessRun run = RunProcess(
-        strace(),
-        QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                    QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                    QStringLiteral("trace=") + call, QStringLiteral("-e"),
-                    QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(n),
-                    QStringLiteral("--"), QStringLiteral(PENRICOT_CLI)} +
-            args,
-        input);
+    const ProcessRun run =
+        RunProcess(strace(),
+                   QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                               QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                               QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                               QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(n),
+                               QStringLiteral("--"), QStringLiteral(PENRICOT_CLI)} +
+                       args,
+                   input);
     return run.exitCode != 0;
 }
 
@@ -171,7 +170,7 @@ private:
     void makeBudget(const QString &file, int transactions);
 
     std::unique_ptr<TestHome> home;
-    QString work;     // the folder the commands work in
+    QString work;      // the folder the commands work in
     QString template_; // what each run starts from
     QString file;
     int kills = 0;
@@ -182,9 +181,9 @@ void TestCrashInjection::initTestCase()
     if (strace().isEmpty())
         QSKIP("strace is not installed: the crash injection needs it (scripts/dev.sh installs it)");
     // Some containers refuse ptrace.
-    const ProcessRun probe = RunProcess(strace(), {QStringLiteral("-qq"), QStringLiteral("-o"),
-                                                   QStringLiteral("/dev/null"),
-                                                   QStringLiteral("true")});
+    const ProcessRun probe =
+        RunProcess(strace(), {QStringLiteral("-qq"), QStringLiteral("-o"),
+                              QStringLiteral("/dev/null"), QStringLiteral("true")});
     if (probe.exitCode != 0)
         QSKIP("strace cannot trace here (ptrace refused)");
 }
@@ -222,10 +221,10 @@ void TestCrashInjection::makeBudget(const QString &path, int transactions)
 }
 
 void TestCrashInjection::killEverywhere(const std::function<void()> &prepare,
-                                         const QStringList &args,
-                                         const std::function<QByteArray()> &input,
-                                         const std::function<void(const QString &)> &afterKill,
-                                         const std::function<void(const QString &)> &afterRerun)
+                                        const QStringList &args,
+                                        const std::function<QByteArray()> &input,
+                                        const std::function<void(const QString &)> &afterKill,
+                                        const std::function<void(const QString &)> &afterRerun)
 {
     const QString log = home->file(QStringLiteral("calls.log"));
     for (const QString &call : WriteCalls) {
@@ -241,8 +240,8 @@ void TestCrashInjection::killEverywhere(const std::function<void()> &prepare,
             if (QTest::currentTestFailed())
                 return;
             const ProcessRun again = RunProcess(QStringLiteral(PENRICOT_CLI), args, input());
-            QVERIFY2(again.exitCode == 0, qPrintable(where + QLatin1Char(' ') +
-                                                     QString::fromUtf8(again.err)));
+            QVERIFY2(again.exitCode == 0,
+                     qPrintable(where + QLatin1Char(' ') + QString::fromUtf8(again.err)));
             afterRerun(where);
             if (QTest::currentTestFailed())
                 return;
@@ -255,19 +254,18 @@ void TestCrashInjection::killEverywhere(const std::function<void()> &prepare,
 void TestCrashInjection::add()
 {
     makeBudget(template_ + QStringLiteral("/home.pnrc"), 5);
-    const QStringList args{QStringLiteral("add"),    file,
-                           QStringLiteral("--date"), QStringLiteral("2024-03-01"),
-                           QStringLiteral("--type"), QStringLiteral("expense"),
+    const QStringList args{QStringLiteral("add"),      file,
+                           QStringLiteral("--date"),   QStringLiteral("2024-03-01"),
+                           QStringLiteral("--type"),   QStringLiteral("expense"),
                            QStringLiteral("--amount"), QStringLiteral("1.25")};
     qint64 afterKill = 0;
-    killEverywhere([&] { copyFolder(template_, work); }, args, [] { return QByteArray(); },
-                   [&](const QString &where) {
-                       afterKill = rows(file);
-                       QVERIFY2(afterKill == 5 || afterKill == 6, qPrintable(where));
-                   },
-                   [&](const QString &where) {
-                       QVERIFY2(rows(file) == afterKill + 1, qPrintable(where));
-                   });
+    killEverywhere(
+        [&] { copyFolder(template_, work); }, args, [] { return QByteArray(); },
+        [&](const QString &where) {
+            afterKill = rows(file);
+            QVERIFY2(afterKill == 5 || afterKill == 6, qPrintable(where));
+        },
+        [&](const QString &where) { QVERIFY2(rows(file) == afterKill + 1, qPrintable(where)); });
 }
 
 void TestCrashInjection::approve()
@@ -323,7 +321,8 @@ void TestCrashInjection::backup()
         // Two earlier backups, made by an earlier run.
         QDir().mkpath(backups);
         for (const char *stamp : {"20240101_100000", "20240102_100000"}) {
-            const QString name = backups + QStringLiteral("/home_backup_%1.pnrc").arg(QLatin1String(stamp));
+            const QString name =
+                backups + QStringLiteral("/home_backup_%1.pnrc").arg(QLatin1String(stamp));
             QFile::copy(file, name);
         }
         SettingsStore settings(config + QStringLiteral("/penricot/penricot.ini"));
@@ -346,13 +345,18 @@ void TestCrashInjection::backup()
             return;
         QVERIFY2(listed.size() <= 3, qPrintable(where));
         QVERIFY2(QFileInfo::exists(listed.last()), qPrintable(where));
+        // No temporary settings file of a killed run is left.
+        QVERIFY2(filesIn(config + QStringLiteral("/penricot"), QStringLiteral("penricot.ini.*"))
+                     .isEmpty(),
+                 qPrintable(where));
         // Nothing unlisted and no temporary copy is left in the folder.
         for (const QString &copy : filesIn(backups, QStringLiteral("*")))
             QVERIFY2(listed.contains(copy), qPrintable(where + QLatin1Char(' ') + copy));
     };
-    killEverywhere(prepare, {QStringLiteral("backup"), file}, [] { return QByteArray(); },
-                   [&](const QString &where) { check(where, false); },
-                   [&](const QString &where) { check(where, true); });
+    killEverywhere(
+        prepare, {QStringLiteral("backup"), file}, [] { return QByteArray(); },
+        [&](const QString &where) { check(where, false); },
+        [&](const QString &where) { check(where, true); });
 }
 
 void TestCrashInjection::restore()
@@ -369,10 +373,11 @@ void TestCrashInjection::restore()
     // trash.
     const auto oldOneKept = [&](const QString &where) {
         int found = 0;
-        for (const QString &f : filesIn(work, QStringLiteral("*")) + filesIn(trash, QStringLiteral("*")))
+        for (const QString &f :
+             filesIn(work, QStringLiteral("*")) + filesIn(trash, QStringLiteral("*")))
             if (!f.endsWith(QLatin1String("-journal")) && !f.endsWith(QLatin1String(".part")) &&
-                !f.endsWith(QLatin1String(".trashinfo")) &&
-                !f.endsWith(QLatin1String(".~nrc_")) && rows(f) == 5)
+                !f.endsWith(QLatin1String(".trashinfo")) && !f.endsWith(QLatin1String(".~nrc_")) &&
+                rows(f) == 5)
                 ++found;
         QVERIFY2(found >= 1, qPrintable(where));
     };
@@ -380,8 +385,8 @@ void TestCrashInjection::restore()
         prepare, {QStringLiteral("restore"), copy, file}, [] { return QByteArray(); },
         [&](const QString &where) {
             // The next opening puts back a file a killed restore left aside.
-            const ProcessRun open = RunProcess(QStringLiteral(PENRICOT_CLI),
-                                               {QStringLiteral("due"), file});
+            const ProcessRun open =
+                RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("due"), file});
             QVERIFY2(open.exitCode == 0, qPrintable(where + QString::fromUtf8(open.err)));
             const qint64 n = rows(file);
             QVERIFY2(n == 5 || n == 3, qPrintable(where));
@@ -420,19 +425,16 @@ void TestCrashInjection::schemaUpgrade()
         QVERIFY2(readBack(file, QStringLiteral("SELECT count(*) FROM categories")) == 40,
                  qPrintable(where));
         // One transaction: both changes are made, or neither.
-        const bool stamp = !columnType(file, QStringLiteral("transactions"),
-                                       QStringLiteral("stamp"))
-                                .isEmpty();
-        const bool narrow =
-            columnType(file, QStringLiteral("categories"), QStringLiteral("name")) ==
-            QLatin1String("TEXT(31)");
+        const bool stamp =
+            !columnType(file, QStringLiteral("transactions"), QStringLiteral("stamp")).isEmpty();
+        const bool narrow = columnType(file, QStringLiteral("categories"),
+                                       QStringLiteral("name")) == QLatin1String("TEXT(31)");
         QVERIFY2(stamp == narrow, qPrintable(where));
         if (complete)
             QVERIFY2(stamp, qPrintable(where));
     };
     killEverywhere([&] { copyFolder(template_, work); }, {QStringLiteral("check"), file},
-                   [] { return QByteArray(); },
-                   [&](const QString &where) { layout(where, false); },
+                   [] { return QByteArray(); }, [&](const QString &where) { layout(where, false); },
                    [&](const QString &where) { layout(where, true); });
 }
 
@@ -451,17 +453,19 @@ void TestCrashInjection::passwordChange()
         }
     };
     const auto check = [&](const QString &where, bool complete) {
-        QVERIFY2(filesIn(work, QStringLiteral("*.part")).isEmpty() || !complete,
-                 qPrintable(where));
+        QVERIFY2(filesIn(work, QStringLiteral("*.part")).isEmpty() || !complete, qPrintable(where));
         const QString password = currentPassword();
         QVERIFY2(rows(file, password) == 5, qPrintable(where));
         if (complete)
             QVERIFY2(password == secret, qPrintable(where));
     };
-    killEverywhere([&] { copyFolder(template_, work); }, {QStringLiteral("password"), file},
-                   [&] { return (currentPassword() + QLatin1Char('\n') + secret + QLatin1Char('\n')).toUtf8(); },
-                   [&](const QString &where) { check(where, false); },
-                   [&](const QString &where) { check(where, true); });
+    killEverywhere(
+        [&] { copyFolder(template_, work); }, {QStringLiteral("password"), file},
+        [&] {
+            return (currentPassword() + QLatin1Char('\n') + secret + QLatin1Char('\n')).toUtf8();
+        },
+        [&](const QString &where) { check(where, false); },
+        [&](const QString &where) { check(where, true); });
 }
 
 void TestCrashInjection::restoreAfterACrashLeftAJournal()
@@ -470,9 +474,9 @@ void TestCrashInjection::restoreAfterACrashLeftAJournal()
     makeBudget(file, 60);
     const QString copy = home->file(QStringLiteral("copy.pnrc"));
     makeBudget(copy, 3);
-    const QStringList addArgs{QStringLiteral("add"),    file,
-                              QStringLiteral("--date"), QStringLiteral("2024-03-01"),
-                              QStringLiteral("--type"), QStringLiteral("expense"),
+    const QStringList addArgs{QStringLiteral("add"),      file,
+                              QStringLiteral("--date"),   QStringLiteral("2024-03-01"),
+                              QStringLiteral("--type"),   QStringLiteral("expense"),
                               QStringLiteral("--amount"), QStringLiteral("1")};
     const int writes = countCalls(QStringLiteral("pwrite64"), addArgs, {},
                                   home->file(QStringLiteral("calls.log")));
@@ -544,7 +548,8 @@ void TestCrashInjection::restoreWhoseFinalMoveFailsPutsTheFileBack()
     QVERIFY2(run.err.contains("not restored"), run.err.constData());
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
-    QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("home.pnrc")});
+    QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("home.pnrc")});
 }
 
 QTEST_GUILESS_MAIN(TestCrashInjection)

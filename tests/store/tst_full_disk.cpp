@@ -22,9 +22,10 @@ namespace {
 
 QStringList addArgs(const QString &file)
 {
-    return {QStringLiteral("add"),  file, QStringLiteral("--date"), QStringLiteral("2024-03-01"),
-            QStringLiteral("--type"), QStringLiteral("expense"), QStringLiteral("--amount"),
-            QStringLiteral("1")};
+    return {QStringLiteral("add"),      file,
+            QStringLiteral("--date"),   QStringLiteral("2024-03-01"),
+            QStringLiteral("--type"),   QStringLiteral("expense"),
+            QStringLiteral("--amount"), QStringLiteral("1")};
 }
 
 QByteArray bytesOf(const QString &file)
@@ -159,11 +160,13 @@ void TestFullDisk::newFileOnANearlyFullDiskLeavesNothing()
 {
     fill(disk, 6 * 1024);
     const QString file = disk + QStringLiteral("/new.pnrc");
-    const ProcessRun run = RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("check"), file});
+    const ProcessRun run =
+        RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("check"), file});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("cannot be created"), run.err.constData());
     // No half-made file: only the filler is on the disk.
-    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("filler")});
 }
 
 void TestFullDisk::backupToAFullDiskIsReported()
@@ -180,7 +183,8 @@ void TestFullDisk::backupToAFullDiskIsReported()
         RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("backup"), file});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("No space left"), run.err.constData());
-    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("filler")});
     SettingsStore settings(GetSettingsFileName());
     QVERIFY(settings.ReadStringList(Ini::BackupHistoryList + QStringLiteral("budget")).isEmpty());
 }
@@ -232,8 +236,8 @@ void TestFullDisk::readOnlyFileIsReadNotWritten()
     const QString file = disk + QStringLiteral("/budget.pnrc");
     QCOMPARE(RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("check"), file}).exitCode, 0);
     QCOMPARE(RunProcess(QStringLiteral(PENRICOT_CLI), addArgs(file)).exitCode, 0);
-    QVERIFY(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr,
-                    MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+    QVERIFY(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                    nullptr) == 0);
     const ProcessRun totals = RunProcess(
         QStringLiteral(PENRICOT_CLI),
         {QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2024-03")});
@@ -282,11 +286,11 @@ void TestFullDisk::notARegularFile()
     // Restoring over it is refused too: a restore replaces a budget file, nothing else.
     const QString copy = home->file(QStringLiteral("copy.pnrc"));
     QCOMPARE(RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("check"), copy}).exitCode, 0);
-    const ProcessRun restore =
-        RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("restore"), copy, path}, {}, 20000);
+    const ProcessRun restore = RunProcess(QStringLiteral(PENRICOT_CLI),
+                                          {QStringLiteral("restore"), copy, path}, {}, 20000);
     QCOMPARE(restore.exitCode, 1);
     QVERIFY2(restore.err.contains(kind == QLatin1String("folder") ? "is a folder"
-                                                                   : "not a regular file"),
+                                                                  : "not a regular file"),
              restore.err.constData());
     QVERIFY(QFileInfo(path).exists());
 }

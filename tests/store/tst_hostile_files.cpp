@@ -85,7 +85,8 @@ void TestHostileFiles::refusedOrHarmless_data()
     QTest::newRow("trigger deleting rows")
         << QByteArray("CREATE TRIGGER wipe AFTER UPDATE ON schedule BEGIN "
                       "DELETE FROM transactions; END;")
-        << "approve" << "trigger";
+        << "approve"
+        << "trigger";
     QTest::newRow("endless trigger")
         << QByteArray("PRAGMA recursive_triggers = 1; "
                       "CREATE TRIGGER again AFTER INSERT ON transactions BEGIN "
@@ -96,9 +97,11 @@ void TestHostileFiles::refusedOrHarmless_data()
                       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
                       "SELECT x AS catid, 'c' AS name, 1 AS typeid, NULL AS groupname, "
                       "NULL AS backcolor, 0 AS hidden FROM n;")
-        << "totals" << "view";
-    QTest::newRow("view of its own") << QByteArray("CREATE VIEW spy AS SELECT * FROM transactions;")
-                                     << "totals" << "view";
+        << "totals"
+        << "view";
+    QTest::newRow("view of its own")
+        << QByteArray("CREATE VIEW spy AS SELECT * FROM transactions;") << "totals"
+        << "view";
     QTest::newRow("unknown function in a CHECK clause")
         << QByteArray("DROP TABLE catimle; CREATE TABLE catimle (cilid INTEGER PRIMARY KEY "
                       "AUTOINCREMENT, pattern TEXT(255), catid INTEGER, "
@@ -111,12 +114,14 @@ void TestHostileFiles::refusedOrHarmless_data()
     QTest::newRow("huge text in a category name")
         << QByteArray("INSERT INTO categories (name, typeid) VALUES (printf('%.*c', 50000000, "
                       "'x'), 1);")
-        << "totals" << "too large";
+        << "totals"
+        << "too large";
     QTest::newRow("expression index")
         << QByteArray("CREATE INDEX odd ON transactions (length(hex(zeroblob(notes))));") << AddOne
         << "expressions of its own";
     QTest::newRow("surplus table of its own (kept, harmless)")
-        << QByteArray("CREATE TABLE notes_of_mine (x TEXT); INSERT INTO notes_of_mine VALUES ('a');")
+        << QByteArray(
+               "CREATE TABLE notes_of_mine (x TEXT); INSERT INTO notes_of_mine VALUES ('a');")
         << AddOne << QString();
 }
 
@@ -138,15 +143,17 @@ void TestHostileFiles::refusedOrHarmless()
     else if (command == QLatin1String("totals"))
         args << QStringLiteral("--month") << QStringLiteral("2024-03");
     else
-        args << QStringLiteral("--all") << QStringLiteral("--today") << QStringLiteral("2024-03-15");
+        args << QStringLiteral("--all") << QStringLiteral("--today")
+             << QStringLiteral("2024-03-15");
     QElapsedTimer clock;
     clock.start();
     const ProcessRun run = cli(args);
     QVERIFY2(clock.elapsed() < 20000, "the command must not hang on the file");
     if (refusal.isEmpty()) {
         QVERIFY2(run.exitCode == 0, run.err.constData());
-        QCOMPARE(QJsonDocument::fromJson(run.out).object().value(QStringLiteral("amount")).toString(),
-                 QStringLiteral("1.00"));
+        QCOMPARE(
+            QJsonDocument::fromJson(run.out).object().value(QStringLiteral("amount")).toString(),
+            QStringLiteral("1.00"));
         return;
     }
     QVERIFY2(run.exitCode == 1, run.err.constData());

@@ -79,6 +79,7 @@ private slots:
     void exportCopiesTheDatabase_data();
     void exportCopiesTheDatabase();
     void exportRefusesAnExistingTarget();
+    void onlyDeclaredStoredCodeRuns();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -480,8 +481,8 @@ void TestSqlEngine::fileLeftByACrashIsRecovered()
     writer.Open(file, password);
     writer.Execute(QStringLiteral("PRAGMA cache_size = 2")); // changed pages reach the file early
     TSqlTransaction tx(writer);
-    writer.Execute(
-        QStringLiteral("UPDATE notes SET body = 'half written ' || body || body || body || body || body"));
+    writer.Execute(QStringLiteral(
+        "UPDATE notes SET body = 'half written ' || body || body || body || body || body"));
     QVERIFY(QFile::exists(file + QStringLiteral("-journal")));
     QVERIFY(fileBytes(file) != before); // the file itself is half written
     QVERIFY(QFile::copy(file, crashed));
@@ -550,6 +551,41 @@ void TestSqlEngine::exportRefusesAnExistingTarget()
     QCOMPARE(fileBytes(target), QByteArray("keep me"));
     // The connection goes on working.
     QCOMPARE(queryOne(c, QStringLiteral("SELECT count(*) FROM notes")).toLongLong(), 2);
+}
+
+void TestSqlEngine::onlyDeclaredStoredCodeRuns()
+{
+    const QString file = path(QStringLiteral("own.pnrc"));
+    makeNotesFile(file, QString(), 1);
+    const QString own =
+        QStringLiteral("CREATE TRIGGER penricot_mark AFTER INSERT ON notes BEGIN "
+                       "UPDATE notes SET body = body || '+' WHERE id = new.id; END");
+    {
+        TSqlConnection c;
+        c.Open(file, QString());
+        c.Execute(own);
+    }
+    {
+        // A trigger the program did not declare: the file is refused.
+        TSqlConnection c;
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, c.Open(file, QString()));
+        QCOMPARE(c.lastOpenError(), TDatabaseError::Kind::Untrusted);
+    }
+    TSqlConnection::RegisterOwnStoredCode(QStringLiteral("penricot_mark"), own);
+    {
+        TSqlConnection c;
+        c.Open(file, QString());
+        c.Execute(QStringLiteral("INSERT INTO notes (body) VALUES ('x')"));
+        QCOMPARE(
+            queryOne(c, QStringLiteral("SELECT body FROM notes WHERE body LIKE 'x%'")).toString(),
+            QStringLiteral("x+"));
+        // The same name with other code is someone else's.
+        c.Execute(QStringLiteral("DROP TRIGGER penricot_mark"));
+        c.Execute(QStringLiteral("CREATE TRIGGER penricot_mark AFTER INSERT ON notes BEGIN "
+                                 "DELETE FROM notes; END"));
+    }
+    TSqlConnection c;
+    QVERIFY_THROWS_EXCEPTION(TDatabaseError, c.Open(file, QString()));
 }
 
 QTEST_GUILESS_MAIN(TestSqlEngine)
