@@ -4,6 +4,7 @@
 
 #include "import/date_helper.h"
 #include "import/import_parser.h"
+#include "import/statement_format.h"
 #include "import/statement_text.h"
 #include "import/utils_csv.h"
 #include "shell/date_utils.h"
@@ -125,7 +126,15 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
     };
     int result = 0;
     bool mapFailed = false;
-    if (extension == QLatin1String("CSV")) {
+    // The lines view the text, which stays alive for the whole reading.
+    QString text = ReadStatementText(fileName);
+    const StatementFormat format = DetectStatementFormat(extension, text);
+    if (format == StatementFormat::Unknown) {
+        err << "penricot-cli: " << UnknownStatementMessage(fileName) << '\n';
+        return 1;
+    }
+    if (format == StatementFormat::CSV) {
+        text.clear(); // the mapping opens the file as a table
         TCSVConfigProvider provider = [&](const QString &path) {
             TCSVConfig config;
             std::shared_ptr<TCSVTable> table = OpenCSVTable(path, spec.separator);
@@ -137,18 +146,17 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
             config.complete = true;
             return config;
         };
-        result = ImportCSVFile(fileName, extension, layout == QLatin1String("d/m/y") ? 1 : 0,
-                               provider, reset, item, TLoadCallback());
+        result = ImportCSVFile(fileName, StatementFormatExtension(format),
+                               layout == QLatin1String("d/m/y") ? 1 : 0, provider, reset, item,
+                               TLoadCallback());
         if (mapFailed) {
             err << "penricot-cli: --csv-map: " << error << '\n';
             return 2;
         }
     } else {
-        // The lines view the text, which stays alive for the whole reading.
-        const QString text = ReadStatementText(fileName);
         const QList<QStringView> lines = SplitStatementLineViews(text);
-        result = ParseStatement(lines, fileName, extension, QString(), layout, reset, item,
-                                TLoadCallback());
+        result = ParseStatement(lines, fileName, StatementFormatExtension(format), QString(),
+                                layout, reset, item, TLoadCallback());
     }
 
     QList<const TParsedAccount *> accounts;

@@ -2,20 +2,23 @@
 
 #include "import/ofx_parser.h"
 #include "import/qif_parser.h"
+#include "import/statement_format.h"
 
 int ParseStatement(const QList<QStringView> &lines, const QString &fileName,
                    const QString &extension, const QString &currency, const QString &dateFormat,
                    const TImportResetCallback &ResetCallback,
                    const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback)
 {
-    static const QStringList ofxFamily = {QStringLiteral("QFX"), QStringLiteral("OFX"),
-                                          QStringLiteral("OFC"), QStringLiteral("QBO"),
-                                          QStringLiteral("ASO")};
-    if (ofxFamily.contains(extension))
+    switch (DetectStatementFormat(extension, lines)) {
+    case StatementFormat::OFX:
         return TOFXParser::ParseStrings(lines, fileName, LoadCallback, ItemCallback);
-    if (extension == QLatin1String("QIF"))
+    case StatementFormat::QIF:
         return TQIFParser::ParseStrings(lines, fileName, LoadCallback, ItemCallback, ResetCallback,
                                         dateFormat, currency);
+    case StatementFormat::CSV:
+    case StatementFormat::Unknown:
+        break;
+    }
     return 0;
 }
 
