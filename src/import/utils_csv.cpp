@@ -412,8 +412,9 @@ QString amountCore(QStringView text, int &sign)
     QString plain;
     plain.reserve(text.size());
     for (const QChar c : text) {
-        if (c.category() == QChar::Other_Format)
-            continue; // right-to-left and other invisible marks
+        // Right-to-left and other invisible marks, and currency symbols wherever they stand.
+        if (c.category() == QChar::Other_Format || c.category() == QChar::Symbol_Currency)
+            continue;
         if (c == QChar(0x2212))
             plain.append(QLatin1Char('-'));
         else if (c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009))
@@ -421,10 +422,7 @@ QString amountCore(QStringView text, int &sign)
         else
             plain.append(c);
     }
-    auto aside = [](QChar c) {
-        return c.isLetter() || c.isSpace() || c.category() == QChar::Symbol_Currency ||
-               c == QLatin1Char('*');
-    };
+    auto aside = [](QChar c) { return c.isLetter() || c.isSpace() || c == QLatin1Char('*'); };
     qsizetype start = 0;
     while (start < plain.size() && aside(plain.at(start)))
         ++start;
@@ -442,7 +440,7 @@ QString amountCore(QStringView text, int &sign)
                  word == QLatin1String("CREDIT"))
             sign = 1;
     }
-    if (after.endsWith(QLatin1Char('-')))
+    if (after.contains(QLatin1Char('-')))
         sign = -1;
     return plain.sliced(start, end - start);
 }
