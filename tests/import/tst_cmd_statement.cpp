@@ -14,6 +14,9 @@ private slots:
     void qifWithRestart();
     void ofx();
     void csvMap();
+    void formatByContent_data();
+    void formatByContent();
+    void unknownFileSaysWhy();
     void badUsage_data();
     void badUsage();
 
@@ -27,7 +30,7 @@ private:
         f.write(bytes);
         return f.fileName();
     }
-    static int run(const QStringList &args, QJsonObject &json)
+    static int run(const QStringList &args, QJsonObject &json, QString *errors = nullptr)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,6 +41,8 @@ private:
         if (!p.waitForFinished(30000))
             return -1;
         json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        if (errors)
+            *errors = QString::fromUtf8(p.readAllStandardError());
         return p.exitCode();
     }
 };
@@ -102,6 +107,51 @@ void TestCmdStatement::csvMap()
     QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("Shop"));
     QCOMPARE(t[QStringLiteral("date")].toString(), QStringLiteral("2020-02-01T00:00:00.000"));
     QCOMPARE(json[QStringLiteral("accounts")].toArray()[0][QStringLiteral("type")].toInt(), 0);
+}
+
+void TestCmdStatement::formatByContent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("ofx saved as xml")
+        << "bank.xml"
+        << QByteArray("OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                      "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20200102<TRNAMT>-8.00"
+                      "<FITID>1</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>"
+                      "</OFX>\n")
+        << -8.0;
+    QTest::newRow("qif saved as txt") << "bank.txt" << QByteArray("!Type:Bank\nD1/2/2020\nT-3\n^\n")
+                                      << -3.0;
+    QTest::newRow("csv saved as xls with a preamble and a semicolon")
+        << "bank.xls"
+        << QByteArray("Account;123\nDate;Description;Amount\n01/02/2020;Shop;-12,50 EUR\n"
+                      "01/03/2020;Pay;100,00 EUR\n")
+        << -12.5;
+}
+
+void TestCmdStatement::formatByContent()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QJsonObject json;
+    QCOMPARE(run({write(name, bytes)}, json), 0);
+    const QJsonObject t = json[QStringLiteral("transactions")].toArray()[0].toObject();
+    QFETCH(double, amount);
+    QCOMPARE(t[QStringLiteral("amountIn")].toDouble() - t[QStringLiteral("amountOut")].toDouble(),
+             amount);
+    QCOMPARE(t[QStringLiteral("issues")].toArray().size(), 0);
+}
+
+void TestCmdStatement::unknownFileSaysWhy()
+{
+    QJsonObject json;
+    QString errors;
+    QCOMPARE(run({write(QStringLiteral("letter.txt"), "Dear bank, thank you.\n")}, json, &errors),
+             1);
+    QVERIFY(json.isEmpty());
+    QVERIFY2(errors.contains(QStringLiteral("letter.txt is not a statement Penricot can read")),
+             qPrintable(errors));
 }
 
 void TestCmdStatement::badUsage_data()
