@@ -87,6 +87,7 @@ bool ApplyRememberedCSVLayout(const SettingsStore *settings, const QString &file
         return false;
     table = mapped;
     remembered.CSVDataset = table;
+    remembered.complete = true;
     config = remembered;
     return true;
 }
