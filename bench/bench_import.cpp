@@ -125,9 +125,10 @@ QByteArray makeBankCsv()
                       "Date;Description;Amount;D/C;Reference\n";
     for (int i = 0; i < transactionCount; ++i) {
         text += QByteArray::number(1 + i % 28) + "." + QByteArray::number(1 + i % 12) + ".2020;";
-        text += "Platba kart\xEC \x8A" "koda " + QByteArray::number(i % 97) + ";" +
-                QByteArray::number(i % 1000) + ",25 CZK;" + (i % 3 ? "D" : "C") + ";" +
-                QByteArray::number(1000000 + i) + "\n";
+        text += "Platba kart\xEC \x8A"
+                "koda " +
+                QByteArray::number(i % 97) + ";" + QByteArray::number(i % 1000) + ",25 CZK;" +
+                (i % 3 ? "D" : "C") + ";" + QByteArray::number(1000000 + i) + "\n";
     }
     return text;
 }

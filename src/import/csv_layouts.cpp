@@ -30,8 +30,8 @@ QString CSVLayoutKey(const TCSVTable &table)
     names.reserve(table.columns.size());
     for (const QString &name : table.columns)
         names.append(name.simplified().toLower());
-    const QByteArray hash = QCryptographicHash::hash(
-        names.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray hash =
+        QCryptographicHash::hash(names.join(QChar(0x1F)).toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(hash.toHex().left(24));
 }
 

@@ -120,7 +120,8 @@ bool fitsLayout(QStringView layout, const QStringView (&parts)[3], QDate &date)
 
 const QStringList &TDateHelper::GetDefaultDateFormats()
 {
-    static const QStringList formats = QStringLiteral("m/d/y,d/m/y,y/m/d,y/d/m,d/y/m").split(QLatin1Char(','));
+    static const QStringList formats =
+        QStringLiteral("m/d/y,d/m/y,y/m/d,y/d/m,d/y/m").split(QLatin1Char(','));
     return formats;
 }
 
@@ -209,8 +210,7 @@ bool TDateHelper::ConvertDate(QStringView input, double &aDate, QString &aDateFo
         text.append(separator ? QChar(QLatin1Char('/')) : c);
     }
     // "14.03.2024." and "2024. 03. 14.": a separator after the last part ends the date.
-    while (text.size() > 1 && text.back() == QLatin1Char('/') &&
-           text.at(text.size() - 2).isDigit())
+    while (text.size() > 1 && text.back() == QLatin1Char('/') && text.at(text.size() - 2).isDigit())
         text.removeLast();
     if (text.size() == 8 && !text.contains(QLatin1Char('/'))) {
         int year = 0;

@@ -230,9 +230,8 @@ void TfmCSVConfig::Translate(quint16 id, const QString &value)
 
 QList<QComboBox *> TfmCSVConfig::columnSelectors() const
 {
-    return {cbDate,         cbAccountNumber, cbCheckNumber, cbAmountIn, cbAmountOut,
-            cbDescription1, cbDescription2,  cbReference,   cbCategory, cbFlag,
-            cbType};
+    return {cbDate,         cbAccountNumber, cbCheckNumber, cbAmountIn, cbAmountOut, cbDescription1,
+            cbDescription2, cbReference,     cbCategory,    cbFlag,     cbType};
 }
 
 QChar TfmCSVConfig::GetFieldSeparator() const
@@ -290,9 +289,8 @@ bool TfmCSVConfig::PrepareView()
         QString error;
         if (!specText.isEmpty() && ParseCSVMapSpec(specText, spec, error)) {
             if (!spec.separator.isNull() && spec.separator != GetFieldSeparator()) {
-                const QString text = spec.separator == QLatin1Char('\t')
-                                         ? QStringLiteral("[Tab]")
-                                         : QString(spec.separator);
+                const QString text = spec.separator == QLatin1Char('\t') ? QStringLiteral("[Tab]")
+                                                                         : QString(spec.separator);
                 const QSignalBlocker block(cbFieldSeparator);
                 if (cbFieldSeparator->findText(text) < 0)
                     cbFieldSeparator->addItem(text);

@@ -174,7 +174,7 @@ bool decodeWithCharset(QByteArrayView bytes, const QByteArray &charset, QString 
 QString decodeUndeclared(QByteArrayView bytes)
 {
     const QByteArray charset = detectedCharset(bytes);
-    static const QByteArrayList western = {"",           "ASCII",      "UTF-8",
+    static const QByteArrayList western = {"",           "ASCII",       "UTF-8",
                                            "ISO-8859-1", "ISO-8859-15", "WINDOWS-1252"};
     QString text;
     if (!western.contains(charset) && decodeWithCharset(bytes, charset, text))

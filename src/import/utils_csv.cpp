@@ -354,14 +354,15 @@ const QHash<QString, int> &flagWords()
     static const QHash<QString, int> words = [] {
         QHash<QString, int> w;
         for (const char *debit :
-             {"D", "DR", "DB", "DEB", "DEBIT", "DEBITS", "DEBET", "DÉBIT", "DEBITO", "DÉBITO",
-              "ADDEBITO", "S", "SOLL", "AF", "CARGO", "O", "OUT", "-", "BELASTUNG", "UTGIFT",
-              "OBCIĄŻENIE", "WITHDRAWAL", "DEBIT/CHARGE"})
+             {"D",         "DR",     "DB",         "DEB",        "DEBIT",       "DEBITS",
+              "DEBET",     "DÉBIT",  "DEBITO",     "DÉBITO",     "ADDEBITO",    "S",
+              "SOLL",      "AF",     "CARGO",      "O",          "OUT",         "-",
+              "BELASTUNG", "UTGIFT", "OBCIĄŻENIE", "WITHDRAWAL", "DEBIT/CHARGE"})
             w.insert(QString::fromUtf8(debit), -1);
         for (const char *credit :
-             {"C", "CR", "CRED", "CREDIT", "CREDITS", "CRÉDIT", "CREDITO", "CRÉDITO", "ACCREDITO",
-              "KREDIT", "H", "HABEN", "BIJ", "ABONO", "I", "IN", "+", "GUTSCHRIFT", "INKOMST",
-              "UZNANIE", "DEPOSIT"})
+             {"C",       "CR",        "CRED",   "CREDIT",     "CREDITS", "CRÉDIT",  "CREDITO",
+              "CRÉDITO", "ACCREDITO", "KREDIT", "H",          "HABEN",   "BIJ",     "ABONO",
+              "I",       "IN",        "+",      "GUTSCHRIFT", "INKOMST", "UZNANIE", "DEPOSIT"})
             w.insert(QString::fromUtf8(credit), 1);
         return w;
     }();
@@ -509,9 +510,9 @@ TCSVConfig PreselectCSVColumns(const TCSVTable &table)
 bool ParseCSVMapSpec(const QString &text, TCSVMapSpec &spec, QString &error)
 {
     static const QStringList keys = {
-        QStringLiteral("sep"),   QStringLiteral("date"),    QStringLiteral("account"),
-        QStringLiteral("check"), QStringLiteral("amount"),  QStringLiteral("credit"),
-        QStringLiteral("debit"), QStringLiteral("payee"),   QStringLiteral("memo"),
+        QStringLiteral("sep"),   QStringLiteral("date"),     QStringLiteral("account"),
+        QStringLiteral("check"), QStringLiteral("amount"),   QStringLiteral("credit"),
+        QStringLiteral("debit"), QStringLiteral("payee"),    QStringLiteral("memo"),
         QStringLiteral("ref"),   QStringLiteral("category"), QStringLiteral("flag"),
         QStringLiteral("type")};
     spec = TCSVMapSpec();
@@ -648,9 +649,9 @@ QString CSVMapSpecText(const TCSVConfig &config, QChar separator)
             items.append(QStringLiteral("sep=") + separator);
     }
     auto add = [&](const char *key, int column) {
-        items.append(QStringLiteral("%1=%2").arg(
-            QLatin1String(key),
-            column >= 0 ? QStringLiteral("#%1").arg(column + 1) : QStringLiteral("none")));
+        items.append(QStringLiteral("%1=%2").arg(QLatin1String(key),
+                                                 column >= 0 ? QStringLiteral("#%1").arg(column + 1)
+                                                             : QStringLiteral("none")));
     };
     add("date", config.DateField);
     add("account", config.AccountField);
@@ -747,8 +748,8 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
         double value = 0;
         QString layout = dates.layout();
         const bool dated =
-            !hasDate || TDateHelper::ConvertDate(cell(*table, row, config.DateField).trimmed(),
-                                                 value, layout);
+            !hasDate ||
+            TDateHelper::ConvertDate(cell(*table, row, config.DateField).trimmed(), value, layout);
         const QStringView amountText = cell(*table, row, config.AmountInField).trimmed();
         const QStringView debitText = config.TwoAmountFields
                                           ? cell(*table, row, config.AmountOutField).trimmed()

@@ -100,8 +100,8 @@ bool TImportReview::ShowFile(const QString &fileName, const TCSVConfigProvider &
         text = ReadStatementText(fileName);
     } catch (const std::exception &e) {
         if (error)
-            *error = QStringLiteral("%1 cannot be read: %2")
-                         .arg(fileName, QString::fromUtf8(e.what()));
+            *error =
+                QStringLiteral("%1 cannot be read: %2").arg(fileName, QString::fromUtf8(e.what()));
         return false;
     }
     Format = DetectStatementFormat(extension, text);

@@ -121,8 +121,8 @@ void TestCmdStatement::formatByContent_data()
                       "<FITID>1</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>"
                       "</OFX>\n")
         << -8.0;
-    QTest::newRow("qif saved as txt") << "bank.txt" << QByteArray("!Type:Bank\nD1/2/2020\nT-3\n^\n")
-                                      << -3.0;
+    QTest::newRow("qif saved as txt")
+        << "bank.txt" << QByteArray("!Type:Bank\nD1/2/2020\nT-3\n^\n") << -3.0;
     QTest::newRow("csv saved as xls with a preamble and a semicolon")
         << "bank.xls"
         << QByteArray("Account;123\nDate;Description;Amount\n01/02/2020;Shop;-12,50 EUR\n"

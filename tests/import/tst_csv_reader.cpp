@@ -408,18 +408,23 @@ void TestCsvReader::separator_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("separator");
-    QTest::newRow("comma") << "Date,Payee,Amount\n1/2/2020,A,1.00\n" << ",";
+    QTest::newRow("comma") << "Date,Payee,Amount\n1/2/2020,A,1.00\n"
+                           << ",";
     QTest::newRow("semicolon with decimal commas")
-        << "Datum;Text;Betrag\n18.09.2017;HOFER;33,87\n19.09.2017;EVN, Strom;14,00\n" << ";";
-    QTest::newRow("tab") << "18.09.2017\tHOFER\t\t33,87\n19.09.2017\tLIDL\t\t1,00\n" << "\t";
+        << "Datum;Text;Betrag\n18.09.2017;HOFER;33,87\n19.09.2017;EVN, Strom;14,00\n"
+        << ";";
+    QTest::newRow("tab") << "18.09.2017\tHOFER\t\t33,87\n19.09.2017\tLIDL\t\t1,00\n"
+                         << "\t";
     QTest::newRow("pipe") << "K|32000|EUR\n| POS|20190311|-89.30|\n| POS|20190311|-9.30|\n"
                           << "|";
-    QTest::newRow("quoted separators do not count")
-        << "\"a;b\",\"c;d\",x\n\"e;f\",\"g;h\",y\n" << ",";
-    QTest::newRow("preamble lines") << "Account details for:,666\nAvailable Balance,\"6,666.66\"\n\n"
-                                       "Date,Value,Description,Out,In\n1/2/2020,1/2/2020,A,1,\n"
-                                    << ",";
-    QTest::newRow("no separator") << "just words\nmore words\n" << "";
+    QTest::newRow("quoted separators do not count") << "\"a;b\",\"c;d\",x\n\"e;f\",\"g;h\",y\n"
+                                                    << ",";
+    QTest::newRow("preamble lines")
+        << "Account details for:,666\nAvailable Balance,\"6,666.66\"\n\n"
+           "Date,Value,Description,Out,In\n1/2/2020,1/2/2020,A,1,\n"
+        << ",";
+    QTest::newRow("no separator") << "just words\nmore words\n"
+                                  << "";
 }
 
 void TestCsvReader::separator()
@@ -474,20 +479,24 @@ void TestCsvReader::flagColumn_data()
     QTest::addColumn<QString>("amount");
     QTest::addColumn<double>("in");
     QTest::addColumn<double>("out");
-    const char *debits[] = {"D", "DR", "Debit", "debet", "S", "Soll", "Débit", "Af", "Cargo",
-                            "Addebito", "O", "-"};
+    const char *debits[] = {"D",     "DR", "Debit", "debet",    "S", "Soll",
+                            "Débit", "Af", "Cargo", "Addebito", "O", "-"};
     for (const char *d : debits)
         QTest::newRow(qPrintable(QStringLiteral("debit %1").arg(QString::fromUtf8(d))))
             << QString::fromUtf8(d) << "12.50" << 0.0 << 12.5;
-    const char *credits[] = {"C", "CR", "Credit", "H", "Haben", "Crédit", "Bij", "Abono",
-                             "Accredito", "I", "+"};
+    const char *credits[] = {"C",   "CR",    "Credit",    "H", "Haben", "Crédit",
+                             "Bij", "Abono", "Accredito", "I", "+"};
     for (const char *c : credits)
         QTest::newRow(qPrintable(QStringLiteral("credit %1").arg(QString::fromUtf8(c))))
             << QString::fromUtf8(c) << "12.50" << 12.5 << 0.0;
-    QTest::newRow("debit over a plus sign") << "D" << "+12.50" << 0.0 << 12.5;
-    QTest::newRow("credit over a minus sign") << "C" << "-12.50" << 12.5 << 0.0;
-    QTest::newRow("unknown flag keeps the sign") << "X" << "-12.50" << 0.0 << 12.5;
-    QTest::newRow("empty flag keeps the sign") << "" << "12.50" << 12.5 << 0.0;
+    QTest::newRow("debit over a plus sign") << "D"
+                                            << "+12.50" << 0.0 << 12.5;
+    QTest::newRow("credit over a minus sign") << "C"
+                                              << "-12.50" << 12.5 << 0.0;
+    QTest::newRow("unknown flag keeps the sign") << "X"
+                                                 << "-12.50" << 0.0 << 12.5;
+    QTest::newRow("empty flag keeps the sign") << ""
+                                               << "12.50" << 12.5 << 0.0;
 }
 
 void TestCsvReader::flagColumn()
@@ -495,8 +504,8 @@ void TestCsvReader::flagColumn()
     QFETCH(QString, flag);
     QFETCH(QString, amount);
     ReaderHarness h;
-    const QByteArray csv = "Date;Payee;Amount;Sign\n01/02/2020;SHOP;" + amount.toUtf8() + ";" +
-                           flag.toUtf8() + "\n";
+    const QByteArray csv =
+        "Date;Payee;Amount;Sign\n01/02/2020;SHOP;" + amount.toUtf8() + ";" + flag.toUtf8() + "\n";
     QCOMPARE(readCsv(h, csv, QStringLiteral("sep=;,amount=Amount,flag=Sign")), 1);
     QTEST(h.at(0).FAmountIn, "in");
     QTEST(h.at(0).FAmountOut, "out");
@@ -508,16 +517,19 @@ void TestCsvReader::flagColumnPreselected_data()
     QTest::addColumn<int>("flag");
     QTest::addColumn<int>("amount");
     QTest::newRow("values of both kinds, no header")
-        << "18.09.2017;HOFER;33,87;O\n19.09.2017;SALARY;900,00;I\n" << 3 << -1;
+        << "18.09.2017;HOFER;33,87;O\n19.09.2017;SALARY;900,00;I\n"
+        << 3 << -1;
     QTest::newRow("named debit/credit column")
-        << "Date,Amount,Debit/Credit\n1/2/2020,5.00,Debit\n1/3/2020,7.00,Debit\n" << 2 << 1;
-    QTest::newRow("soll/haben")
-        << "Buchungstag;Amount;S/H\n01.02.2020;5,00;S\n02.02.2020;7,00;H\n" << 2 << 1;
-    QTest::newRow("af bij") << "Datum,Bedrag,Af Bij\n20200102,5.00,Af\n20200103,7.00,Bij\n" << 2
-                            << -1;
+        << "Date,Amount,Debit/Credit\n1/2/2020,5.00,Debit\n1/3/2020,7.00,Debit\n"
+        << 2 << 1;
+    QTest::newRow("soll/haben") << "Buchungstag;Amount;S/H\n01.02.2020;5,00;S\n02.02.2020;7,00;H\n"
+                                << 2 << 1;
+    QTest::newRow("af bij") << "Datum,Bedrag,Af Bij\n20200102,5.00,Af\n20200103,7.00,Bij\n"
+                            << 2 << -1;
     // A status column of "C" alone is no flag: nothing says debit or credit.
     QTest::newRow("cleared column is no flag")
-        << "Date,Amount,Status\n1/2/2020,-5.00,C\n1/3/2020,7.00,C\n" << -1 << 1;
+        << "Date,Amount,Status\n1/2/2020,-5.00,C\n1/3/2020,7.00,C\n"
+        << -1 << 1;
 }
 
 void TestCsvReader::flagColumnPreselected()

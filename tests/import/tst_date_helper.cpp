@@ -91,9 +91,9 @@ void TestDateHelper::convertDate_data()
                                     << "m/d/y" << QDate(2024, 3, 14) << "y/d/m";
     QTest::newRow("day year month") << "14.2024.03"
                                     << "m/d/y" << QDate(2024, 3, 14) << "d/y/m";
-    QTest::newRow("year month day wins while days fit months") << "2024/03/04"
-                                                               << "m/d/y" << QDate(2024, 3, 4)
-                                                               << "y/m/d";
+    QTest::newRow("year month day wins while days fit months")
+        << "2024/03/04"
+        << "m/d/y" << QDate(2024, 3, 4) << "y/m/d";
     QTest::newRow("year day month kept once found") << "2024/03/04"
                                                     << "y/d/m" << QDate(2024, 4, 3) << "y/d/m";
 }
@@ -116,8 +116,8 @@ void TestDateHelper::failureLeavesArguments()
         QStringLiteral("12252020"), QStringLiteral("31/02/2020"), QString(),
         QStringLiteral("1//2020"),  QStringLiteral("Pending"),    QStringLiteral("1/2/3/4"),
         QStringLiteral("14/24/03"), QStringLiteral("24/14/03"),   QStringLiteral("T12:00"),
-        QStringLiteral("1/2/"),
-        QStringLiteral("0/0/0"),    QStringLiteral("99999/1/1"),  QStringLiteral("-1/2/2020")};
+        QStringLiteral("1/2/"),     QStringLiteral("0/0/0"),      QStringLiteral("99999/1/1"),
+        QStringLiteral("-1/2/2020")};
     for (const QString &text : bad) {
         double date = 42;
         QString layout = QStringLiteral("d/m/y");

@@ -1,6 +1,6 @@
 #include "i18n/translator.h"
-#include "import/form_csv_config.h"
 #include "import/csv_layouts.h"
+#include "import/form_csv_config.h"
 #include "import/form_import_loading.h"
 #include "reader_harness.h"
 #include "shell/date_utils.h"
@@ -118,8 +118,8 @@ void TestImportDialogs::separatorChangeRebuildsSelectors()
     QCOMPARE(entries(dialog.cbAmountIn), (QStringList{"Do not use", "Date;Amount"}));
     dialog.cbFieldSeparator->setCurrentIndex(
         dialog.cbFieldSeparator->findText(QStringLiteral(";")));
-    for (QComboBox *box : {dialog.cbDate, dialog.cbAmountIn, dialog.cbCategory, dialog.cbFlag,
-                           dialog.cbType})
+    for (QComboBox *box :
+         {dialog.cbDate, dialog.cbAmountIn, dialog.cbCategory, dialog.cbFlag, dialog.cbType})
         QCOMPARE(entries(box), (QStringList{"Do not use", "Date", "Amount"}));
     QCOMPARE(dialog.cbDate->currentText(), QStringLiteral("Date"));
     QCOMPARE(dialog.cbAmountIn->currentText(), QStringLiteral("Amount"));
@@ -163,9 +163,9 @@ void TestImportDialogs::rememberedLayoutOfferedAgain()
     QTest::mouseClick(again.btProceed, Qt::LeftButton);
     ReaderHarness h;
     const TCSVConfig config = again.Result();
-    QCOMPARE(ReadCSVStatement(second, QStringLiteral("d/m/y"),
-                              [&](const QString &) { return config; }, h.reset(), h.item(),
-                              h.load()),
+    QCOMPARE(ReadCSVStatement(
+                 second, QStringLiteral("d/m/y"), [&](const QString &) { return config; },
+                 h.reset(), h.item(), h.load()),
              1);
     QCOMPARE(h.at(0).FAmountIn, 900.0);
 
@@ -186,8 +186,7 @@ void TestImportDialogs::rememberedLayoutsAreBounded()
     QCOMPARE(FindCSVLayout(&settings, QStringLiteral("k0")), QString());
     QCOMPARE(FindCSVLayout(&settings, QStringLiteral("k%1").arg(CSVLayoutLimit + 4)),
              QStringLiteral("date=#1"));
-    QCOMPARE(settings.ReadStringList(QStringLiteral("Import\\CSVLayouts")).size(),
-             CSVLayoutLimit);
+    QCOMPARE(settings.ReadStringList(QStringLiteral("Import\\CSVLayouts")).size(), CSVLayoutLimit);
     // Remembering a layout again moves it to the front and keeps one entry.
     RememberCSVLayout(&settings, QStringLiteral("k10"), QStringLiteral("date=#2"));
     const QStringList items = settings.ReadStringList(QStringLiteral("Import\\CSVLayouts"));
@@ -195,8 +194,8 @@ void TestImportDialogs::rememberedLayoutsAreBounded()
     QCOMPARE(items.filter(QStringLiteral("k10 ")).size(), 1);
 
     // A damaged entry is no mapping: the dialog preselects by the names.
-    const QString path = writeFile(m_dir, QStringLiteral("damaged.csv"),
-                                   "Date,Description,Amount\n1/2/2020,x,1\n");
+    const QString path =
+        writeFile(m_dir, QStringLiteral("damaged.csv"), "Date,Description,Amount\n1/2/2020,x,1\n");
     const std::unique_ptr<TCSVTable> table = OpenCSVTable(path);
     RememberCSVLayout(&settings, CSVLayoutKey(*table), QStringLiteral("amount=#99"));
     TfmCSVConfig dialog(path, nullptr, &settings);

@@ -96,9 +96,9 @@ void TestStatementFormat::readsByContent()
     const QString path = writeFile(dir, name, bytes);
     const QString text = ReadStatementText(path);
     ReaderHarness h;
-    const int count = ParseStatement(SplitStatementLineViews(text), path,
-                                     QFileInfo(path).suffix().toUpper(), QString(),
-                                     QStringLiteral("m/d/y"), h.reset(), h.item(), h.load());
+    const int count =
+        ParseStatement(SplitStatementLineViews(text), path, QFileInfo(path).suffix().toUpper(),
+                       QString(), QStringLiteral("m/d/y"), h.reset(), h.item(), h.load());
     QCOMPARE(count, 1);
     QTEST(h.at(0).FAmountOut, "out");
     QTEST(h.at(0).FAmountIn, "in");

@@ -339,12 +339,13 @@ void TestImportReview::commandLineRemembersCsvLayouts()
     const QByteArray header = "Buchungstag;Verwendungszweck;Betrag;S/H\n";
     const QString march = writeFile(QStringLiteral("march.csv"),
                                     header + "01.03.2024;SHOP;5,00;S\n02.03.2024;PAY;900,00;H\n");
-    const QString april = writeFile(QStringLiteral("april.csv"),
-                                    header + "01.04.2024;BAKERY;2,50;S\n");
+    const QString april =
+        writeFile(QStringLiteral("april.csv"), header + "01.04.2024;BAKERY;2,50;S\n");
     f->dm->DBConnectionClose();
     const auto run = [&](const QStringList &args) {
         QProcess cli;
-        cli.start(QStringLiteral(PENRICOT_CLI), QStringList{QStringLiteral("import"), budget} + args);
+        cli.start(QStringLiteral(PENRICOT_CLI),
+                  QStringList{QStringLiteral("import"), budget} + args);
         cli.waitForFinished(60000);
         if (cli.exitCode() != 0)
             qWarning("%s", cli.readAllStandardError().constData());
@@ -360,9 +361,9 @@ void TestImportReview::commandLineRemembersCsvLayouts()
     QCOMPARE(plain[QStringLiteral("added")].toArray().at(0)[QStringLiteral("notes")].toString(),
              QString());
 
-    auto [firstCode, first] = run({march, QStringLiteral("--date-layout"), QStringLiteral("d/m/y"),
-                                   QStringLiteral("--csv-map"),
-                                   QStringLiteral("date=#1,payee=#2,amount=#3,flag=#4")});
+    auto [firstCode, first] =
+        run({march, QStringLiteral("--date-layout"), QStringLiteral("d/m/y"),
+             QStringLiteral("--csv-map"), QStringLiteral("date=#1,payee=#2,amount=#3,flag=#4")});
     QCOMPARE(firstCode, 0);
     QCOMPARE(first[QStringLiteral("added")].toArray().size(), 2);
     // April's file has the same header: its mapping is the one given for March.
