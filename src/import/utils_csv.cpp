@@ -251,8 +251,14 @@ std::unique_ptr<TCSVTable> CSVTableFromText(const QString &text, QChar separator
     const bool rejected = !acceptableNames(table->rows.front(), names, lastNamed);
 
     if (rejected) {
+        // Without names the columns are as many as the widest row has (a first record of
+        // another kind may be narrower than the rest).
+        qsizetype width = 0;
+        for (const QStringList &row : table->rows)
+            width = std::max(width, row.size());
+        width = std::min<qsizetype>(width, 4096);
         names.clear();
-        for (qsizetype i = 0; i < table->rows.front().size(); ++i)
+        for (qsizetype i = 0; i < width; ++i)
             names.append(QStringLiteral("Field%1").arg(i + 1));
         table->hasHeader = false;
     } else {

@@ -459,7 +459,7 @@ void TestCsvReader::preamble_data()
     // No header anywhere: nothing is dropped, the first line is a row.
     QTest::newRow("no header keeps every line")
         << "K,32000,EUR\n,POS 1,20190311,-89.30,x\n,POS 2,20190311,-9.30,y\n"
-        << QStringList{"Field1", "Field2", "Field3"} << 0 << 3;
+        << QStringList{"Field1", "Field2", "Field3", "Field4", "Field5"} << 0 << 3;
     QTest::newRow("header first") << "Date,Description,Amount\n1/2/2020,A,1\n"
                                   << QStringList{"Date", "Description", "Amount"} << 0 << 1;
 }
