@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "import/form_csv_config.h"
+#include "import/statement_text.h"
 #include "import/form_import_loading.h"
 #include "ledger/category_colors.h"
 #include "ledger/category_store.h"
@@ -420,7 +421,7 @@ bool TfmImportTransactions::ShowFile(const QString &fileName)
     } restore;
     QFile source(fileName);
     meFileSource->setPlainText(source.open(QIODevice::ReadOnly)
-                                   ? QString::fromUtf8(source.read(4 * 1024 * 1024))
+                                   ? DecodeStatementText(source.read(4 * 1024 * 1024))
                                    : QString());
     m_review.Learn = ckLearn->isChecked();
     m_review.DateLayoutIndex = cbQIFDateFormat->currentIndex();
