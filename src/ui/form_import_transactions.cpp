@@ -2,8 +2,8 @@
 
 #include "data/data_module.h"
 #include "import/form_csv_config.h"
-#include "import/statement_text.h"
 #include "import/form_import_loading.h"
+#include "import/statement_text.h"
 #include "ledger/category_colors.h"
 #include "ledger/category_store.h"
 #include "shell/date_utils.h"

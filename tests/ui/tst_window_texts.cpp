@@ -135,10 +135,10 @@ void TestWindowTexts::noEnglishLeft()
     windows.push_back(std::make_unique<TfmCSVConfig>(csv));
     windows.push_back(std::make_unique<TfmImportLoading>());
     // Texts that have no id in any section yet.
-    const QStringList untranslatable{
-        QStringLiteral("Field Separator:"), QStringLiteral("Credit/Debit"),
-        QStringLiteral("Credit (In)"), QStringLiteral("Debit/Credit Flag:"),
-        QStringLiteral("Record Type:")};
+    const QStringList untranslatable{QStringLiteral("Field Separator:"),
+                                     QStringLiteral("Credit/Debit"), QStringLiteral("Credit (In)"),
+                                     QStringLiteral("Debit/Credit Flag:"),
+                                     QStringLiteral("Record Type:")};
     // The numbered language reaches the windows at all.
     QCOMPARE(windows.front()->windowTitle(), QStringLiteral("#12001#"));
     for (const auto &window : windows) {
