@@ -4,6 +4,7 @@
 
 #include "import/ofx_parser.h"
 #include "import/qif_parser.h"
+#include "import/statement_format.h"
 #include "import/statement_text.h"
 #include "import/utils_csv.h"
 
@@ -72,9 +73,51 @@ void BM_ReadCsv(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// A bank's own table as it comes: a preamble, semicolons, Windows-1250 text without a
+// declaration, amounts with a currency code, the separator and the columns found by the reader.
+QByteArray makeBankCsv()
+{
+    QByteArray text = "Account;CZ6508000000192000145399\nPeriod;01.01.2020 - 31.12.2020\n"
+                      "Date;Description;Amount;D/C;Reference\n";
+    for (int i = 0; i < transactionCount; ++i) {
+        text += QByteArray::number(1 + i % 28) + "." + QByteArray::number(1 + i % 12) + ".2020;";
+        text += "Platba kart\xEC \x8A"
+                "koda " +
+                QByteArray::number(i % 97) + ";" + QByteArray::number(i % 1000) + ",25 CZK;" +
+                (i % 3 ? "D" : "C") + ";" + QByteArray::number(1000000 + i) + "\n";
+    }
+    return text;
+}
+
+void BM_ReadBankCsv(benchmark::State &state)
+{
+    QLocale::setDefault(QLocale::c());
+    const QByteArray bytes = makeBankCsv();
+    for (auto _ : state) {
+        int delivered = 0;
+        const QString text = DecodeStatementText(bytes);
+        if (DetectStatementFormat(QStringLiteral("TXT"), text) != StatementFormat::CSV)
+            state.SkipWithError("not a table");
+        std::shared_ptr<TCSVTable> table = CSVTableFromText(text, QChar());
+        TCSVConfig config = PreselectCSVColumns(*table);
+        config.Description1Field = 1;
+        config.AmountInField = 2;
+        config.CSVDataset = table;
+        config.complete = true;
+        ReadCSVStatement(
+            QStringLiteral("bench.txt"), QStringLiteral("d/m/y"),
+            [&](const QString &) { return config; }, [] {},
+            [&](std::unique_ptr<TParsedTransaction>) { ++delivered; }, keepLoading);
+        if (delivered != transactionCount || config.FlagField != 3)
+            state.SkipWithError("wrong count");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_ReadOfx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadQif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBankCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

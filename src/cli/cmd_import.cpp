@@ -4,9 +4,13 @@
 #include "cli/cli_command.h"
 
 #include "data/data_module.h"
+#include "import/csv_layouts.h"
+#include "import/statement_text.h"
 #include "import/utils_csv.h"
 #include "ledger/category_store.h"
 #include "shell/date_utils.h"
+#include "shell/settings_store.h"
+#include "shell/utils.h"
 #include "ui/import_review.h"
 
 #include <QFileInfo>
@@ -108,12 +112,29 @@ int runImport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     TImportReview review(dm);
     review.DateLayoutIndex = layout == QLatin1String("d/m/y") ? 1 : 0;
     bool mapFailed = false;
+    // CSV layouts mapped before are mapped the same way without --csv-map; a mapping given is
+    // remembered for the layout once the import is done.
+    SettingsStore settings(GetSettingsFileName());
+    QString layoutKey;
+    QString mappedSpec;
     const TCSVConfigProvider provider = [&](const QString &path) {
         TCSVConfig config;
-        std::shared_ptr<TCSVTable> table = OpenCSVTable(path, spec.separator);
+        std::shared_ptr<TCSVTable> table;
+        if (mapText.isNull() && ApplyRememberedCSVLayout(&settings, path, table, config))
+            return config;
+        if (!mapText.isNull()) {
+            layoutKey = CSVLayoutKey(*OpenCSVTable(path));
+            table = OpenCSVTable(path, spec.separator);
+        }
         if (!ApplyCSVMapSpec(spec, *table, config, error)) {
             mapFailed = true;
             return TCSVConfig();
+        }
+        if (!mapText.isNull()) {
+            const QChar separator = spec.separator.isNull()
+                                        ? DetectCSVSeparator(ReadStatementText(path))
+                                        : spec.separator;
+            mappedSpec = CSVMapSpecText(config, separator);
         }
         config.CSVDataset = table;
         config.complete = true;
@@ -130,6 +151,8 @@ int runImport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!dryRun) {
         try {
             review.AddImportedTransactions();
+            if (!mappedSpec.isEmpty())
+                RememberCSVLayout(&settings, layoutKey, mappedSpec);
         } catch (const std::exception &e) {
             err << "penricot-cli: nothing was imported: " << QString::fromUtf8(e.what()) << '\n';
             return 1;

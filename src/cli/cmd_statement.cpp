@@ -4,6 +4,7 @@
 
 #include "import/date_helper.h"
 #include "import/import_parser.h"
+#include "import/statement_format.h"
 #include "import/statement_text.h"
 #include "import/utils_csv.h"
 #include "shell/date_utils.h"
@@ -153,15 +154,6 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
         return 1;
     }
     const QString extension = info.suffix().toUpper();
-    static const QStringList readable{
-        QStringLiteral("CSV"), QStringLiteral("QIF"), QStringLiteral("OFX"), QStringLiteral("QFX"),
-        QStringLiteral("OFC"), QStringLiteral("QBO"), QStringLiteral("ASO")};
-    if (!readable.contains(extension)) {
-        err << "penricot-cli: no statement reader recognises " << fileName
-            << " (statements are OFX, QFX, QBO, OFC, ASO, QIF or CSV files)\n";
-        return 1;
-    }
-
     std::vector<std::unique_ptr<TParsedTransaction>> delivered;
     int resets = 0;
     auto item = [&](std::unique_ptr<TParsedTransaction> t) { delivered.push_back(std::move(t)); };
@@ -171,7 +163,15 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
     };
     int result = 0;
     bool mapFailed = false;
-    if (extension == QLatin1String("CSV")) {
+    // The lines view the text, which stays alive for the whole reading.
+    QString text = ReadStatementText(fileName);
+    const StatementFormat format = DetectStatementFormat(extension, text);
+    if (format == StatementFormat::Unknown) {
+        err << "penricot-cli: " << UnknownStatementMessage(fileName) << '\n';
+        return 1;
+    }
+    if (format == StatementFormat::CSV) {
+        text.clear(); // the mapping opens the file as a table
         TCSVConfigProvider provider = [&](const QString &path) {
             TCSVConfig config;
             std::shared_ptr<TCSVTable> table = OpenCSVTable(path, spec.separator);
@@ -183,17 +183,17 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
             config.complete = true;
             return config;
         };
-        result = ImportCSVFile(fileName, extension, layout == QLatin1String("d/m/y") ? 1 : 0,
-                               provider, reset, item, TLoadCallback());
+        result = ImportCSVFile(fileName, StatementFormatExtension(format),
+                               layout == QLatin1String("d/m/y") ? 1 : 0, provider, reset, item,
+                               TLoadCallback());
         if (mapFailed) {
             err << "penricot-cli: --csv-map: " << error << '\n';
             return 2;
         }
     } else {
         // The file is held once, as its text; the reader takes its lines as it goes.
-        const QString text = ReadStatementText(fileName);
-        result = ParseStatementText(text, fileName, extension, QString(), layout, reset, item,
-                                    TLoadCallback());
+        result = ParseStatementText(text, fileName, StatementFormatExtension(format), QString(),
+                                    layout, reset, item, TLoadCallback());
     }
 
     // The document lists the accounts before the transactions (and the count a reader reports at

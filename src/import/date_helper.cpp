@@ -92,6 +92,9 @@ bool fitsLayout(QStringView layout, const QStringView (&parts)[3], QDate &date)
     }
     if (dayAt < 0 || monthAt < 0 || yearAt < 0)
         return false;
+    // Month last ("y/d/m", "d/y/m") is rare: only a year of four digits shows it.
+    if (monthAt == 2 && parts[yearAt].size() != 4)
+        return false;
     int day = 0, month = 0, year = 0;
     if (!readWhole(parts[dayAt], day) || day <= 0)
         return false;
@@ -117,7 +120,8 @@ bool fitsLayout(QStringView layout, const QStringView (&parts)[3], QDate &date)
 
 const QStringList &TDateHelper::GetDefaultDateFormats()
 {
-    static const QStringList formats = QStringLiteral("m/d/y,d/m/y,y/m/d").split(QLatin1Char(','));
+    static const QStringList formats =
+        QStringLiteral("m/d/y,d/m/y,y/m/d,y/d/m,d/y/m").split(QLatin1Char(','));
     return formats;
 }
 
@@ -176,6 +180,14 @@ bool TDateHelper::ConvertDate(QStringView input, double &aDate, QString &aDateFo
                               const QStringList &dateFormats)
 {
     QStringView cut = input.trimmed();
+    // An ISO date-time ("2024-03-14T09:30:00"): the date is before the "T".
+    for (qsizetype t = 1; t + 1 < cut.size(); ++t) {
+        if ((cut.at(t) == QLatin1Char('T') || cut.at(t) == QLatin1Char('t')) &&
+            cut.at(t - 1).isDigit() && cut.at(t + 1).isDigit()) {
+            cut = cut.first(t);
+            break;
+        }
+    }
     const qsizetype p = cut.indexOf(QLatin1Char(' '));
     const qsizetype q = cut.indexOf(QLatin1Char(':'));
     if (p >= 0) {
@@ -197,6 +209,9 @@ bool TDateHelper::ConvertDate(QStringView input, double &aDate, QString &aDateFo
             separator = separator || (s.size() == 1 && s.at(0) == c);
         text.append(separator ? QChar(QLatin1Char('/')) : c);
     }
+    // "14.03.2024." and "2024. 03. 14.": a separator after the last part ends the date.
+    while (text.size() > 1 && text.back() == QLatin1Char('/') && text.at(text.size() - 2).isDigit())
+        text.removeLast();
     if (text.size() == 8 && !text.contains(QLatin1Char('/'))) {
         int year = 0;
         if (readWhole(QStringView(text.constData(), 4), year) && year > 1900) {

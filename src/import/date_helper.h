@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// Date texts of statement files under the layouts "m/d/y", "d/m/y" and "y/m/d".
+// Date texts of statement files under the layouts "m/d/y", "d/m/y", "y/m/d", and "y/d/m" and
+// "d/y/m" where the year has four digits. A date-time with "T" counts by its date; a separator
+// after the date ("14.03.2024.") ends it.
 class TDateHelper
 {
 public:

@@ -1,5 +1,7 @@
 #include "import/form_csv_config.h"
 
+#include "import/csv_layouts.h"
+#include "import/statement_text.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
@@ -45,6 +47,8 @@ const char *const englishTexts[] = {
 const QString fieldSeparatorLabel = QStringLiteral("Field Separator:");
 const QString creditDebitText = QStringLiteral("Credit/Debit");
 const QString creditInText = QStringLiteral("Credit (In)");
+const QString flagLabel = QStringLiteral("Debit/Credit Flag:");
+const QString typeLabel = QStringLiteral("Record Type:");
 
 int selectedColumn(const QComboBox *box)
 {
@@ -54,9 +58,10 @@ int selectedColumn(const QComboBox *box)
 
 } // namespace
 
-TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
+TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent, SettingsStore *settings)
     : QDialog(parent)
     , CSVFileName(fileName)
+    , Settings(settings)
 {
     auto makeBox = [this] {
         auto *box = new QComboBox(this);
@@ -77,6 +82,8 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
     cbReference = makeBox();
     laCategory = new QLabel(this);
     cbCategory = makeBox();
+    cbFlag = makeBox();
+    cbType = makeBox();
 
     auto *form = new QWidget(this);
     auto *grid = new QGridLayout(form);
@@ -105,6 +112,8 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
     addRow(nullptr, cbDescription2);
     addRow(m_laReference, cbReference);
     addRow(laCategory, cbCategory);
+    addRow(new QLabel(flagLabel, form), cbFlag);
+    addRow(new QLabel(typeLabel, form), cbType);
     grid->setRowStretch(row, 1);
     laAmountOut->setVisible(false);
     cbAmountOut->setVisible(false);
@@ -134,7 +143,22 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent)
     Translator().Translate(this);
 
     cbFieldSeparator->addItems(CSVSeparatorChoices());
-    cbFieldSeparator->setCurrentIndex(cbFieldSeparator->findText(QString(LocaleListSeparator())));
+    if (cbFieldSeparator->findText(QStringLiteral("|")) < 0)
+        cbFieldSeparator->addItem(QStringLiteral("|"));
+    // The separator the file's lines show, else the locale's.
+    QChar separator = LocaleListSeparator();
+    try {
+        const QChar found = DetectCSVSeparator(ReadStatementText(fileName));
+        if (!found.isNull())
+            separator = found;
+    } catch (const std::exception &) {
+        // PrepareView says why the file cannot be read.
+    }
+    const QString separatorText =
+        separator == QLatin1Char('\t') ? QStringLiteral("[Tab]") : QString(separator);
+    if (cbFieldSeparator->findText(separatorText) < 0)
+        cbFieldSeparator->addItem(separatorText);
+    cbFieldSeparator->setCurrentIndex(cbFieldSeparator->findText(separatorText));
 
     for (QComboBox *box : columnSelectors())
         connect(box, &QComboBox::currentIndexChanged, this, [this, box] { colourSelector(box); });
@@ -206,8 +230,8 @@ void TfmCSVConfig::Translate(quint16 id, const QString &value)
 
 QList<QComboBox *> TfmCSVConfig::columnSelectors() const
 {
-    return {cbDate,         cbAccountNumber, cbCheckNumber, cbAmountIn, cbAmountOut,
-            cbDescription1, cbDescription2,  cbReference,   cbCategory};
+    return {cbDate,         cbAccountNumber, cbCheckNumber, cbAmountIn, cbAmountOut, cbDescription1,
+            cbDescription2, cbReference,     cbCategory,    cbFlag,     cbType};
 }
 
 QChar TfmCSVConfig::GetFieldSeparator() const
@@ -225,7 +249,7 @@ void TfmCSVConfig::colourSelector(QComboBox *box)
     box->setPalette(palette);
 }
 
-bool TfmCSVConfig::PrepareView()
+bool TfmCSVConfig::openTable()
 {
     CSVDataset.reset();
     m_model->setTable(nullptr);
@@ -247,7 +271,47 @@ bool TfmCSVConfig::PrepareView()
         box->clear();
         box->addItems(entries);
     }
-    const TCSVConfig pre = PreselectCSVColumns(CSVDataset->columns);
+    return true;
+}
+
+bool TfmCSVConfig::PrepareView()
+{
+    if (!openTable())
+        return false;
+    TCSVConfig pre = PreselectCSVColumns(*CSVDataset);
+    LayoutRemembered = false;
+    if (m_firstView) {
+        // The layout is known by the table as first opened, with the separator the text shows.
+        m_firstView = false;
+        m_layoutKey = CSVLayoutKey(*CSVDataset);
+        const QString specText = FindCSVLayout(Settings, m_layoutKey);
+        TCSVMapSpec spec;
+        QString error;
+        if (!specText.isEmpty() && ParseCSVMapSpec(specText, spec, error)) {
+            if (!spec.separator.isNull() && spec.separator != GetFieldSeparator()) {
+                const QString text = spec.separator == QLatin1Char('\t') ? QStringLiteral("[Tab]")
+                                                                         : QString(spec.separator);
+                const QSignalBlocker block(cbFieldSeparator);
+                if (cbFieldSeparator->findText(text) < 0)
+                    cbFieldSeparator->addItem(text);
+                cbFieldSeparator->setCurrentIndex(cbFieldSeparator->findText(text));
+                if (!openTable())
+                    return false;
+                pre = PreselectCSVColumns(*CSVDataset);
+            }
+            TCSVConfig remembered;
+            if (ApplyCSVMapSpec(spec, *CSVDataset, remembered, error)) {
+                pre = remembered;
+                LayoutRemembered = true;
+            }
+        }
+    }
+    selectColumns(pre);
+    return true;
+}
+
+void TfmCSVConfig::selectColumns(const TCSVConfig &pre)
+{
     auto select = [](QComboBox *box, int column) { box->setCurrentIndex(column + 1); };
     select(cbDate, pre.DateField);
     select(cbAccountNumber, pre.AccountField);
@@ -259,10 +323,11 @@ bool TfmCSVConfig::PrepareView()
     select(cbDescription2, pre.Description2Field);
     select(cbReference, pre.ReferenceField);
     select(cbCategory, pre.CategoryField);
+    select(cbFlag, pre.FlagField);
+    select(cbType, pre.TypeField);
     for (QComboBox *box : columnSelectors())
         colourSelector(box);
     ckTwoAmountsClick();
-    return true;
 }
 
 void TfmCSVConfig::ckTwoAmountsClick()
@@ -286,17 +351,21 @@ void TfmCSVConfig::btProceedClick()
     config.Description2Field = selectedColumn(cbDescription2);
     config.ReferenceField = selectedColumn(cbReference);
     config.CategoryField = selectedColumn(cbCategory);
+    config.FlagField = selectedColumn(cbFlag);
+    config.TypeField = selectedColumn(cbType);
     config.CSVDataset = std::move(CSVDataset); // handed over to the reader
     config.complete = config.CSVDataset != nullptr;
+    if (config.complete)
+        RememberCSVLayout(Settings, m_layoutKey, CSVMapSpecText(config, GetFieldSeparator()));
     m_result = config;
     accept();
 }
 
-TCSVConfig TfmCSVConfig::GetCSVConfig(const QString &fileName)
+TCSVConfig TfmCSVConfig::GetCSVConfig(const QString &fileName, SettingsStore *settings)
 {
     if (!QFileInfo::exists(fileName))
         return TCSVConfig();
-    TfmCSVConfig dialog(fileName);
+    TfmCSVConfig dialog(fileName, nullptr, settings);
     if (!dialog.PrepareView())
         return TCSVConfig();
     if (dialog.exec() != QDialog::Accepted)

@@ -12,18 +12,21 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
+class SettingsStore;
 
 // "Define CSV Structure": the user picks the field separator and which column holds what; the
-// columns are preselected by their header names.
+// columns are preselected by their header names, or as the user mapped them the last time a file
+// with the same header came (kept in `Settings` when the user proceeds).
 class TfmCSVConfig : public QDialog, public ITranslatable
 {
     Q_OBJECT
 public:
     // Shows the dialog for `fileName`. `complete` is false unless the file exists, its table
     // opened and the user chose "Proceed"; then the result holds the opened table.
-    static TCSVConfig GetCSVConfig(const QString &fileName);
+    static TCSVConfig GetCSVConfig(const QString &fileName, SettingsStore *settings = nullptr);
 
-    explicit TfmCSVConfig(const QString &fileName, QWidget *parent = nullptr);
+    explicit TfmCSVConfig(const QString &fileName, QWidget *parent = nullptr,
+                          SettingsStore *settings = nullptr);
     ~TfmCSVConfig() override;
 
     // Opens the file with the selected separator and rebuilds the grid and every column selector.
@@ -38,6 +41,9 @@ public:
 
     QString CSVFileName;
     std::shared_ptr<TCSVTable> CSVDataset;
+    SettingsStore *Settings = nullptr;
+    // True when the selectors show a remembered mapping.
+    bool LayoutRemembered = false;
 
     QComboBox *cbFieldSeparator = nullptr;
     QComboBox *cbDate = nullptr;
@@ -53,6 +59,8 @@ public:
     QComboBox *cbReference = nullptr;
     QLabel *laCategory = nullptr;
     QComboBox *cbCategory = nullptr;
+    QComboBox *cbFlag = nullptr;
+    QComboBox *cbType = nullptr;
     QTableView *grCSV = nullptr;
     QPushButton *btProceed = nullptr;
     QPushButton *btCancel = nullptr;
@@ -62,6 +70,8 @@ private:
     void colourSelector(QComboBox *box);
     void ckTwoAmountsClick();
     void btProceedClick();
+    void selectColumns(const TCSVConfig &config);
+    bool openTable();
 
     TCSVTableModel *m_model = nullptr;
     TCSVConfig m_result;
@@ -72,4 +82,6 @@ private:
     QLabel *m_laReference = nullptr;
     QString m_amountText;   // the amount label while one column holds the amount
     QString m_doNotUseText; // the first entry of every column selector
+    QString m_layoutKey;    // the file's layout, from the table as first opened
+    bool m_firstView = true;
 };

@@ -2,29 +2,23 @@
 
 #include "import/ofx_parser.h"
 #include "import/qif_parser.h"
-
-namespace {
-
-bool isOfx(const QString &extension)
-{
-    static const QStringList ofxFamily = {QStringLiteral("QFX"), QStringLiteral("OFX"),
-                                          QStringLiteral("OFC"), QStringLiteral("QBO"),
-                                          QStringLiteral("ASO")};
-    return ofxFamily.contains(extension);
-}
-
-} // namespace
+#include "import/statement_format.h"
 
 int ParseStatement(const QList<QStringView> &lines, const QString &fileName,
                    const QString &extension, const QString &currency, const QString &dateFormat,
                    const TImportResetCallback &ResetCallback,
                    const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback)
 {
-    if (isOfx(extension))
+    switch (DetectStatementFormat(extension, lines)) {
+    case StatementFormat::OFX:
         return TOFXParser::ParseStrings(lines, fileName, LoadCallback, ItemCallback);
-    if (extension == QLatin1String("QIF"))
+    case StatementFormat::QIF:
         return TQIFParser::ParseStrings(lines, fileName, LoadCallback, ItemCallback, ResetCallback,
                                         dateFormat, currency);
+    case StatementFormat::CSV:
+    case StatementFormat::Unknown:
+        break;
+    }
     return 0;
 }
 
@@ -33,11 +27,16 @@ int ParseStatementText(QStringView text, const QString &fileName, const QString 
                        const TImportResetCallback &ResetCallback,
                        const TImportItemCallback &ItemCallback, const TLoadCallback &LoadCallback)
 {
-    if (isOfx(extension))
+    switch (DetectStatementFormat(extension, text)) {
+    case StatementFormat::OFX:
         return TOFXParser::ParseText(text, fileName, LoadCallback, ItemCallback);
-    if (extension == QLatin1String("QIF"))
+    case StatementFormat::QIF:
         return TQIFParser::ParseText(text, fileName, LoadCallback, ItemCallback, ResetCallback,
                                      dateFormat, currency);
+    case StatementFormat::CSV:
+    case StatementFormat::Unknown:
+        break;
+    }
     return 0;
 }
 

@@ -5,9 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-// Chooses the reader by the extension (in capitals, without the point): "QFX", "OFX", "OFC",
-// "QBO" and "ASO" go to the OFX reader, "QIF" to the QIF reader; anything else reads nothing and
-// calls no callback. Returns the number of transactions the reader produced. CSV files take their
+// Chooses the reader by the extension (in capitals, without the point) and the lines
+// (DetectStatementFormat): OFX and QIF go to their readers; anything else reads nothing and calls
+// no callback. Returns the number of transactions the reader produced. CSV files take their
 // own way (ImportCSVFile), since they need a column mapping first.
 int ParseStatement(const QStringList &lines, const QString &fileName, const QString &extension,
                    const QString &currency, const QString &dateFormat,

@@ -4,7 +4,13 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <uchardet.h>
+
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -123,6 +129,59 @@ Declared declaredEncoding(QByteArrayView bytes)
     return Declared::None;
 }
 
+// What the detector makes of bytes that are not UTF-8: a charset name, or empty when it cannot
+// tell. A sample of the start is enough and keeps big statements quick.
+QByteArray detectedCharset(QByteArrayView bytes)
+{
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
+        uchardet_new(), uchardet_delete);
+    if (!detector)
+        return QByteArray();
+    const QByteArrayView sample = bytes.first(std::min<qsizetype>(bytes.size(), 256 * 1024));
+    if (uchardet_handle_data(detector.get(), sample.data(), size_t(sample.size())) != 0)
+        return QByteArray();
+    uchardet_data_end(detector.get());
+    const char *name = uchardet_get_charset(detector.get());
+    return name ? QByteArray(name).toUpper() : QByteArray();
+}
+
+// Decodes `bytes` from `charset` with the C library's converter; false when the converter does
+// not know the charset or the bytes do not fit it.
+bool decodeWithCharset(QByteArrayView bytes, const QByteArray &charset, QString &text)
+{
+    const iconv_t converter = iconv_open("UTF-8", charset.constData());
+    if (converter == iconv_t(-1))
+        return false;
+    const std::unique_ptr<void, int (*)(iconv_t)> closer(converter, iconv_close);
+    // No charset turns one byte into more than four bytes of UTF-8.
+    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    char *outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    if (iconv(converter, &in, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
+        return false;
+    if (iconv(converter, nullptr, nullptr, &outPtr, &outLeft) == size_t(-1))
+        return false;
+    out.truncate(outPtr - out.data());
+    text = QString::fromUtf8(out);
+    return true;
+}
+
+// Bytes that are not UTF-8 and declare nothing: the charset the detector sees, where it sees
+// one of the multi-byte or non-Western sets; Windows-1252 otherwise (Western text, and anything
+// the detector or the converter cannot handle).
+QString decodeUndeclared(QByteArrayView bytes)
+{
+    const QByteArray charset = detectedCharset(bytes);
+    static const QByteArrayList western = {"",           "ASCII",       "UTF-8",
+                                           "ISO-8859-1", "ISO-8859-15", "WINDOWS-1252"};
+    QString text;
+    if (!western.contains(charset) && decodeWithCharset(bytes, charset, text))
+        return text;
+    return decodeWindows1252(bytes);
+}
+
 } // namespace
 
 QString DecodeStatementText(const QByteArray &bytes)
@@ -145,7 +204,7 @@ QString DecodeStatementText(const QByteArray &bytes)
     case Declared::None:
         break;
     }
-    return utf8 ? QString::fromUtf8(bytes) : decodeWindows1252(bytes);
+    return utf8 ? QString::fromUtf8(bytes) : decodeUndeclared(bytes);
 }
 
 QList<QStringView> SplitStatementLineViews(QStringView text)

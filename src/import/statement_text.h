@@ -7,9 +7,11 @@
 // Turns a statement file's bytes into text. Banks send Windows-1252, Latin-1 or UTF-8, often
 // with a header that says which: the byte-order mark decides first, then what the file declares
 // (OFX "CHARSET:"/"ENCODING:" header lines, an XML declaration's encoding), then UTF-8 when the
-// bytes are valid UTF-8, else Windows-1252. A declared single-byte set is overruled when the
-// bytes are valid UTF-8 with multi-byte sequences: such a file was written as UTF-8 whatever its
-// header says, and reading it as Windows-1252 would garble every accented letter.
+// bytes are valid UTF-8, else the charset a detector finds in the bytes (Windows-1250, EUC-JP,
+// Shift-JIS...), and Windows-1252 where it finds none or a Western one. A declared single-byte set
+// is overruled when the bytes are valid UTF-8 with multi-byte sequences: such a file was written as
+// UTF-8 whatever its header says, and reading it as Windows-1252 would garble every accented
+// letter.
 QString DecodeStatementText(const QByteArray &bytes);
 
 // Splits text into lines at CR LF, LF or CR; a final line break adds no empty line.

@@ -102,10 +102,138 @@ bool looksLikeValue(const QString &name)
     return TDateHelper::ConvertDate(trimmed, date, layout);
 }
 
+// The record's fields trimmed, and whether they can name columns: no name is empty while a later
+// one is not, and none reads as a number or a date.
+bool acceptableNames(const QStringList &record, QStringList &names, qsizetype &lastNamed)
+{
+    names = record;
+    for (QString &name : names)
+        name = name.trimmed();
+    lastNamed = names.size() - 1;
+    while (lastNamed >= 0 && names.at(lastNamed).isEmpty())
+        --lastNamed;
+    if (lastNamed < 0)
+        return false;
+    for (qsizetype i = 0; i <= lastNamed; ++i) {
+        if (names.at(i).isEmpty() || looksLikeValue(names.at(i)))
+            return false;
+    }
+    return true;
+}
+
+qsizetype filledFields(const QStringList &record)
+{
+    return std::count_if(record.cbegin(), record.cend(),
+                         [](const QString &f) { return !QStringView(f).trimmed().isEmpty(); });
+}
+
+// The record that holds the column names: the first one as wide as most records and nearly as
+// filled as the fullest of them, when its fields can name columns; else the first record.
+size_t headerRecord(const std::vector<QStringList> &records)
+{
+    const size_t sample = std::min<size_t>(records.size(), 200);
+    const size_t candidates = std::min<size_t>(records.size(), 30);
+    QHash<qsizetype, int> widths;
+    for (size_t i = 0; i < sample; ++i)
+        ++widths[records[i].size()];
+    qsizetype width = 0;
+    int widthCount = 0;
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it) {
+        if (it.value() > widthCount || (it.value() == widthCount && it.key() > width)) {
+            width = it.key();
+            widthCount = it.value();
+        }
+    }
+    qsizetype fullest = 0;
+    for (size_t i = 0; i < sample; ++i) {
+        if (records[i].size() == width)
+            fullest = std::max(fullest, filledFields(records[i]));
+    }
+    for (size_t i = 0; i < candidates; ++i) {
+        if (records[i].size() < width || filledFields(records[i]) * 5 < fullest * 4)
+            continue;
+        if (i == 0)
+            return 0;
+        QStringList names;
+        qsizetype lastNamed = 0;
+        return acceptableNames(records[i], names, lastNamed) ? i : 0;
+    }
+    return 0;
+}
+
+// Separators a table is split at, in the order that decides a tie.
+constexpr QChar separatorCandidates[] = {QLatin1Char('\t'), QLatin1Char(';'), QLatin1Char('|'),
+                                         QLatin1Char(',')};
+
 } // namespace
+
+QChar DetectCSVSeparator(QStringView text)
+{
+    constexpr int candidateCount = int(std::size(separatorCandidates));
+    std::vector<int> counts[candidateCount];
+    int lines = 0;
+    int perLine[candidateCount] = {};
+    bool quoted = false;
+    bool lineHasText = false;
+    auto endLine = [&] {
+        if (lineHasText) {
+            for (int k = 0; k < candidateCount; ++k)
+                counts[k].push_back(perLine[k]);
+            ++lines;
+        }
+        std::fill(std::begin(perLine), std::end(perLine), 0);
+        lineHasText = false;
+    };
+    for (qsizetype i = 0; i < text.size() && lines < 60; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            lineHasText = true;
+        } else if (!quoted && (c == QLatin1Char('\n') || c == QLatin1Char('\r'))) {
+            endLine();
+        } else if (!quoted) {
+            for (int k = 0; k < candidateCount; ++k) {
+                if (c == separatorCandidates[k])
+                    ++perLine[k];
+            }
+            if (!c.isSpace())
+                lineHasText = true;
+        }
+    }
+    endLine();
+    QChar best;
+    int bestLines = 0;
+    int bestCount = 0;
+    for (int k = 0; k < candidateCount; ++k) {
+        // The most common number of separators over the lines, and on how many lines it stands.
+        std::vector<int> sorted = counts[k];
+        std::sort(sorted.begin(), sorted.end());
+        int mode = 0, modeLines = 0;
+        for (size_t i = 0; i < sorted.size();) {
+            size_t j = i;
+            while (j < sorted.size() && sorted[j] == sorted[i])
+                ++j;
+            if (int(j - i) > modeLines || (int(j - i) == modeLines && sorted[i] > mode)) {
+                modeLines = int(j - i);
+                mode = sorted[i];
+            }
+            i = j;
+        }
+        if (mode <= 0)
+            continue;
+        if (modeLines > bestLines || (modeLines == bestLines && mode > bestCount)) {
+            best = separatorCandidates[k];
+            bestLines = modeLines;
+            bestCount = mode;
+        }
+    }
+    return best;
+}
 
 std::unique_ptr<TCSVTable> CSVTableFromText(const QString &text, QChar separator)
 {
+    if (separator.isNull())
+        separator = DetectCSVSeparator(text);
     if (separator.isNull())
         separator = LocaleListSeparator();
     auto table = std::make_unique<TCSVTable>();
@@ -113,19 +241,24 @@ std::unique_ptr<TCSVTable> CSVTableFromText(const QString &text, QChar separator
     if (table->rows.empty())
         return table;
 
-    QStringList names = table->rows.front();
-    for (QString &name : names)
-        name = name.trimmed();
-    qsizetype lastNamed = names.size() - 1;
-    while (lastNamed >= 0 && names.at(lastNamed).isEmpty())
-        --lastNamed;
-    bool rejected = lastNamed < 0;
-    for (qsizetype i = 0; i <= lastNamed && !rejected; ++i)
-        rejected = names.at(i).isEmpty() || looksLikeValue(names.at(i));
+    const size_t header = headerRecord(table->rows);
+    if (header > 0) {
+        table->rows.erase(table->rows.begin(), table->rows.begin() + qsizetype(header));
+        table->preambleRecords = int(header);
+    }
+    QStringList names;
+    qsizetype lastNamed = 0;
+    const bool rejected = !acceptableNames(table->rows.front(), names, lastNamed);
 
     if (rejected) {
+        // Without names the columns are as many as the widest row has (a first record of
+        // another kind may be narrower than the rest).
+        qsizetype width = 0;
+        for (const QStringList &row : table->rows)
+            width = std::max(width, row.size());
+        width = std::min<qsizetype>(width, 4096);
         names.clear();
-        for (qsizetype i = 0; i < table->rows.front().size(); ++i)
+        for (qsizetype i = 0; i < width; ++i)
             names.append(QStringLiteral("Field%1").arg(i + 1));
         table->hasHeader = false;
     } else {
@@ -219,13 +352,175 @@ TCSVConfig PreselectCSVColumns(const QStringList &columns)
     return config;
 }
 
+namespace {
+
+// Texts of flag columns, upper case. Several languages write the same short letters.
+const QHash<QString, int> &flagWords()
+{
+    static const QHash<QString, int> words = [] {
+        QHash<QString, int> w;
+        for (const char *debit :
+             {"D",         "DR",     "DB",         "DEB",        "DEBIT",       "DEBITS",
+              "DEBET",     "DÉBIT",  "DEBITO",     "DÉBITO",     "ADDEBITO",    "S",
+              "SOLL",      "AF",     "CARGO",      "O",          "OUT",         "-",
+              "BELASTUNG", "UTGIFT", "OBCIĄŻENIE", "WITHDRAWAL", "DEBIT/CHARGE"})
+            w.insert(QString::fromUtf8(debit), -1);
+        for (const char *credit :
+             {"C",       "CR",        "CRED",   "CREDIT",     "CREDITS", "CRÉDIT",  "CREDITO",
+              "CRÉDITO", "ACCREDITO", "KREDIT", "H",          "HABEN",   "BIJ",     "ABONO",
+              "I",       "IN",        "+",      "GUTSCHRIFT", "INKOMST", "UZNANIE", "DEPOSIT"})
+            w.insert(QString::fromUtf8(credit), 1);
+        return w;
+    }();
+    return words;
+}
+
+// Header names of flag columns.
+bool flagColumnName(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(D/C|C/D|DR/CR|CR/DR|DC|CD|S/H|H/S|AF[ /]?BIJ|BIJ[ /]?AF|SOLL[ /]?HABEN|"
+                       "DEBIT[ /]?CREDIT|CREDIT[ /]?DEBIT|DÉBIT[ /]?CRÉDIT|CRÉDIT[ /]?DÉBIT|"
+                       "CARGO[ /]?ABONO|.*INDICATOR|.*FLAG|.*VORZEICHEN|SIGN)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(name.trimmed()).hasMatch();
+}
+
+// A column whose texts are debit and credit words: both kinds seen, or a name that says so.
+int findFlagColumn(const TCSVTable &table)
+{
+    const size_t sample = std::min<size_t>(table.rows.size(), 50);
+    for (int column = 0; column < table.columns.size(); ++column) {
+        int values = 0, flags = 0;
+        bool debit = false, credit = false;
+        for (size_t row = 0; row < sample; ++row) {
+            const QString text = table.text(row, column).trimmed();
+            if (text.isEmpty())
+                continue;
+            ++values;
+            const int sign = CSVFlagSign(text);
+            if (sign != 0)
+                ++flags;
+            debit = debit || sign < 0;
+            credit = credit || sign > 0;
+        }
+        if (values == 0 || flags * 10 < values * 9)
+            continue;
+        if ((debit && credit) || (table.hasHeader && flagColumnName(table.columns.at(column))))
+            return column;
+    }
+    return -1;
+}
+
+// The remaining text of an amount after symbols, codes and marks around it are gone, with the
+// sign those said: -1 for a trailing minus or "DR", 1 for "CR", 0 for nothing said.
+QString amountCore(QStringView text, int &sign)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (const QChar c : text) {
+        // Right-to-left and other invisible marks, and currency symbols wherever they stand.
+        if (c.category() == QChar::Other_Format || c.category() == QChar::Symbol_Currency)
+            continue;
+        if (c == QChar(0x2212))
+            plain.append(QLatin1Char('-'));
+        else if (c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009))
+            plain.append(QLatin1Char(' '));
+        else
+            plain.append(c);
+    }
+    auto aside = [](QChar c) { return c.isLetter() || c.isSpace() || c == QLatin1Char('*'); };
+    qsizetype start = 0;
+    while (start < plain.size() && aside(plain.at(start)))
+        ++start;
+    qsizetype end = plain.size();
+    while (end > start && (aside(plain.at(end - 1)) || plain.at(end - 1) == QLatin1Char('-')))
+        --end;
+    const QString before = plain.left(start).trimmed().toUpper();
+    const QString after = plain.mid(end).trimmed().toUpper();
+    sign = 0;
+    for (const QString &word : {before, after}) {
+        if (word == QLatin1String("DR") || word == QLatin1String("D") ||
+            word == QLatin1String("DB") || word == QLatin1String("DEBIT"))
+            sign = -1;
+        else if (word == QLatin1String("CR") || word == QLatin1String("C") ||
+                 word == QLatin1String("CREDIT"))
+            sign = 1;
+    }
+    if (after.contains(QLatin1Char('-')))
+        sign = -1;
+    return plain.sliced(start, end - start);
+}
+
+} // namespace
+
+int CSVFlagSign(QStringView text)
+{
+    const QString word = text.trimmed().toString().toUpper();
+    return flagWords().value(word, 0);
+}
+
+bool IsCSVSummaryType(QStringView text)
+{
+    static const QRegularExpression summary(
+        QStringLiteral("BALANCE|SALDO|SOLDE|KONTOSTAND|TURNOVER|UMSATZSUMME|SUMME|\\bSUMA\\b|"
+                       "\\bTOTALE?\\b|SUBTOTAL|OPENING|CLOSING|BROUGHT FORWARD|CARRIED FORWARD|"
+                       "\\bOMZET\\b|\\bOBRAT|\\bOBROTY\\b|\\bB/F\\b|\\bC/F\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString upper = text.trimmed().toString();
+    // A transfer of a balance is a transaction of its own.
+    if (upper.contains(QLatin1String("TRANSFER"), Qt::CaseInsensitive))
+        return false;
+    return summary.match(upper).hasMatch();
+}
+
+bool TryParseCSVAmount(QStringView text, double &value)
+{
+    if (TryParseAmount(text, value))
+        return true;
+    int sign = 0;
+    const QString core = amountCore(text, sign);
+    if (core.trimmed().isEmpty() || !TryParseAmount(core, value))
+        return false;
+    if (sign < 0)
+        value = -std::abs(value);
+    else if (sign > 0)
+        value = std::abs(value);
+    return true;
+}
+
+TCSVConfig PreselectCSVColumns(const TCSVTable &table)
+{
+    TCSVConfig config = PreselectCSVColumns(table.columns);
+    config.FlagField = findFlagColumn(table);
+    if (config.FlagField < 0)
+        return config;
+    // A column named "Debit/Credit" holds the flag, not the money out.
+    if (config.AmountOutField == config.FlagField || config.AmountInField == config.FlagField) {
+        QStringList others = table.columns;
+        others[config.FlagField] = QString();
+        const TCSVConfig named = PreselectCSVColumns(others);
+        config.TwoAmountFields = named.TwoAmountFields;
+        config.AmountInField = named.AmountInField;
+        config.AmountOutField = named.AmountOutField;
+    }
+    if (config.TwoAmountFields && (config.AmountInField < 0 || config.AmountOutField < 0)) {
+        // One amount column and a flag: the amount stands alone.
+        config.AmountInField = std::max(config.AmountInField, config.AmountOutField);
+        config.AmountOutField = -1;
+        config.TwoAmountFields = false;
+    }
+    return config;
+}
+
 bool ParseCSVMapSpec(const QString &text, TCSVMapSpec &spec, QString &error)
 {
     static const QStringList keys = {
-        QStringLiteral("sep"),   QStringLiteral("date"),    QStringLiteral("account"),
-        QStringLiteral("check"), QStringLiteral("amount"),  QStringLiteral("credit"),
-        QStringLiteral("debit"), QStringLiteral("payee"),   QStringLiteral("memo"),
-        QStringLiteral("ref"),   QStringLiteral("category")};
+        QStringLiteral("sep"),   QStringLiteral("date"),     QStringLiteral("account"),
+        QStringLiteral("check"), QStringLiteral("amount"),   QStringLiteral("credit"),
+        QStringLiteral("debit"), QStringLiteral("payee"),    QStringLiteral("memo"),
+        QStringLiteral("ref"),   QStringLiteral("category"), QStringLiteral("flag"),
+        QStringLiteral("type")};
     spec = TCSVMapSpec();
     const QStringList items = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &item : items) {
@@ -270,7 +565,7 @@ bool ParseCSVMapSpec(const QString &text, TCSVMapSpec &spec, QString &error)
 bool ApplyCSVMapSpec(const TCSVMapSpec &spec, const TCSVTable &table, TCSVConfig &config,
                      QString &error)
 {
-    config = PreselectCSVColumns(table.columns);
+    config = PreselectCSVColumns(table);
     bool creditOrDebit = false;
     bool amountNamed = false;
     // Credit or debit named over a preselected single amount column: that column is not the
@@ -334,8 +629,52 @@ bool ApplyCSVMapSpec(const TCSVMapSpec &spec, const TCSVTable &table, TCSVConfig
             config.ReferenceField = column;
         else if (key == QLatin1String("category"))
             config.CategoryField = column;
+        else if (key == QLatin1String("flag"))
+            config.FlagField = column;
+        else if (key == QLatin1String("type"))
+            config.TypeField = column;
     }
     return true;
+}
+
+QString CSVMapSpecText(const TCSVConfig &config, QChar separator)
+{
+    static const QHash<QChar, QString> names = {{QLatin1Char(','), QStringLiteral("comma")},
+                                                {QLatin1Char(';'), QStringLiteral("semicolon")},
+                                                {QLatin1Char('\t'), QStringLiteral("tab")},
+                                                {QLatin1Char(':'), QStringLiteral("colon")},
+                                                {QLatin1Char('@'), QStringLiteral("at")},
+                                                {QLatin1Char('|'), QStringLiteral("pipe")}};
+    QStringList items;
+    if (!separator.isNull()) {
+        // A separator the mapping text cannot hold is left to be found again.
+        if (names.contains(separator))
+            items.append(QStringLiteral("sep=") + names.value(separator));
+        else if (separator != QLatin1Char(',') && separator != QLatin1Char('=') &&
+                 !separator.isSpace())
+            items.append(QStringLiteral("sep=") + separator);
+    }
+    auto add = [&](const char *key, int column) {
+        items.append(QStringLiteral("%1=%2").arg(QLatin1String(key),
+                                                 column >= 0 ? QStringLiteral("#%1").arg(column + 1)
+                                                             : QStringLiteral("none")));
+    };
+    add("date", config.DateField);
+    add("account", config.AccountField);
+    add("check", config.CheckNumField);
+    if (config.TwoAmountFields) {
+        add("credit", config.AmountInField);
+        add("debit", config.AmountOutField);
+    } else {
+        add("amount", config.AmountInField);
+    }
+    add("payee", config.Description1Field);
+    add("memo", config.Description2Field);
+    add("ref", config.ReferenceField);
+    add("category", config.CategoryField);
+    add("flag", config.FlagField);
+    add("type", config.TypeField);
+    return items.join(QLatin1Char(','));
 }
 
 namespace {
@@ -347,11 +686,14 @@ qint64 readAmount(QStringView text, TParsedTransaction &record)
     qint64 value = 0;
     if (text.trimmed().isEmpty())
         return 0;
-    if (!TryParseMoney(text, value)) {
-        record.AddParseIssue(ParseIssue::AmountUnreadable);
-        return 0;
-    }
-    return value;
+    if (TryParseMoney(text, value))
+        return value;
+    // Amounts written with a currency sign or code, or a debit/credit mark.
+    double symbolic = 0;
+    if (TryParseCSVAmount(text, symbolic))
+        return MoneyFromDouble(symbolic);
+    record.AddParseIssue(ParseIssue::AmountUnreadable);
+    return 0;
 }
 
 bool validColumn(const TCSVTable &table, int column)
@@ -388,9 +730,50 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
     TDateLayoutDetector dates(dateFormat);
     int count = 0;
     const bool hasDate = validColumn(*table, config.DateField);
+    const bool hasType = validColumn(*table, config.TypeField);
+    // The record type most rows have: the transactions'.
+    QString commonType;
+    if (hasType) {
+        QHash<QString, int> types;
+        int most = 0;
+        for (size_t row = 0; row < table->rows.size(); ++row) {
+            const QString type = table->text(row, config.TypeField).trimmed().toUpper();
+            if (IsCSVSummaryType(type))
+                continue;
+            const int seen = ++types[type];
+            if (seen > most) {
+                most = seen;
+                commonType = type;
+            }
+        }
+    }
+    // A row of another record type that gives no date or no amount is no transaction.
+    auto otherRecord = [&](size_t row) {
+        const QStringView type = cell(*table, row, config.TypeField).trimmed();
+        if (IsCSVSummaryType(type))
+            return true;
+        if (type.compare(commonType, Qt::CaseInsensitive) == 0)
+            return false;
+        double value = 0;
+        QString layout = dates.layout();
+        const bool dated =
+            !hasDate ||
+            TDateHelper::ConvertDate(cell(*table, row, config.DateField).trimmed(), value, layout);
+        const QStringView amountText = cell(*table, row, config.AmountInField).trimmed();
+        const QStringView debitText = config.TwoAmountFields
+                                          ? cell(*table, row, config.AmountOutField).trimmed()
+                                          : QStringView();
+        const bool amount = (!amountText.isEmpty() && TryParseCSVAmount(amountText, value)) ||
+                            (!debitText.isEmpty() && TryParseCSVAmount(debitText, value));
+        return !dated || !amount;
+    };
     for (size_t row = 0; row < table->rows.size();) {
         if (!CallLoad(LoadCallback, LoadMode::Progress, count))
             break;
+        if (hasType && otherRecord(row)) {
+            ++row;
+            continue;
+        }
         auto t = std::make_unique<TParsedTransaction>(account.get());
         if (hasDate) {
             double date = 0;
@@ -423,7 +806,12 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
             // A debit column holds money out whether or not the bank writes a minus sign.
             debit = std::abs(readAmount(cell(*table, row, config.AmountOutField), *t));
         }
-        const qint64 d = amount - debit;
+        qint64 d = amount - debit;
+        if (validColumn(*table, config.FlagField)) {
+            const int sign = CSVFlagSign(cell(*table, row, config.FlagField));
+            if (sign != 0)
+                d = sign * std::llabs(d);
+        }
         if (d > 0) {
             t->SetAmountIn(MoneyToDouble(d));
             t->SetTransactionType(2);

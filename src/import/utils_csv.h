@@ -19,6 +19,8 @@ class TCSVTable
 public:
     QStringList columns;
     bool hasHeader = false;
+    // Records before the header row (an account number, the period, a title): not read.
+    int preambleRecords = 0;
     std::vector<QStringList> rows;
 
     // The text of `column` in `row`; empty for a column the row does not have.
@@ -28,15 +30,22 @@ public:
 // Splits CSV text into records of fields.
 std::vector<QStringList> ParseCSVRecords(const QString &text, QChar separator);
 
-// Opens `fileName` as a table with `separator` (the locale list separator when null). The first
-// line names the columns unless the names are rejected: a name that is empty while a later one is
-// not, or one that reads as a number or a date (the file has no header row). Rejected names give
-// the columns "Field1", "Field2"... and the first line is a data row. Empty names at the end of the
-// header are named the same way; repeated names get " (2)", " (3)"... Throws std::runtime_error
-// with the system's message when the file cannot be read.
+// Opens `fileName` as a table with `separator` (found in the text when null: the one of ",", ";",
+// tab and "|" that splits the lines most evenly, else the locale list separator). Banks put lines
+// before the header (account, period, a title): the header is the first record as wide as the
+// table's records and nearly as filled as the fullest of them; records before it are the
+// preamble. The header line names the columns unless the names are rejected: a name that is empty
+// while a later one is not, or one that reads as a number or a date (the file has no header row).
+// Rejected names give the columns "Field1", "Field2"... and the first line is a data row (no
+// preamble is dropped then). Empty names at the end of the header are named the same way;
+// repeated names get " (2)", " (3)"... Throws std::runtime_error with the system's message when
+// the file cannot be read.
 std::unique_ptr<TCSVTable> OpenCSVTable(const QString &fileName, QChar separator = QChar());
 // Same from text already read.
 std::unique_ptr<TCSVTable> CSVTableFromText(const QString &text, QChar separator);
+
+// The separator that splits the first lines of `text` most evenly, or null when none does.
+QChar DetectCSVSeparator(QStringView text);
 
 // The locale's list separator: ";" where the decimal separator is ",", else ",".
 QChar LocaleListSeparator();
@@ -59,14 +68,31 @@ struct TCSVConfig
     int Description2Field = -1;
     int ReferenceField = -1;
     int CategoryField = -1;
+    // A column saying whether the amount is a debit or a credit ("D"/"C", "Soll"/"Haben"...):
+    // the amount's sign comes from it.
+    int FlagField = -1;
+    // A column saying what kind of record a row is: rows of balances and turnovers are left out.
+    int TypeField = -1;
     std::shared_ptr<TCSVTable> CSVDataset;
 };
 
 // The columns picked from the names alone, as the mapping dialog preselects them.
 TCSVConfig PreselectCSVColumns(const QStringList &columns);
+// Same, with a debit/credit flag column found by its values.
+TCSVConfig PreselectCSVColumns(const TCSVTable &table);
 
-// A mapping given as text ("sep=;,date=Booking date,amount=#3,debit=none"; see the README): the
-// separator it names (null when none) and the assignments in order.
+// How a flag text reads: -1 a debit, 1 a credit, 0 neither. Knows the short and long words of the
+// common languages (D/C, DR/CR, Debit/Credit, Soll/Haben, S/H, Débit/Crédit, Af/Bij, Cargo/Abono,
+// Addebito/Accredito, In/Out...).
+int CSVFlagSign(QStringView text);
+// True when a record type names no transaction: a balance, a turnover, a total.
+bool IsCSVSummaryType(QStringView text);
+// Reads an amount as banks write it in tables: also with a currency symbol or code before or after
+// it, right-to-left marks, a minus sign after it, or "DR"/"CR" after it.
+bool TryParseCSVAmount(QStringView text, double &value);
+
+// A mapping given as text ("sep=;,date=Booking date,amount=#3,debit=none,flag=D/C,type=Kind";
+// see the README): the separator it names (null when none) and the assignments in order.
 struct TCSVMapSpec
 {
     QChar separator;
@@ -78,6 +104,9 @@ bool ParseCSVMapSpec(const QString &text, TCSVMapSpec &spec, QString &error);
 // named column is not in the table.
 bool ApplyCSVMapSpec(const TCSVMapSpec &spec, const TCSVTable &table, TCSVConfig &config,
                      QString &error);
+// The mapping as text with column numbers ("sep=semicolon,date=#1,amount=#4,..."), every key
+// given, so ApplyCSVMapSpec gives `config` back over a table of the same layout.
+QString CSVMapSpecText(const TCSVConfig &config, QChar separator);
 
 // Shows the mapping (the dialog in the program, a fixed mapping in tests and the command line).
 using TCSVConfigProvider = std::function<TCSVConfig(const QString &fileName)>;

@@ -3,6 +3,7 @@
 #include "data/data_module.h"
 #include "import/form_csv_config.h"
 #include "import/form_import_loading.h"
+#include "import/statement_text.h"
 #include "ledger/category_colors.h"
 #include "ledger/category_store.h"
 #include "shell/date_utils.h"
@@ -286,7 +287,9 @@ TfmImportTransactions::TfmImportTransactions(Tdm &dm, QWidget *parent)
     Translate(idRules, QStringLiteral("Learned Rules..."));
     Translator().Translate(this);
 
-    CsvConfig = [](const QString &fileName) { return TfmCSVConfig::GetCSVConfig(fileName); };
+    CsvConfig = [this](const QString &fileName) {
+        return TfmCSVConfig::GetCSVConfig(fileName, m_dm.Settings());
+    };
     connect(btBrowse, &QToolButton::clicked, this, &TfmImportTransactions::browse);
     connect(btReadFile, &QPushButton::clicked, this, [this] { ShowFile(edFileName->text()); });
     connect(ckSelectAll, &QCheckBox::toggled, this, [this](bool on) {
@@ -401,7 +404,8 @@ void TfmImportTransactions::browse()
     const QString fileName = QFileDialog::getOpenFileName(
         this, m_textFileTitle, edFileName->text(),
         QStringLiteral("Quicken, MSMoney, CSV (*.qfx *.ofx *.qif *.qbo *.ofc *.csv *.QFX *.OFX "
-                       "*.QIF *.QBO *.OFC *.CSV);;* (*)"));
+                       "*.QIF *.QBO *.OFC *.CSV);;Text, XML (*.txt *.xml *.sgml *.tsv *.ssv *.TXT "
+                       "*.XML *.SGML *.TSV *.SSV);;* (*)"));
     if (fileName.isEmpty())
         return;
     edFileName->setText(fileName);
@@ -417,12 +421,8 @@ bool TfmImportTransactions::ShowFile(const QString &fileName)
     } restore;
     QFile source(fileName);
     meFileSource->setPlainText(source.open(QIODevice::ReadOnly)
-                                   ? QString::fromUtf8(source.read(4 * 1024 * 1024))
+                                   ? DecodeStatementText(source.read(4 * 1024 * 1024))
                                    : QString());
-    const QString extension = QFileInfo(fileName).suffix().toUpper();
-    const bool datesMatter = extension == QLatin1String("QIF") || extension == QLatin1String("CSV");
-    laQIFDateFormat->setVisible(datesMatter);
-    cbQIFDateFormat->setVisible(datesMatter);
     m_review.Learn = ckLearn->isChecked();
     m_review.DateLayoutIndex = cbQIFDateFormat->currentIndex();
     QString error;
@@ -433,6 +433,11 @@ bool TfmImportTransactions::ShowFile(const QString &fileName)
         const QSignalBlocker block(cbQIFDateFormat);
         cbQIFDateFormat->setCurrentIndex(m_review.DateLayoutIndex);
     }
+    // Only QIF and CSV dates leave the layout open.
+    const bool datesMatter =
+        m_review.Format == StatementFormat::QIF || m_review.Format == StatementFormat::CSV;
+    laQIFDateFormat->setVisible(datesMatter);
+    cbQIFDateFormat->setVisible(datesMatter);
     m_model->Reset();
     lvImport->resizeColumnsToContents();
     // Room for a category chosen later and for amounts of any size.

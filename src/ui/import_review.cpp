@@ -94,13 +94,29 @@ bool TImportReview::ShowFile(const QString &fileName, const TCSVConfigProvider &
         DateLayoutIndex = DateLayoutIndex == 0 ? 1 : 0;
         m_rows.clear();
     };
-    if (extension == QLatin1String("CSV")) {
-        ImportCSVFile(fileName, extension, DateLayoutIndex, csvConfig, reset, item, progress);
+    // The lines view the text, which stays alive for the whole reading.
+    QString text;
+    try {
+        text = ReadStatementText(fileName);
+    } catch (const std::exception &e) {
+        if (error)
+            *error =
+                QStringLiteral("%1 cannot be read: %2").arg(fileName, QString::fromUtf8(e.what()));
+        return false;
+    }
+    Format = DetectStatementFormat(extension, text);
+    if (Format == StatementFormat::Unknown) {
+        if (error)
+            *error = UnknownStatementMessage(fileName);
+        return false;
+    }
+    if (Format == StatementFormat::CSV) {
+        text.clear(); // the mapping opens the file as a table
+        ImportCSVFile(fileName, StatementFormatExtension(Format), DateLayoutIndex, csvConfig, reset,
+                      item, progress);
     } else {
-        // The lines view the text, which stays alive for the whole reading.
-        const QString text = ReadStatementText(fileName);
         const QList<QStringView> lines = SplitStatementLineViews(text);
-        ParseStatement(lines, fileName, extension, QString(),
+        ParseStatement(lines, fileName, StatementFormatExtension(Format), QString(),
                        TDateHelper::GetDateFormatByIndex(DateLayoutIndex), reset, item, progress);
     }
     if (m_rows.empty()) {

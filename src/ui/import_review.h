@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/parser_commons.h"
+#include "import/statement_format.h"
 #include "import/utils_csv.h"
 #include "ledger/business_model.h"
 
@@ -61,6 +62,8 @@ public:
     int DateLayoutIndex = 0;
     // Days apart that still make a line with the same amount a likely duplicate.
     int DuplicateDays = 3;
+    // What the last file read was, by its extension and its text.
+    StatementFormat Format = StatementFormat::Unknown;
     TReviewTexts Texts;
 
     // Reads the statement: the rows of its lines, or false with `error` set when the file

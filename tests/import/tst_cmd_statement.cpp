@@ -17,6 +17,9 @@ private slots:
     void amountsAreExact_data();
     void amountsAreExact();
     void outputIsTheIndentedDocument();
+    void formatByContent_data();
+    void formatByContent();
+    void unknownFileSaysWhy();
     void badUsage_data();
     void badUsage();
     void fileNoReaderRecognisesIsAnError();
@@ -31,7 +34,7 @@ private:
         f.write(bytes);
         return f.fileName();
     }
-    static int run(const QStringList &args, QJsonObject &json)
+    static int run(const QStringList &args, QJsonObject &json, QString *errors = nullptr)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -42,6 +45,8 @@ private:
         if (!p.waitForFinished(30000))
             return -1;
         json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        if (errors)
+            *errors = QString::fromUtf8(p.readAllStandardError());
         return p.exitCode();
     }
 };
@@ -173,6 +178,51 @@ void TestCmdStatement::outputIsTheIndentedDocument()
     QCOMPARE(t[QStringLiteral("memo")].toString(), QStringLiteral("\u00e9t\u00e9 \U0001F600"));
 }
 
+void TestCmdStatement::formatByContent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("ofx saved as xml")
+        << "bank.xml"
+        << QByteArray("OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                      "<BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20200102<TRNAMT>-8.00"
+                      "<FITID>1</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>"
+                      "</OFX>\n")
+        << -8.0;
+    QTest::newRow("qif saved as txt")
+        << "bank.txt" << QByteArray("!Type:Bank\nD1/2/2020\nT-3\n^\n") << -3.0;
+    QTest::newRow("csv saved as xls with a preamble and a semicolon")
+        << "bank.xls"
+        << QByteArray("Account;123\nDate;Description;Amount\n01/02/2020;Shop;-12,50 EUR\n"
+                      "01/03/2020;Pay;100,00 EUR\n")
+        << -12.5;
+}
+
+void TestCmdStatement::formatByContent()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QJsonObject json;
+    QCOMPARE(run({write(name, bytes)}, json), 0);
+    const QJsonObject t = json[QStringLiteral("transactions")].toArray()[0].toObject();
+    QFETCH(double, amount);
+    QCOMPARE(t[QStringLiteral("amountIn")].toDouble() - t[QStringLiteral("amountOut")].toDouble(),
+             amount);
+    QCOMPARE(t[QStringLiteral("issues")].toArray().size(), 0);
+}
+
+void TestCmdStatement::unknownFileSaysWhy()
+{
+    QJsonObject json;
+    QString errors;
+    QCOMPARE(run({write(QStringLiteral("letter.txt"), "Dear bank, thank you.\n")}, json, &errors),
+             1);
+    QVERIFY(json.isEmpty());
+    QVERIFY2(errors.contains(QStringLiteral("letter.txt is not a statement Penricot can read")),
+             qPrintable(errors));
+}
+
 void TestCmdStatement::badUsage_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -203,7 +253,7 @@ void TestCmdStatement::fileNoReaderRecognisesIsAnError()
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(p.readAllStandardOutput().isEmpty());
-    QVERIFY(p.readAllStandardError().contains("no statement reader recognises"));
+    QVERIFY(p.readAllStandardError().contains("is not a statement Penricot can read"));
 }
 
 QTEST_GUILESS_MAIN(TestCmdStatement)

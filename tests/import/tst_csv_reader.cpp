@@ -33,6 +33,21 @@ private slots:
     void mapSpecSwitchesAmountColumns_data();
     void mapSpecSwitchesAmountColumns();
     void tableModel();
+    void separator_data();
+    void separator();
+    void preamble_data();
+    void preamble();
+    void flagColumn_data();
+    void flagColumn();
+    void flagColumnPreselected_data();
+    void flagColumnPreselected();
+    void currencyAmounts_data();
+    void currencyAmounts();
+    void recordTypes_data();
+    void recordTypes();
+    void dateForms_data();
+    void dateForms();
+    void mapSpecTextRoundTrip();
 
 private:
     QTemporaryDir m_dir;
@@ -387,6 +402,289 @@ void TestCsvReader::tableModel()
     QCOMPARE(model.data(model.index(1, 1)).toString(), QString()); // a short row
     model.setTable(nullptr);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestCsvReader::separator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("comma") << "Date,Payee,Amount\n1/2/2020,A,1.00\n"
+                           << ",";
+    QTest::newRow("semicolon with decimal commas")
+        << "Datum;Text;Betrag\n18.09.2017;HOFER;33,87\n19.09.2017;EVN, Strom;14,00\n"
+        << ";";
+    QTest::newRow("tab") << "18.09.2017\tHOFER\t\t33,87\n19.09.2017\tLIDL\t\t1,00\n"
+                         << "\t";
+    QTest::newRow("pipe") << "K|32000|EUR\n| POS|20190311|-89.30|\n| POS|20190311|-9.30|\n"
+                          << "|";
+    QTest::newRow("quoted separators do not count") << "\"a;b\",\"c;d\",x\n\"e;f\",\"g;h\",y\n"
+                                                    << ",";
+    QTest::newRow("preamble lines")
+        << "Account details for:,666\nAvailable Balance,\"6,666.66\"\n\n"
+           "Date,Value,Description,Out,In\n1/2/2020,1/2/2020,A,1,\n"
+        << ",";
+    QTest::newRow("no separator") << "just words\nmore words\n"
+                                  << "";
+}
+
+void TestCsvReader::separator()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    const QChar found = DetectCSVSeparator(text);
+    QCOMPARE(found.isNull() ? QString() : QString(found), separator);
+}
+
+void TestCsvReader::preamble_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<int>("preamble");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("account and balances")
+        << "Account name: ,MyAccount_****01233,,,,\nAccount balance: ,63.86,,,,\n"
+           "Date,Transactions,Debits,Credits,Balance\n\n04 Nov 2009,Direct Debit,18.75,,902.74\n"
+           "05 Nov 2009,Salary,,100.00,1002.74\n"
+        << QStringList{"Date", "Transactions", "Debits", "Credits", "Balance"} << 2 << 2;
+    QTest::newRow("title and period as wide as the table")
+        << "Bank code : 1001,Agency : 1000,From : 01/04/2020,To : 02/04/2020,,\n"
+           "Account Number : 0808,Account Name : Owner,: EUR,,,\n,,,,,\n"
+           "Balance at end of period,,,,\"+31070,11\",\n"
+           "Date,Operation Number,Label,Debit,Credit,Detail\n"
+           "01/04/20,OP 1,LABEL 1,\"-50,00\",,DETAILS 1\n01/04/20,OP 2,LABEL 2,,\"10,00\",X\n"
+        << QStringList{"Date", "Operation Number", "Label", "Debit", "Credit", "Detail"} << 3 << 2;
+    QTest::newRow("short title line")
+        << "Transaction History\nDate,Description,Amount\n1/2/2020,A,1\n1/3/2020,B,2\n"
+        << QStringList{"Date", "Description", "Amount"} << 1 << 2;
+    // No header anywhere: nothing is dropped, the first line is a row.
+    QTest::newRow("no header keeps every line")
+        << "K,32000,EUR\n,POS 1,20190311,-89.30,x\n,POS 2,20190311,-9.30,y\n"
+        << QStringList{"Field1", "Field2", "Field3", "Field4", "Field5"} << 0 << 3;
+    QTest::newRow("header first") << "Date,Description,Amount\n1/2/2020,A,1\n"
+                                  << QStringList{"Date", "Description", "Amount"} << 0 << 1;
+}
+
+void TestCsvReader::preamble()
+{
+    QFETCH(QString, text);
+    const std::unique_ptr<TCSVTable> table = CSVTableFromText(text, QChar());
+    QTEST(table->columns, "columns");
+    QTEST(table->preambleRecords, "preamble");
+    QTEST(int(table->rows.size()), "rows");
+}
+
+void TestCsvReader::flagColumn_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<double>("in");
+    QTest::addColumn<double>("out");
+    const char *debits[] = {"D",     "DR", "Debit", "debet",    "S", "Soll",
+                            "Débit", "Af", "Cargo", "Addebito", "O", "-"};
+    for (const char *d : debits)
+        QTest::newRow(qPrintable(QStringLiteral("debit %1").arg(QString::fromUtf8(d))))
+            << QString::fromUtf8(d) << "12.50" << 0.0 << 12.5;
+    const char *credits[] = {"C",   "CR",    "Credit",    "H", "Haben", "Crédit",
+                             "Bij", "Abono", "Accredito", "I", "+"};
+    for (const char *c : credits)
+        QTest::newRow(qPrintable(QStringLiteral("credit %1").arg(QString::fromUtf8(c))))
+            << QString::fromUtf8(c) << "12.50" << 12.5 << 0.0;
+    QTest::newRow("debit over a plus sign") << "D"
+                                            << "+12.50" << 0.0 << 12.5;
+    QTest::newRow("credit over a minus sign") << "C"
+                                              << "-12.50" << 12.5 << 0.0;
+    QTest::newRow("unknown flag keeps the sign") << "X"
+                                                 << "-12.50" << 0.0 << 12.5;
+    QTest::newRow("empty flag keeps the sign") << ""
+                                               << "12.50" << 12.5 << 0.0;
+}
+
+void TestCsvReader::flagColumn()
+{
+    QFETCH(QString, flag);
+    QFETCH(QString, amount);
+    ReaderHarness h;
+    const QByteArray csv =
+        "Date;Payee;Amount;Sign\n01/02/2020;SHOP;" + amount.toUtf8() + ";" + flag.toUtf8() + "\n";
+    QCOMPARE(readCsv(h, csv, QStringLiteral("sep=;,amount=Amount,flag=Sign")), 1);
+    QTEST(h.at(0).FAmountIn, "in");
+    QTEST(h.at(0).FAmountOut, "out");
+}
+
+void TestCsvReader::flagColumnPreselected_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("amount");
+    QTest::newRow("values of both kinds, no header")
+        << "18.09.2017;HOFER;33,87;O\n19.09.2017;SALARY;900,00;I\n"
+        << 3 << -1;
+    QTest::newRow("named debit/credit column")
+        << "Date,Amount,Debit/Credit\n1/2/2020,5.00,Debit\n1/3/2020,7.00,Debit\n"
+        << 2 << 1;
+    QTest::newRow("soll/haben") << "Buchungstag;Amount;S/H\n01.02.2020;5,00;S\n02.02.2020;7,00;H\n"
+                                << 2 << 1;
+    QTest::newRow("af bij") << "Datum,Bedrag,Af Bij\n20200102,5.00,Af\n20200103,7.00,Bij\n"
+                            << 2 << -1;
+    // A status column of "C" alone is no flag: nothing says debit or credit.
+    QTest::newRow("cleared column is no flag")
+        << "Date,Amount,Status\n1/2/2020,-5.00,C\n1/3/2020,7.00,C\n"
+        << -1 << 1;
+}
+
+void TestCsvReader::flagColumnPreselected()
+{
+    QFETCH(QString, text);
+    const std::unique_ptr<TCSVTable> table = CSVTableFromText(text, QChar());
+    const TCSVConfig config = PreselectCSVColumns(*table);
+    QTEST(config.FlagField, "flag");
+    QFETCH(int, amount);
+    if (amount >= 0) {
+        QCOMPARE(config.AmountInField, amount);
+        QVERIFY(!config.TwoAmountFields);
+    }
+}
+
+void TestCsvReader::currencyAmounts_data()
+{
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<double>("value");
+    QTest::newRow("symbol before") << "£67.40" << 67.4;
+    QTest::newRow("symbol before minus") << "-£67.40" << -67.4;
+    QTest::newRow("code before") << "EUR -12,50" << -12.5;
+    QTest::newRow("code after") << "-12,50 EUR" << -12.5;
+    QTest::newRow("code after, no blank") << "1.234,56CZK" << 1234.56;
+    QTest::newRow("symbol after") << "1 234,56 zł" << 1234.56;
+    QTest::newRow("euro after") << "-5,00 €" << -5.0;
+    QTest::newRow("yen before") << "¥1,200" << 1200.0;
+    QTest::newRow("rupee sign") << "₹ 2,500.00" << 2500.0;
+    QTest::newRow("right-to-left marks") << "\u200F-120.50\u200F \u20AA" << -120.5;
+    QTest::newRow("isolates around the number") << "\u2067-7.25\u2069 SAR" << -7.25;
+    QTest::newRow("minus after") << "12,50-" << -12.5;
+    QTest::newRow("minus after, code after that") << "12,50- EUR" << -12.5;
+    QTest::newRow("dr after") << "45.00 DR" << -45.0;
+    QTest::newRow("cr after") << "45.00 CR" << 45.0;
+    QTest::newRow("unicode minus") << "\u22123.10 USD" << -3.1;
+    QTest::newRow("non-breaking thousands") << "1\u00A0234,50 €" << 1234.5;
+}
+
+void TestCsvReader::currencyAmounts()
+{
+    QFETCH(QString, amount);
+    QFETCH(double, value);
+    double read = 0;
+    QVERIFY(TryParseCSVAmount(amount, read));
+    QCOMPARE(read, value);
+    ReaderHarness h;
+    QCOMPARE(readCsv(h, "Date\tAmount\n01/02/2020\t" + amount.toUtf8() + "\n",
+                     QStringLiteral("sep=tab")),
+             1);
+    QCOMPARE(h.at(0).FParseIssues, 0);
+    QCOMPARE(h.at(0).FAmountIn - h.at(0).FAmountOut, value);
+}
+
+void TestCsvReader::recordTypes_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("payees");
+    QTest::addColumn<int>("rows"); // read without a type column
+    QTest::newRow("balances and turnovers")
+        << QByteArray("Kind;Date;Payee;Amount\nOpening balance;01.02.2020;;100,00\n"
+                      "Booking;02.02.2020;SHOP;-5,00\nBooking;03.02.2020;SALARY;900,00\n"
+                      "Turnover;;;895,00\nClosing balance;03.02.2020;;995,00\n")
+        << QStringList{"SHOP", "SALARY"} << 5;
+    QTest::newRow("saldo and umsatzsumme")
+        << QByteArray("Kind;Date;Payee;Amount\nUmsatz;02.02.2020;SHOP;-5,00\n"
+                      "Saldo;03.02.2020;;995,00\nUmsatzsumme;;;-5,00\n")
+        << QStringList{"SHOP"} << 3;
+    QTest::newRow("account record of another type without a date")
+        << QByteArray("Kind;Date;Payee;Amount\nK;32000;244081;EUR\nT;02.02.2020;SHOP;-5,00\n"
+                      "T;03.02.2020;BAKERY;-2,00\n")
+        << QStringList{"SHOP", "BAKERY"} << 3;
+    // A readable row of a rarer kind is still a transaction, and so is a balance transfer.
+    QTest::newRow("other kinds of transactions stay")
+        << QByteArray("Kind;Date;Payee;Amount\nCARD;02.02.2020;SHOP;-5,00\n"
+                      "CARD;03.02.2020;BAKERY;-2,00\nATM;04.02.2020;CASH;-50,00\n"
+                      "Balance transfer;05.02.2020;OTHER CARD;200,00\n")
+        << QStringList{"SHOP", "BAKERY", "CASH", "OTHER CARD"} << 4;
+}
+
+void TestCsvReader::recordTypes()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, payees);
+    ReaderHarness h;
+    QCOMPARE(readCsv(h, csv, QStringLiteral("sep=;,type=Kind,payee=Payee,amount=Amount")),
+             int(payees.size()));
+    QStringList got;
+    for (const auto &t : h.items)
+        got.append(t->FPayee);
+    QCOMPARE(got, payees);
+    // Without a type column every row is read.
+    ReaderHarness all;
+    QTEST(readCsv(all, csv, QStringLiteral("sep=;,payee=Payee,amount=Amount")), "rows");
+}
+
+void TestCsvReader::dateForms_data()
+{
+    QTest::addColumn<QByteArray>("dates");
+    QTest::addColumn<QList<QDate>>("expected");
+    QTest::newRow("iso date-times") << QByteArray("2024-03-14T09:30:00\n2024-03-15T18:02:11Z\n")
+                                    << QList<QDate>{QDate(2024, 3, 14), QDate(2024, 3, 15)};
+    QTest::newRow("final dots") << QByteArray("14.03.2024.\n15.03.2024.\n")
+                                << QList<QDate>{QDate(2024, 3, 14), QDate(2024, 3, 15)};
+    QTest::newRow("year day month") << QByteArray("2024/01/03\n2024/14/03\n")
+                                    << QList<QDate>{QDate(2024, 3, 1), QDate(2024, 3, 14)};
+    QTest::newRow("day year month") << QByteArray("01.2024.03\n14.2024.03\n")
+                                    << QList<QDate>{QDate(2024, 3, 1), QDate(2024, 3, 14)};
+}
+
+void TestCsvReader::dateForms()
+{
+    QFETCH(QByteArray, dates);
+    QFETCH(QList<QDate>, expected);
+    QByteArray csv = "Date;Amount\n";
+    for (const QByteArray &d : dates.split('\n')) {
+        if (!d.isEmpty())
+            csv += d + ";1\n";
+    }
+    ReaderHarness h;
+    QCOMPARE(readCsv(h, csv, QStringLiteral("sep=;")), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(DateFromDouble(h.at(size_t(i)).FDate), expected.at(i));
+        QCOMPARE(h.at(size_t(i)).FParseIssues, 0);
+    }
+}
+
+void TestCsvReader::mapSpecTextRoundTrip()
+{
+    const std::unique_ptr<TCSVTable> table = CSVTableFromText(
+        QStringLiteral("Kind;Date;Payee;Memo;In;Out;Sign;Ref\nB;1.2.2020;A;M;1;;D;R\n"), QChar());
+    TCSVConfig config;
+    config.DateField = 1;
+    config.Description1Field = 2;
+    config.Description2Field = 3;
+    config.TwoAmountFields = true;
+    config.AmountInField = 4;
+    config.AmountOutField = 5;
+    config.FlagField = 6;
+    config.ReferenceField = 7;
+    config.TypeField = 0;
+    const QString text = CSVMapSpecText(config, QLatin1Char(';'));
+    QVERIFY(text.startsWith(QStringLiteral("sep=semicolon,")));
+    TCSVMapSpec spec;
+    QString error;
+    QVERIFY2(ParseCSVMapSpec(text, spec, error), qPrintable(error));
+    QCOMPARE(spec.separator, QLatin1Char(';'));
+    TCSVConfig back;
+    QVERIFY2(ApplyCSVMapSpec(spec, *table, back, error), qPrintable(error));
+    const QList<int> want{1, -1, -1, 4, 5, 2, 3, 7, -1, 6, 0};
+    const QList<int> got{back.DateField,         back.AccountField,   back.CheckNumField,
+                         back.AmountInField,     back.AmountOutField, back.Description1Field,
+                         back.Description2Field, back.ReferenceField, back.CategoryField,
+                         back.FlagField,         back.TypeField};
+    QCOMPARE(got, want);
+    QVERIFY(back.TwoAmountFields);
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)

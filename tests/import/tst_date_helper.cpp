@@ -74,6 +74,28 @@ void TestDateHelper::convertDate_data()
                          << "d/m/y" << QDate(2017, 10, 1) << "y/m/d";
     QTest::newRow("quoted parts") << "\"12\"/\"25\"/2020"
                                   << "m/d/y" << QDate(2020, 12, 25) << "m/d/y";
+    // Forms banks write in tables.
+    QTest::newRow("iso date-time") << "2024-03-14T09:30:00"
+                                   << "m/d/y" << QDate(2024, 3, 14) << "y/m/d";
+    QTest::newRow("iso date-time with zone") << "2024-03-14T23:59:59+02:00"
+                                             << "y/m/d" << QDate(2024, 3, 14) << "y/m/d";
+    QTest::newRow("iso date-time with fraction") << "2024-03-14t09:30:00.123Z"
+                                                 << "y/m/d" << QDate(2024, 3, 14) << "y/m/d";
+    QTest::newRow("final dot") << "14.03.2024."
+                               << "d/m/y" << QDate(2024, 3, 14) << "d/m/y";
+    QTest::newRow("year first with final dots") << "2024. 03. 14."
+                                                << "m/d/y" << QDate(2024, 3, 14) << "y/m/d";
+    QTest::newRow("final dash") << "14-03-2024-"
+                                << "d/m/y" << QDate(2024, 3, 14) << "d/m/y";
+    QTest::newRow("year day month") << "2024/14/03"
+                                    << "m/d/y" << QDate(2024, 3, 14) << "y/d/m";
+    QTest::newRow("day year month") << "14.2024.03"
+                                    << "m/d/y" << QDate(2024, 3, 14) << "d/y/m";
+    QTest::newRow("year month day wins while days fit months")
+        << "2024/03/04"
+        << "m/d/y" << QDate(2024, 3, 4) << "y/m/d";
+    QTest::newRow("year day month kept once found") << "2024/03/04"
+                                                    << "y/d/m" << QDate(2024, 4, 3) << "y/d/m";
 }
 
 void TestDateHelper::convertDate()
@@ -93,7 +115,9 @@ void TestDateHelper::failureLeavesArguments()
     const QStringList bad = {
         QStringLiteral("12252020"), QStringLiteral("31/02/2020"), QString(),
         QStringLiteral("1//2020"),  QStringLiteral("Pending"),    QStringLiteral("1/2/3/4"),
-        QStringLiteral("0/0/0"),    QStringLiteral("99999/1/1"),  QStringLiteral("-1/2/2020")};
+        QStringLiteral("14/24/03"), QStringLiteral("24/14/03"),   QStringLiteral("T12:00"),
+        QStringLiteral("1/2/"),     QStringLiteral("0/0/0"),      QStringLiteral("99999/1/1"),
+        QStringLiteral("-1/2/2020")};
     for (const QString &text : bad) {
         double date = 42;
         QString layout = QStringLiteral("d/m/y");
@@ -124,12 +148,12 @@ void TestDateHelper::locateMonth()
 
 void TestDateHelper::formatByIndex()
 {
-    QCOMPARE(
-        TDateHelper::GetDefaultDateFormats(),
-        (QStringList{QStringLiteral("m/d/y"), QStringLiteral("d/m/y"), QStringLiteral("y/m/d")}));
+    QCOMPARE(TDateHelper::GetDefaultDateFormats(),
+             (QStringList{QStringLiteral("m/d/y"), QStringLiteral("d/m/y"), QStringLiteral("y/m/d"),
+                          QStringLiteral("y/d/m"), QStringLiteral("d/y/m")}));
     QCOMPARE(TDateHelper::GetDateFormatByIndex(-5), QStringLiteral("m/d/y"));
     QCOMPARE(TDateHelper::GetDateFormatByIndex(1), QStringLiteral("d/m/y"));
-    QCOMPARE(TDateHelper::GetDateFormatByIndex(3), QString());
+    QCOMPARE(TDateHelper::GetDateFormatByIndex(5), QString());
     const QStringList own = {QStringLiteral("y/d/m")};
     QCOMPARE(TDateHelper::GetDateFormatByIndex(0, own), QStringLiteral("y/d/m"));
 }
@@ -152,6 +176,9 @@ void TestDateHelper::readingsOfAFile_data()
                                  << QList<QDate>{QDate(2020, 12, 25), QDate(2021, 1, 2)};
     QTest::newRow("two readings") << QStringList{"25/12/2020", "01/02/2021"} << 1
                                   << QList<QDate>{QDate(2020, 12, 25), QDate(2021, 2, 1)};
+    QTest::newRow("year day month from the data")
+        << QStringList{"2021/02/01", "2020/25/12", "2021/03/01"} << 2
+        << QList<QDate>{QDate(2021, 1, 2), QDate(2020, 12, 25), QDate(2021, 1, 3)};
     // m/d/y -> d/m/y -> y/m/d -> m/d/y: the third change is accepted as it stands.
     QTest::newRow("three readings")
         << QStringList{"25/12/2020", "2020/12/26", "12/27/2020", "01/02/2021"} << 2
@@ -212,9 +239,11 @@ void TestDateHelper::parseStatementChoosesReader_data()
     QTest::newRow("QIF") << "QIF" << 1;
     for (const char *ext : {"OFX", "QFX", "OFC", "QBO", "ASO"})
         QTest::newRow(ext) << ext << 1;
-    QTest::newRow("lower case is no extension") << "ofx" << 0;
-    QTest::newRow("CSV goes its own way") << "CSV" << 0;
-    QTest::newRow("TXT") << "TXT" << 0;
+    // The text shows OFX or QIF whatever the extension says.
+    QTest::newRow("lower case, content decides") << "ofx" << 1;
+    QTest::newRow("OFX named CSV") << "CSV" << 1;
+    QTest::newRow("TXT") << "TXT" << 1;
+    QTest::newRow("QIF named TXT") << "QIF-TXT" << 1;
 }
 
 void TestDateHelper::parseStatementChoosesReader()
@@ -226,6 +255,8 @@ void TestDateHelper::parseStatementChoosesReader()
             : QStringList{"<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>",
                           "<BANKTRANLIST><STMTTRN><TRNAMT>5<FITID>1</STMTTRN>",
                           "</BANKTRANLIST></STMTRS>"};
+    if (extension == QLatin1String("QIF-TXT"))
+        extension = QStringLiteral("TXT");
     ReaderHarness h;
     const int count =
         ParseStatement(lines, QStringLiteral("/some/where/file.x"), extension, QString(),

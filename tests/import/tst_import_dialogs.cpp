@@ -1,8 +1,10 @@
 #include "i18n/translator.h"
+#include "import/csv_layouts.h"
 #include "import/form_csv_config.h"
 #include "import/form_import_loading.h"
 #include "reader_harness.h"
 #include "shell/date_utils.h"
+#include "shell/settings_store.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -24,6 +26,8 @@ private slots:
     void preselectsByHeader();
     void creditDebitColumns();
     void separatorChangeRebuildsSelectors();
+    void rememberedLayoutOfferedAgain();
+    void rememberedLayoutsAreBounded();
     void proceedHandsOverTheTable();
     void cancelGivesNothing();
     void unreadableFileShowsError();
@@ -106,10 +110,16 @@ void TestImportDialogs::separatorChangeRebuildsSelectors()
     const QString path = writeFile(m_dir, QStringLiteral("c.csv"), "Date;Amount\n1/2/2020;1\n");
     TfmCSVConfig dialog(path);
     QVERIFY(dialog.PrepareView());
+    // The separator the lines show is chosen at first.
+    QCOMPARE(dialog.cbFieldSeparator->currentText(), QStringLiteral(";"));
+    QCOMPARE(dialog.cbAmountIn->currentText(), QStringLiteral("Amount"));
+    dialog.cbFieldSeparator->setCurrentIndex(
+        dialog.cbFieldSeparator->findText(QStringLiteral(",")));
     QCOMPARE(entries(dialog.cbAmountIn), (QStringList{"Do not use", "Date;Amount"}));
     dialog.cbFieldSeparator->setCurrentIndex(
         dialog.cbFieldSeparator->findText(QStringLiteral(";")));
-    for (QComboBox *box : {dialog.cbDate, dialog.cbAmountIn, dialog.cbCategory})
+    for (QComboBox *box :
+         {dialog.cbDate, dialog.cbAmountIn, dialog.cbCategory, dialog.cbFlag, dialog.cbType})
         QCOMPARE(entries(box), (QStringList{"Do not use", "Date", "Amount"}));
     QCOMPARE(dialog.cbDate->currentText(), QStringLiteral("Date"));
     QCOMPARE(dialog.cbAmountIn->currentText(), QStringLiteral("Amount"));
@@ -117,6 +127,81 @@ void TestImportDialogs::separatorChangeRebuildsSelectors()
     dialog.cbFieldSeparator->setCurrentIndex(
         dialog.cbFieldSeparator->findText(QStringLiteral("[Tab]")));
     QCOMPARE(dialog.GetFieldSeparator(), QChar('\t'));
+}
+
+void TestImportDialogs::rememberedLayoutOfferedAgain()
+{
+    SettingsStore settings(m_dir.filePath(QStringLiteral("layouts.ini")));
+    const QByteArray header = "Buchungstag;Text;Betrag;Soll/Haben;Art\n";
+    {
+        const QString first =
+            writeFile(m_dir, QStringLiteral("march.csv"), header + "01.03.2024;Shop;5,00;S;B\n");
+        TfmCSVConfig dialog(first, nullptr, &settings);
+        QVERIFY(dialog.PrepareView());
+        QVERIFY(!dialog.LayoutRemembered);
+        QCOMPARE(dialog.cbFlag->currentText(), QStringLiteral("Soll/Haben"));
+        dialog.cbDate->setCurrentIndex(1);
+        dialog.cbDescription1->setCurrentIndex(2);
+        dialog.cbAmountIn->setCurrentIndex(3);
+        dialog.cbType->setCurrentIndex(5);
+        QTest::mouseClick(dialog.btProceed, Qt::LeftButton);
+        QVERIFY(dialog.Result().complete);
+    }
+    // Next month's file: same header, other rows, the file name says nothing.
+    const QString second = writeFile(m_dir, QStringLiteral("april.txt"),
+                                     header + "02.04.2024;Salary;900,00;H;B\n"
+                                              "30.04.2024;;895,00;H;Saldo\n");
+    TfmCSVConfig again(second, nullptr, &settings);
+    QVERIFY(again.PrepareView());
+    QVERIFY(again.LayoutRemembered);
+    QCOMPARE(again.cbFieldSeparator->currentText(), QStringLiteral(";"));
+    QCOMPARE(again.cbDate->currentText(), QStringLiteral("Buchungstag"));
+    QCOMPARE(again.cbDescription1->currentText(), QStringLiteral("Text"));
+    QCOMPARE(again.cbAmountIn->currentText(), QStringLiteral("Betrag"));
+    QCOMPARE(again.cbFlag->currentText(), QStringLiteral("Soll/Haben"));
+    QCOMPARE(again.cbType->currentText(), QStringLiteral("Art"));
+    QTest::mouseClick(again.btProceed, Qt::LeftButton);
+    ReaderHarness h;
+    const TCSVConfig config = again.Result();
+    QCOMPARE(ReadCSVStatement(
+                 second, QStringLiteral("d/m/y"), [&](const QString &) { return config; },
+                 h.reset(), h.item(), h.load()),
+             1);
+    QCOMPARE(h.at(0).FAmountIn, 900.0);
+
+    // Another header is not taken for it.
+    const QString other = writeFile(m_dir, QStringLiteral("other.csv"),
+                                    "Date;Text;Amount;Soll/Haben;Art\n03/01/2024;x;1;S;B\n");
+    TfmCSVConfig unrelated(other, nullptr, &settings);
+    QVERIFY(unrelated.PrepareView());
+    QVERIFY(!unrelated.LayoutRemembered);
+    QCOMPARE(unrelated.cbType->currentIndex(), 0);
+}
+
+void TestImportDialogs::rememberedLayoutsAreBounded()
+{
+    SettingsStore settings(m_dir.filePath(QStringLiteral("bounded.ini")));
+    for (int i = 0; i < CSVLayoutLimit + 5; ++i)
+        RememberCSVLayout(&settings, QStringLiteral("k%1").arg(i), QStringLiteral("date=#1"));
+    QCOMPARE(FindCSVLayout(&settings, QStringLiteral("k0")), QString());
+    QCOMPARE(FindCSVLayout(&settings, QStringLiteral("k%1").arg(CSVLayoutLimit + 4)),
+             QStringLiteral("date=#1"));
+    QCOMPARE(settings.ReadStringList(QStringLiteral("Import\\CSVLayouts")).size(), CSVLayoutLimit);
+    // Remembering a layout again moves it to the front and keeps one entry.
+    RememberCSVLayout(&settings, QStringLiteral("k10"), QStringLiteral("date=#2"));
+    const QStringList items = settings.ReadStringList(QStringLiteral("Import\\CSVLayouts"));
+    QCOMPARE(items.first(), QStringLiteral("k10 date=#2"));
+    QCOMPARE(items.filter(QStringLiteral("k10 ")).size(), 1);
+
+    // A damaged entry is no mapping: the dialog preselects by the names.
+    const QString path =
+        writeFile(m_dir, QStringLiteral("damaged.csv"), "Date,Description,Amount\n1/2/2020,x,1\n");
+    const std::unique_ptr<TCSVTable> table = OpenCSVTable(path);
+    RememberCSVLayout(&settings, CSVLayoutKey(*table), QStringLiteral("amount=#99"));
+    TfmCSVConfig dialog(path, nullptr, &settings);
+    QVERIFY(dialog.PrepareView());
+    QVERIFY(!dialog.LayoutRemembered);
+    QCOMPARE(dialog.cbAmountIn->currentText(), QStringLiteral("Amount"));
 }
 
 void TestImportDialogs::proceedHandsOverTheTable()

@@ -49,6 +49,47 @@ void TestStatementText::decode_data()
     QTest::newRow("cut sequence is no utf-8")
         << QByteArray("ab\xE2\x82") << QStringLiteral("ab\u00e2\u201a");
     QTest::newRow("empty") << QByteArray() << QString();
+    // Legacy sets without a declaration: the detector names them.
+    QTest::newRow("windows-1250")
+        << QByteArray::fromHex(
+               "446174756d3b506f7069733bc8e173746b610a32372e30352e323031383b506c61746261206b"
+               "6172746f752c2050726168612096208e699e6b6f763b2d312c30300a32382e30352e32303138"
+               "3b50f865766f64207a20fae874753a208a9d6173746efd3b3235302c30300a")
+        << QString::fromUtf8("Datum;Popis;Částka\n27.05.2018;Platba kartou, Praha – "
+                             "Žižkov;-1,00\n28.05.2018;Převod z účtu: Šťastný;250,00\n");
+    QTest::newRow("euc-jp")
+        << QByteArray::fromHex(
+               "c6fcc9d52cc5a6cdd72cb6e2b3db0a323032342f30332f31342ca5b9a1bca5d1a1bca5dea1bc"
+               "a5b1a5c3a5c8c5ecb5fe2c2d313230300a323032342f30332f31352cb5ebcdbfbfb6b9fe2c32"
+               "35303030300a")
+        << QString::fromUtf8("日付,摘要,金額\n2024/03/14,スーパーマーケット東京,-1200\n2024/03/"
+                             "15,給与振込,250000\n");
+    QTest::newRow("shift-jis")
+        << QByteArray::fromHex(
+               "93fa95742c934597762c8be08a7a0a323032342f30332f31342c8358815b8370815b837d815b"
+               "835083628367938c8b9e2c2d313230300a323032342f30332f31352c8b8b975e90558d9e2c32"
+               "35303030300a")
+        << QString::fromUtf8("日付,摘要,金額\n2024/03/14,スーパーマーケット東京,-1200\n2024/03/"
+                             "15,給与振込,250000\n");
+    QTest::newRow("windows-1251")
+        << QByteArray::fromHex(
+               "c4e0f2e03bceefe8f1e0ede8e53bd1f3ecece00a31342e30332e323032343bceefebe0f2e020"
+               "e220ece0e3e0e7e8ede520cff0eee4f3eaf2fb3b2d3132302c35300a31352e30332e32303234"
+               "3bc7e0f0efebe0f2e020e7e020ece0f0f23b35303030302c30300a")
+        << QString::fromUtf8("Дата;Описание;Сумма\n14.03.2024;Оплата в магазине "
+                             "Продукты;-120,50\n15.03.2024;Зарплата за март;50000,00\n");
+    // A declaration still comes before the detector.
+    QTest::newRow("declared 1252 over central european bytes")
+        << QByteArray("CHARSET:1252\nP\xF8"
+                      "evod \x8A\x9D"
+                      "astn\xFD")
+        << QStringLiteral("CHARSET:1252\nP\u00f8"
+                          "evod \u0160\u009d"
+                          "astn\u00fd");
+    QTest::newRow("german umlauts stay western")
+        << QByteArray("Buchungstag;Empf\xE4nger;Betrag\n22.02.18;M\xFCller Gro\xDFhandel;-5,00\n")
+        << QStringLiteral("Buchungstag;Empf\u00e4nger;Betrag\n22.02.18;M\u00fcller "
+                          "Gro\u00dfhandel;-5,00\n");
 }
 
 void TestStatementText::decode()

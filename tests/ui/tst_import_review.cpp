@@ -25,6 +25,8 @@ private slots:
     void storingIsAllOrNothing();
     void unreadableFilesSayWhy();
     void commandLineImportsOnce();
+    void statementsByContent();
+    void commandLineRemembersCsvLayouts();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -295,6 +297,86 @@ void TestImportReview::commandLineImportsOnce()
              QStringLiteral("likely-duplicate"));
     f->dm->DBConnectionOpen();
     QCOMPARE(countTransactions(), 2);
+}
+
+void TestImportReview::statementsByContent()
+{
+    TImportReview review(*f->dm);
+    QString error;
+    // QIF saved with another extension is read as QIF.
+    QVERIFY2(review.ShowFile(writeFile(QStringLiteral("export.txt"),
+                                       "!Type:Bank\nD03/01/2024\nT-5.00\nPSHOP\n^\n"),
+                             {}, {}, &error),
+             qPrintable(error));
+    QCOMPARE(review.Format, StatementFormat::QIF);
+    QCOMPARE(review.Rows().size(), size_t(1));
+    // A CSV named .xls goes through the mapping.
+    int mapped = 0;
+    const TCSVConfigProvider provider = [&](const QString &path) {
+        ++mapped;
+        TCSVConfig config = PreselectCSVColumns(*OpenCSVTable(path));
+        config.CSVDataset = OpenCSVTable(path);
+        config.complete = true;
+        return config;
+    };
+    QVERIFY2(review.ShowFile(writeFile(QStringLiteral("export.xls"),
+                                       "Date;Description;Amount\n03/01/2024;SHOP;-5,00\n"),
+                             provider, {}, &error),
+             qPrintable(error));
+    QCOMPARE(mapped, 1);
+    QCOMPARE(review.Format, StatementFormat::CSV);
+    QVERIFY(!review.ShowFile(writeFile(QStringLiteral("letter.txt"), "Dear bank,\nthank you.\n"),
+                             provider, {}, &error));
+    QCOMPARE(mapped, 1);
+    QCOMPARE(error, QStringLiteral("letter.txt is not a statement Penricot can read: it is neither "
+                                   "OFX nor QIF nor a CSV table."));
+    QVERIFY(review.Rows().empty());
+}
+
+void TestImportReview::commandLineRemembersCsvLayouts()
+{
+    const QString budget = f->home.file(QStringLiteral("budget.pnrc"));
+    const QByteArray header = "Buchungstag;Verwendungszweck;Betrag;S/H\n";
+    const QString march = writeFile(QStringLiteral("march.csv"),
+                                    header + "01.03.2024;SHOP;5,00;S\n02.03.2024;PAY;900,00;H\n");
+    const QString april =
+        writeFile(QStringLiteral("april.csv"), header + "01.04.2024;BAKERY;2,50;S\n");
+    f->dm->DBConnectionClose();
+    const auto run = [&](const QStringList &args) {
+        QProcess cli;
+        cli.start(QStringLiteral(PENRICOT_CLI),
+                  QStringList{QStringLiteral("import"), budget} + args);
+        cli.waitForFinished(60000);
+        if (cli.exitCode() != 0)
+            qWarning("%s", cli.readAllStandardError().constData());
+        return std::make_pair(cli.exitCode(), QJsonDocument::fromJson(cli.readAllStandardOutput()));
+    };
+    // Not remembered from a dry run or without a mapping given.
+    auto [dryCode, dry] = run({april, QStringLiteral("--dry-run"), QStringLiteral("--csv-map"),
+                               QStringLiteral("date=#1,payee=#2,amount=#3,flag=#4")});
+    QCOMPARE(dryCode, 0);
+    QCOMPARE(dry[QStringLiteral("added")].toArray().size(), 1);
+    auto [plainCode, plain] = run({april, QStringLiteral("--dry-run")});
+    QCOMPARE(plainCode, 0);
+    QCOMPARE(plain[QStringLiteral("added")].toArray().at(0)[QStringLiteral("notes")].toString(),
+             QString());
+
+    auto [firstCode, first] =
+        run({march, QStringLiteral("--date-layout"), QStringLiteral("d/m/y"),
+             QStringLiteral("--csv-map"), QStringLiteral("date=#1,payee=#2,amount=#3,flag=#4")});
+    QCOMPARE(firstCode, 0);
+    QCOMPARE(first[QStringLiteral("added")].toArray().size(), 2);
+    // April's file has the same header: its mapping is the one given for March.
+    auto [secondCode, second] =
+        run({april, QStringLiteral("--date-layout"), QStringLiteral("d/m/y")});
+    QCOMPARE(secondCode, 0);
+    const QJsonArray added = second[QStringLiteral("added")].toArray();
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0)[QStringLiteral("notes")].toString(), QStringLiteral("BAKERY"));
+    QCOMPARE(added.at(0)[QStringLiteral("out")].toString(), QStringLiteral("2.50"));
+    QCOMPARE(added.at(0)[QStringLiteral("date")].toString(), QStringLiteral("2024-04-01"));
+    f->dm->DBConnectionOpen();
+    QCOMPARE(countTransactions(), 3);
 }
 
 QTEST_MAIN(TestImportReview)

@@ -173,7 +173,9 @@ void TestWindowTexts::noEnglishLeft()
                                      QStringLiteral("Credit/Debit"), QStringLiteral("Credit (In)"),
                                      // Names and addresses, not texts.
                                      GetProductName(), HelpLinks::VendorWebSite(),
-                                     HelpLinks::VendorWebSite() + QStringLiteral("team")};
+                                     HelpLinks::VendorWebSite() + QStringLiteral("team"),
+                                     QStringLiteral("Debit/Credit Flag:"),
+                                     QStringLiteral("Record Type:")};
     // The numbered language reaches the windows at all.
     QCOMPARE(windows.front()->windowTitle(), QStringLiteral("#12001#"));
     for (const auto &window : windows) {
