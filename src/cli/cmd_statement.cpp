@@ -164,14 +164,14 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
     int result = 0;
     bool mapFailed = false;
     // The lines view the text, which stays alive for the whole reading.
-    QString text = ReadStatementText(fileName);
-    const StatementFormat format = DetectStatementFormat(extension, text);
+    QString statementText = ReadStatementText(fileName);
+    const StatementFormat format = DetectStatementFormat(extension, statementText);
     if (format == StatementFormat::Unknown) {
         err << "penricot-cli: " << UnknownStatementMessage(fileName) << '\n';
         return 1;
     }
     if (format == StatementFormat::CSV) {
-        text.clear(); // the mapping opens the file as a table
+        statementText.clear(); // the mapping opens the file as a table
         TCSVConfigProvider provider = [&](const QString &path) {
             TCSVConfig config;
             std::shared_ptr<TCSVTable> table = OpenCSVTable(path, spec.separator);
@@ -192,8 +192,8 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
         }
     } else {
         // The file is held once, as its text; the reader takes its lines as it goes.
-        result = ParseStatementText(text, fileName, StatementFormatExtension(format), QString(),
-                                    layout, reset, item, TLoadCallback());
+        result = ParseStatementText(statementText, fileName, StatementFormatExtension(format),
+                                    QString(), layout, reset, item, TLoadCallback());
     }
 
     // The document lists the accounts before the transactions (and the count a reader reports at

@@ -287,22 +287,46 @@ TExpensesPieChart::TExpensesPieChart(QWidget *parent)
         });
         return box;
     };
+    // Two rows, so the page fits a small screen.
     auto *bar = new QHBoxLayout;
     bar->addWidget(group(rbCurrentMonth, rbYearToDate, &rbLast12Months));
-    bar->addWidget(group(rbCategories, rbGroups, nullptr));
-    bar->addWidget(group(rbTop10, rbAll, nullptr));
     bar->addStretch();
     btPrint = new QPushButton(QStringLiteral("Print"), this);
     bar->addWidget(btPrint);
+    auto *second = new QHBoxLayout;
+    second->addWidget(group(rbCategories, rbGroups, nullptr));
+    second->addWidget(group(rbTop10, rbAll, nullptr));
+    second->addStretch();
     PieChartExpenses = new TChartView(this);
     PieChartExpenses->setObjectName(QStringLiteral("PieChartExpenses"));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addLayout(second);
     layout->addWidget(PieChartExpenses, 1);
     connect(btPrint, &QPushButton::clicked, PieChartExpenses, &TChartView::PrintPreview);
     SetTexts(m_texts, {QStringLiteral("Current Month"), QStringLiteral("Year To Date"),
                        QStringLiteral("Last 12 Months"), QStringLiteral("Categories"),
                        QStringLiteral("Groups"), QStringLiteral("Top 10"), QStringLiteral("All")});
+    Translator().Translate(this);
+}
+
+TExpensesPieChart::~TExpensesPieChart()
+{
+    Translator().RemoveForm(this);
+}
+
+void TExpensesPieChart::Translate(quint16 id, const QString &value)
+{
+    const QList<QAbstractButton *> choices{rbCurrentMonth, rbYearToDate, rbLast12Months,
+                                           rbCategories,   rbGroups,     rbTop10,
+                                           rbAll};
+    if (id >= 34001 && id < 34001 + choices.size()) {
+        choices.at(id - 34001)->setText(value);
+    } else if (id == 34008) {
+        btPrint->setText(value);
+        if (OtherPrint)
+            OtherPrint->setText(value);
+    }
 }
 
 void TExpensesPieChart::SetTexts(const TChartTexts &texts, const QStringList &choiceCaptions)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i18n/translator.h"
 #include "ui/chart_data.h"
 
 #include <QChartView>
@@ -66,12 +67,18 @@ private:
 
 // "Expenses Overview": the pie of the expenses of the month, the year to date or the last twelve
 // months, by category or by group.
-class TExpensesPieChart : public QWidget
+class TExpensesPieChart : public QWidget, public ITranslatable
 {
     Q_OBJECT
 
 public:
     explicit TExpensesPieChart(QWidget *parent = nullptr);
+    ~TExpensesPieChart() override;
+    // The choices and the print buttons of both overview pages (section TfmCharts).
+    void Translate(quint16 id, const QString &value) override;
+    QString GetTranslateSectionName() const override { return QStringLiteral("TfmCharts"); }
+    // The overview page's print button takes the same caption.
+    QPushButton *OtherPrint = nullptr;
 
     void DrawExpensesPie(Tdm &dm, const QDate &calendarDate);
     void SetTexts(const TChartTexts &texts, const QStringList &choiceCaptions);

@@ -39,6 +39,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -288,6 +289,8 @@ void TfmMain::wireCommands()
     w.overview = new TTotalsOverviewChart;
     fill(m_overview->tsTotalsOverview, w.overview);
     w.pie = new TExpensesPieChart;
+    w.pie->OtherPrint = w.overview->btPrint;
+    w.pie->Translate(34008, w.pie->btPrint->text());
     fill(m_overview->tsExpensesOverview, w.pie);
     m_drawOverview = [this] {
         if (!connected())

@@ -207,7 +207,9 @@ void TestCmdStatement::formatByContent()
     QCOMPARE(run({write(name, bytes)}, json), 0);
     const QJsonObject t = json[QStringLiteral("transactions")].toArray()[0].toObject();
     QFETCH(double, amount);
-    QCOMPARE(t[QStringLiteral("amountIn")].toDouble() - t[QStringLiteral("amountOut")].toDouble(),
+    // Amounts are exact decimal texts.
+    QCOMPARE(t[QStringLiteral("amountIn")].toString().toDouble() -
+                 t[QStringLiteral("amountOut")].toString().toDouble(),
              amount);
     QCOMPARE(t[QStringLiteral("issues")].toArray().size(), 0);
 }

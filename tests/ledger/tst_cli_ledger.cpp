@@ -312,7 +312,8 @@ void TestCliLedger::helpNamesTheLimits()
     QProcess p;
     p.start(QStringLiteral(PENRICOT_CLI), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(30000));
-    const QByteArray help = p.readAllStandardError();
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray help = p.readAllStandardOutput(); // asked-for help goes to standard output
     QVERIFY2(help.contains("999999999.9999"), help.constData());
     QVERIFY(help.contains("9999-11-30"));
 }

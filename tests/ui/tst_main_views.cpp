@@ -727,7 +727,8 @@ void TestMainViews::menus()
         QVERIFY2(items > 0, qPrintable(menu->title()));
     }
     QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
-                                  QStringLiteral("&Settings"), QStringLiteral("&Tools")}));
+                                  QStringLiteral("&Settings"), QStringLiteral("&Tools"),
+                                  QStringLiteral("&Help")}));
     QVERIFY(window.mnBackupSettings->associatedObjects().size() >= 1);
     const auto menuOf = [](QAction *action) {
         for (QObject *o : action->associatedObjects())
