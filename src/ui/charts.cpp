@@ -452,9 +452,14 @@ void TCategoryTrendChart::DrawCategoryTrend(Tdm &dm, int catid, const QDate &cal
     line->setPointsVisible(true);
     for (int i = 0; i < data.Values.size(); ++i)
         line->append(i, data.Values.at(i));
+    // The chart is narrow: the months and their amounts are in its tooltip.
     auto *axisX = new QBarCategoryAxis;
     axisX->append(data.Labels);
-    axisX->setLabelsAngle(-90);
+    axisX->setLabelsVisible(false);
+    QStringList tip;
+    for (int i = 0; i < data.Values.size(); ++i)
+        tip << data.Labels.at(i) + QStringLiteral(": ") + money(data.Values.at(i));
+    setToolTip(tip.join(QLatin1Char('\n')));
     auto *axisY = new QValueAxis;
     axisY->setLabelFormat(QStringLiteral("%.0f"));
     const auto [low, high] = std::minmax_element(data.Values.cbegin(), data.Values.cend());

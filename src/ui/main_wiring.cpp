@@ -308,8 +308,8 @@ void TfmMain::wireCommands()
 
     // --- tools, settings and help menus
     m_toolsMenu->addSeparator();
-    m_toolsMenu->addAction(import);
-    w.captions.append({import, 29071});
+    // The menu's longer caption for the toolbar's "Import".
+    action(m_toolsMenu, 29071, "mnImportStatement", [import] { import->trigger(); });
     action(m_toolsMenu, 29074, "mnImportRules", [this] {
         if (ensureBudgetFileOpen())
             TfmImportRules::ShowRules(*m_dm, this);
