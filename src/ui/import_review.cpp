@@ -71,6 +71,7 @@ TImportReview::~TImportReview()
 void TImportReview::Clear()
 {
     m_rows.clear();
+    m_byAmount.clear();
     // The accounts of the statement go with its lines.
     FreeParsedAccounts();
 }
@@ -93,6 +94,7 @@ bool TImportReview::ShowFile(const QString &fileName, const TCSVConfigProvider &
         // The reader starts again with the other date layout.
         DateLayoutIndex = DateLayoutIndex == 0 ? 1 : 0;
         m_rows.clear();
+        m_byAmount.clear();
     };
     // The lines view the text, which stays alive for the whole reading.
     QString text;
@@ -197,12 +199,12 @@ void TImportReview::checkDuplicate(int row)
                                       match.notes});
             break;
         }
+        // Earlier lines of the statement with the same amounts, found by their amounts.
+        QList<int> &sameAmounts = m_byAmount[{in, out}];
         if (r.Reason == TReviewReason::None) {
-            for (int i = 0; i < row; ++i) {
+            for (const int i : std::as_const(sameAmounts)) {
                 const TTransaction &earlier = *m_rows.at(size_t(i)).Transaction;
-                if (moneyOf(earlier.FAmountIn) == in && moneyOf(earlier.FAmountOut) == out &&
-                    std::abs(DateOf(earlier.FDate) - DateOf(t.FDate)) <= DuplicateDays &&
-                    earlier.FReference.trimmed().isEmpty() &&
+                if (std::abs(DateOf(earlier.FDate) - DateOf(t.FDate)) <= DuplicateDays &&
                     SimilarNotes(earlier.FNotes, t.FNotes)) {
                     r.Checked = false;
                     r.Reason = TReviewReason::RepeatedInFile;
@@ -211,6 +213,7 @@ void TImportReview::checkDuplicate(int row)
                 }
             }
         }
+        sameAmounts.append(row);
     }
     // A card account's payment moves money between the user's own accounts.
     if (r.Checked && t.FAccountType == 2 && t.FNotes.toUpper().contains(QStringLiteral("PAYMENT"))) {

@@ -5,7 +5,9 @@
 #include "import/utils_csv.h"
 #include "ledger/business_model.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -99,6 +101,8 @@ private:
 
     Tdm &m_dm;
     std::vector<TReviewRow> m_rows;
+    // Lines without a bank reference by their amounts in and out, for the duplicate check.
+    QHash<QPair<qint64, qint64>, QList<int>> m_byAmount;
 };
 
 // Notes that tell the same payment: equal, one within the other, or sharing most of their words
