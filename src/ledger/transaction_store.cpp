@@ -178,6 +178,30 @@ int TTransactionStore::AddTransactionToDB(TTransaction &t)
     return t.FId;
 }
 
+int TTransactionStore::AddTransactionsToDB(const QList<TTransaction *> &transactions)
+{
+    if (!m_dm.CheckConnection() || transactions.isEmpty())
+        return 0;
+    TSqlTransaction transaction(m_dm.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    const auto row = m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
+    qint64 first = 0;
+    for (TTransaction *t : transactions) {
+        row->Append();
+        FillTransactionDataset(*t, *row, false);
+        row->Post();
+        t->FId = int(row->FieldByName(QStringLiteral("tid")).AsInteger());
+        if (first == 0)
+            first = t->FId;
+    }
+    // The new rows are the ones from the first new id on: the write lock is held.
+    upkeep.Put(QStringLiteral("tid>=:first"), {TParam::Integer(QStringLiteral("first"), first)});
+    upkeep.Done(int(transactions.size()));
+    transaction.Commit();
+    m_dm.Dirty = true;
+    return transactions.last()->FId;
+}
+
 void TTransactionStore::UpdateTransactionInDB(TTransaction &t)
 {
     if (!m_dm.CheckConnection() || t.FId <= 0)

@@ -43,6 +43,9 @@ public:
 
     // The new tid, also stored into t.FId; 0 when not connected.
     int AddTransactionToDB(TTransaction &t);
+    // Stores the records in order in one engine transaction (all or none); each gets its tid.
+    // The last tid, or 0 when not connected or the list is empty.
+    int AddTransactionsToDB(const QList<TTransaction *> &transactions);
     // Rewrites the row whose tid is t.FId; a missing row changes nothing.
     void UpdateTransactionInDB(TTransaction &t);
     void DeleteTransaction(int tid);

@@ -295,14 +295,14 @@ QList<int> TImportReview::AddImportedTransactions()
     QList<int> stored;
     if (!m_dm.CheckConnection())
         return stored;
-    TSqlTransaction transaction(m_dm.Connection());
+    QList<TTransaction *> checked;
     for (TReviewRow &r : m_rows) {
-        if (!r.Checked)
-            continue;
-        const int tid = m_dm.Transactions().AddTransactionToDB(*r.Transaction);
-        if (tid > 0)
-            stored.append(tid);
+        if (r.Checked)
+            checked.append(r.Transaction.get());
     }
-    transaction.Commit();
+    // One engine transaction: a failure half-way stores nothing.
+    m_dm.Transactions().AddTransactionsToDB(checked);
+    for (const TTransaction *t : std::as_const(checked))
+        stored.append(t->FId);
     return stored;
 }

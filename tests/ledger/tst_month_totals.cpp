@@ -192,17 +192,20 @@ void TestMonthTotals::keptByEveryWrite()
                             *t, [&](TTransaction &x) { return store.AddTransactionToDB(x); }) > 0);
         } else if (step == QLatin1String("import")) {
             // Checked statement lines are stored together, as the import review stores them.
-            TSqlTransaction batch(f->dm->Connection());
+            std::vector<std::unique_ptr<TTransaction>> lines;
+            QList<TTransaction *> batch;
             for (int i = 0; i < 20; ++i) {
-                TTransaction t;
-                t.FDate = day(2023, 11 + i % 3 / 2, 1 + i);
-                t.FTransactionType = i % 4 ? ttExpense : ttIncome;
-                (t.FTransactionType == ttExpense ? t.FAmountOut : t.FAmountIn) = 10 + i * 0.01;
-                t.FCategory = i % 3 ? food : 0;
-                t.FReference = QStringLiteral("FITID%1").arg(i);
-                QVERIFY(store.AddTransactionToDB(t) > 0);
+                auto t = std::make_unique<TTransaction>();
+                t->FDate = day(2023, 11 + i % 3 / 2, 1 + i);
+                t->FTransactionType = i % 4 ? ttExpense : ttIncome;
+                (t->FTransactionType == ttExpense ? t->FAmountOut : t->FAmountIn) = 10 + i * 0.01;
+                t->FCategory = i % 3 ? food : 0;
+                t->FReference = QStringLiteral("FITID%1").arg(i);
+                batch.append(t.get());
+                lines.push_back(std::move(t));
             }
-            batch.Commit();
+            QVERIFY(store.AddTransactionsToDB(batch) > 0);
+            QVERIFY(batch.first()->FId > 0 && batch.last()->FId > batch.first()->FId);
         } else if (step == QLatin1String("replace")) {
             QVERIFY(f->dm->Categories().ReplaceCategory(food, rent));
         } else if (step == QLatin1String("restore")) {
