@@ -9,7 +9,7 @@ namespace {
 
 const QString layoutsPath = QStringLiteral("Import\\CSVLayouts");
 
-// An item is "KEY SPEC": the key is hexadecimal, the spec holds no blank.
+// An item is "KEY MAP": the key is hexadecimal, the map text holds no blank.
 bool splitItem(const QString &item, QString &key, QString &spec)
 {
     const qsizetype space = item.indexOf(QLatin1Char(' '));
