@@ -35,8 +35,8 @@ configure_and_build() {
 # The package check must be able to fail: without a package the build needs, it names it.
 check_the_package_check() {
     local fewer=()
-    for p in "${packages[@]}"; do [ "$p" = libqt6opengl6-dev ] || fewer+=("$p"); done
-    if "$here/scripts/check_packages.sh" "$build" "${fewer[@]}" 2>&1 | grep -q libqt6opengl6-dev; then
+    for p in "${packages[@]}"; do [ "$p" = libsqlcipher-dev ] || fewer+=("$p"); done
+    if "$here/scripts/check_packages.sh" "$build" "${fewer[@]}" 2>&1 | grep -q libsqlcipher-dev; then
         echo "Package check: it names a needed package that is taken out of the list"
     else
         echo "Package check failed to notice a missing package" >&2

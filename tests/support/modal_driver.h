@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,15 +17,16 @@ template <class T>
 void WhenModal(std::function<void(T *)> act, int timeoutMs = 10000)
 {
     auto *timer = new QTimer(qApp);
-    auto *waited = new int(0);
-    QObject::connect(timer, &QTimer::timeout, qApp, [timer, waited, act, timeoutMs] {
-        *waited += 10;
+    // Wall time, not ticks: on a loaded machine ticks come late, and a driver that outlived its
+    // test would act on the next test's dialog.
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, clock, act, timeoutMs] {
         T *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!dialog && *waited < timeoutMs)
+        if (!dialog && clock.elapsed() < timeoutMs)
             return;
         timer->stop();
         timer->deleteLater();
-        delete waited;
         if (dialog)
             act(dialog);
     });
