@@ -36,7 +36,9 @@ configure_and_build() {
 check_the_package_check() {
     local fewer=()
     for p in "${packages[@]}"; do [ "$p" = libsqlcipher-dev ] || fewer+=("$p"); done
-    if "$here/scripts/check_packages.sh" "$build" "${fewer[@]}" 2>&1 | grep -q libsqlcipher-dev; then
+    local said rc=0
+    said=$("$here/scripts/check_packages.sh" "$build" "${fewer[@]}" 2>&1) || rc=$?
+    if [ "$rc" -ne 0 ] && grep -q libsqlcipher-dev <<<"$said"; then
         echo "Package check: it names a needed package that is taken out of the list"
     else
         echo "Package check failed to notice a missing package" >&2
