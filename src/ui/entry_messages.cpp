@@ -113,3 +113,37 @@ void TFieldMessage::Clear()
     setMinimumHeight(0);
     setVisible(false);
 }
+
+QWidget *ShowEntryIssues(const QList<TransactionEntry::Issue> &issues,
+                         const TEntryMessages &messages, const QString &notes,
+                         const TEntryFieldMessages &fields)
+{
+    QWidget *first = nullptr;
+    for (const auto &issue : issues) {
+        QWidget *field = nullptr;
+        TFieldMessage *message = nullptr;
+        switch (issue.field) {
+        case TransactionEntry::Field::Date:
+            field = fields.date;
+            message = fields.dateMessage;
+            break;
+        case TransactionEntry::Field::Category:
+            field = fields.category;
+            message = fields.categoryMessage;
+            break;
+        case TransactionEntry::Field::Notes:
+            field = fields.notes;
+            message = fields.notesMessage;
+            break;
+        case TransactionEntry::Field::Amount:
+            field = fields.amount;
+            message = fields.amountMessage;
+            break;
+        }
+        message->Show(messages.Text(issue.problem, notes));
+        first = first ? first : field;
+    }
+    if (first)
+        first->setFocus();
+    return first;
+}

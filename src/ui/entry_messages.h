@@ -42,3 +42,21 @@ protected:
 private:
     void fitHeight();
 };
+
+// The fields of an entry and the messages under them.
+struct TEntryFieldMessages
+{
+    QWidget *date = nullptr;
+    QWidget *category = nullptr;
+    QWidget *notes = nullptr;
+    QWidget *amount = nullptr;
+    TFieldMessage *dateMessage = nullptr;
+    TFieldMessage *categoryMessage = nullptr;
+    TFieldMessage *notesMessage = nullptr;
+    TFieldMessage *amountMessage = nullptr;
+};
+
+// Shows each problem under its field; the first field with a problem (focused), or nullptr.
+QWidget *ShowEntryIssues(const QList<TransactionEntry::Issue> &issues,
+                         const TEntryMessages &messages, const QString &notes,
+                         const TEntryFieldMessages &fields);

@@ -302,30 +302,9 @@ bool TfmTransaction::btSaveClick()
     input.amountText = edAmount->text();
     qint64 amount = 0;
     const auto issues = TransactionEntry::Check(input, QLocale(), amount);
-    QWidget *first = nullptr;
-    for (const auto &issue : issues) {
-        const QString text = m_messages.Text(issue.problem, input.notes);
-        switch (issue.field) {
-        case TransactionEntry::Field::Date:
-            laDateMessage->Show(text);
-            first = first ? first : edDate;
-            break;
-        case TransactionEntry::Field::Category:
-            laCategoryMessage->Show(text);
-            first = first ? first : cbCategory;
-            break;
-        case TransactionEntry::Field::Notes:
-            laNotesMessage->Show(text);
-            first = first ? first : edNotes;
-            break;
-        case TransactionEntry::Field::Amount:
-            laAmountMessage->Show(text);
-            first = first ? first : edAmount;
-            break;
-        }
-    }
-    if (first) {
-        first->setFocus();
+    if (ShowEntryIssues(issues, m_messages, input.notes,
+                        {edDate, cbCategory, edNotes, edAmount, laDateMessage, laCategoryMessage,
+                         laNotesMessage, laAmountMessage})) {
         return false;
     }
     if (!TransactionCommands::ConfirmAmount(m_zeroAmountQuestion, windowTitle(),
