@@ -153,7 +153,7 @@ void TestEnglishTexts::texts_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("text");
     // Texts that windows fill in or split, and the names of list entries in list order.
-    QTest::newRow("about") << "TfmMain" << 29003 << "About %s";
+    QTest::newRow("about") << "TfmMain" << 29003 << "&About %s";
     QTest::newRow("file filter") << "TfmMain" << 29127 << "%s Files";
     QTest::newRow("bulk delete") << "TfmMain" << 29087
                                  << "Delete %d transactions between %s and %s?";
