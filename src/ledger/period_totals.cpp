@@ -166,18 +166,6 @@ TPeriodTotals::TPeriodTotals(TDatabase &db, const TWorkingPeriod &period,
     m_quCategoriesColor = summaryQuery(connection, CategoriesColorSql);
     m_quMonthlyReport = summaryQuery(connection, ReportSql);
     m_quLast12MonthsReport = summaryQuery(connection, ReportSql);
-    m_quCategoriesReport = std::make_unique<TQuery>(
-        connection, QStringLiteral("SELECT ") + YearMonth +
-                        QStringLiteral(" AS ym, sum(inflow-outflow) AS amount FROM transactions "
-                                       "WHERE catid= :catid AND tdate >= :from_date AND tdate < "
-                                       ":to_date GROUP BY ym ORDER BY ym\r\n"));
-    m_quCategoriesReport->SetMoneyFields({QStringLiteral("amount")});
-    m_quRunTotalReport = std::make_unique<TQuery>(
-        connection, QStringLiteral("SELECT ") + YearMonth +
-                        QStringLiteral(" AS ym, sum(inflow) AS inflow, sum(outflow) AS outflow "
-                                       "FROM transactions WHERE tdate >= :from_date AND tdate < "
-                                       ":to_date GROUP BY ym ORDER BY ym\r\n"));
-    m_quRunTotalReport->SetMoneyFields({QStringLiteral("inflow"), QStringLiteral("outflow")});
     m_quInitialRunning = std::make_unique<TQuery>(
         connection, QStringLiteral("SELECT sum(inflow-outflow) AS amount FROM transactions "
                                    "WHERE tdate < :from_date"));
@@ -417,6 +405,45 @@ double TPeriodTotals::GetInitialRunningTotal(double date)
     const double amount = query.IsEmpty() ? 0 : query.Field(0).AsCurrency();
     query.Close();
     return amount;
+}
+
+std::vector<TPeriodTotals::TMonthSums> TPeriodTotals::MonthlySums(const QDate &from,
+                                                                  const QDate &to, qint64 catid)
+{
+    std::vector<TMonthSums> result;
+    if (!m_dm.CheckConnection() || !from.isValid() || !to.isValid())
+        return result;
+    const double fromDay = firstOfMonth(from);
+    const double toDay = firstOfMonth(to);
+    const QString category = catid >= 0 ? QStringLiteral(" AND catid = :catid") : QString();
+    std::unique_ptr<TQuery> query;
+    if (m_dm.MonthTotals().Ensure()) {
+        query = m_dm.CreateQuery(
+            QStringLiteral("SELECT CAST(substr(ym, 1, 4) AS INTEGER)*12+CAST(substr(ym, 6, 2) AS "
+                           "INTEGER)-1 AS ym, sum(inflow) AS inflow, sum(outflow) AS outflow "
+                           "FROM monthtotals WHERE ym >= :from_month AND ym < :to_month") +
+            category + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
+        m_dm.RefreshParameter(*query, QStringLiteral("from_month"),
+                              TMonthTotalsCache::MonthKey(fromDay), TParamType::ptText);
+        m_dm.RefreshParameter(*query, QStringLiteral("to_month"),
+                              TMonthTotalsCache::MonthKey(toDay), TParamType::ptText);
+    } else {
+        query = m_dm.CreateQuery(QStringLiteral("SELECT ") + YearMonth +
+                                 QStringLiteral(" AS ym, sum(inflow) AS inflow, sum(outflow) AS "
+                                                "outflow FROM transactions WHERE tdate >= "
+                                                ":from_date AND tdate < :to_date") +
+                                 category + QStringLiteral(" GROUP BY ym ORDER BY ym"));
+        m_dm.PrepareDataSet(*query, fromDay, toDay);
+    }
+    if (catid >= 0)
+        m_dm.RefreshParameter(*query, QStringLiteral("catid"), catid, TParamType::ptInteger);
+    query->SetMoneyFields({QStringLiteral("inflow"), QStringLiteral("outflow")});
+    query->Open();
+    for (query->First(); !query->Eof(); query->Next())
+        result.push_back({int(query->FieldByName(QStringLiteral("ym")).AsInteger()),
+                          query->FieldByName(QStringLiteral("inflow")).AsMoney(),
+                          query->FieldByName(QStringLiteral("outflow")).AsMoney()});
+    return result;
 }
 
 double TPeriodTotals::GetEarliestDate()

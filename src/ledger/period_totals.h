@@ -2,11 +2,13 @@
 
 #include "ledger/business_model.h"
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TDatabase;
 struct TWorkingPeriod;
@@ -69,6 +71,18 @@ public:
     // The earliest transaction date; today on any error, below 1 when there are no transactions.
     double GetEarliestDate();
 
+    // Money in and out of one month; Month is year * 12 + month - 1.
+    struct TMonthSums
+    {
+        int Month = 0;
+        qint64 Inflow = 0;
+        qint64 Outflow = 0;
+    };
+    // The months from the month of `from` to the one before the month of `to` that have
+    // transactions, in order; of one category when catid is 0 or above. Read from the kept
+    // month totals, so a year costs a dozen rows, not a scan of the year's transactions.
+    std::vector<TMonthSums> MonthlySums(const QDate &from, const QDate &to, qint64 catid = -1);
+
     // The search filter of the category totals view (Filters[veCategories]).
     std::function<QString()> CategoryFilter;
 
@@ -77,8 +91,6 @@ public:
     TQuery &quCategoriesColor() { return *m_quCategoriesColor; }
     TQuery &quMonthlyReport() { return *m_quMonthlyReport; }
     TQuery &quLast12MonthsReport() { return *m_quLast12MonthsReport; }
-    TQuery &quCategoriesReport() { return *m_quCategoriesReport; }
-    TQuery &quRunTotalReport() { return *m_quRunTotalReport; }
     TQuery &quInitialRunning() { return *m_quInitialRunning; }
 
     // The expense breakdown of the chart, from_date and to_date bound to the dates and open:
@@ -104,7 +116,5 @@ private:
     std::unique_ptr<TQuery> m_quCategoriesColor;
     std::unique_ptr<TQuery> m_quMonthlyReport;
     std::unique_ptr<TQuery> m_quLast12MonthsReport;
-    std::unique_ptr<TQuery> m_quCategoriesReport;
-    std::unique_ptr<TQuery> m_quRunTotalReport;
     std::unique_ptr<TQuery> m_quInitialRunning;
 };

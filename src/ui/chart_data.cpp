@@ -28,17 +28,6 @@ QString monthLabel(const QDate &first)
     return QLocale().toString(first, QStringLiteral("MMM,yy"));
 }
 
-// Runs a per-month query (rows "ym" ascending) over [from, to).
-void runMonthly(Tdm &dm, TQuery &query, const QDate &from, const QDate &to)
-{
-    dm.PrepareDataSet(query, DateToDouble(from), DateToDouble(to));
-    if (query.Active())
-        query.Requery();
-    else
-        query.Open();
-    query.First();
-}
-
 bool isWhiteOrWindow(int color)
 {
     return color == 0xFFFFFF || color == CategoryColors::clWindow;
@@ -61,16 +50,16 @@ TTotalsOverviewData TotalsOverviewData(Tdm &dm, const QDate &calendarDate)
     const int m = monthIndex(calendarDate);
     const QDate from = firstOfMonthIndex(m - 11);
     const QDate to = firstOfMonthIndex(m + 1);
-    TQuery &rows = totals.quRunTotalReport();
-    runMonthly(dm, rows, from, to);
+    const auto sums = totals.MonthlySums(from, to);
+    auto row = sums.cbegin();
     double running = totals.GetInitialRunningTotal(DateToDouble(from));
     for (int index = m - 11; index <= m; ++index) {
         qint64 inflow = 0;
         qint64 outflow = 0;
-        if (!rows.Eof() && rows.FieldByName(QStringLiteral("ym")).AsInteger() == index) {
-            inflow = rows.FieldByName(QStringLiteral("inflow")).AsMoney();
-            outflow = rows.FieldByName(QStringLiteral("outflow")).AsMoney();
-            rows.Next();
+        if (row != sums.cend() && row->Month == index) {
+            inflow = row->Inflow;
+            outflow = row->Outflow;
+            ++row;
         }
         double expectedIn = 0;
         double expectedOut = 0;
@@ -97,16 +86,16 @@ TCategoryTrendData CategoryTrendData(Tdm &dm, int catid, const QDate &calendarDa
     TCategoryStore &categories = dm.Categories();
     const bool expense = categories.GetCategoryTypeById(0, catid) == ctExpenseCategory;
     const int m = monthIndex(calendarDate);
-    TQuery &rows = dm.Totals().quCategoriesReport();
-    dm.RefreshParameter(rows, QStringLiteral("catid"), catid, TParamType::ptInteger);
-    runMonthly(dm, rows, firstOfMonthIndex(m - 5), firstOfMonthIndex(m + 1));
+    const auto sums =
+        dm.Totals().MonthlySums(firstOfMonthIndex(m - 5), firstOfMonthIndex(m + 1), catid);
+    auto row = sums.cbegin();
     const int back = categories.GetCategoryBackColor(0, catid);
     data.Color = back == CategoryColors::clWindow ? QColor(Qt::blue) : ChartColor(back);
     for (int index = m - 5; index <= m; ++index) {
         qint64 amount = 0;
-        if (!rows.Eof() && rows.FieldByName(QStringLiteral("ym")).AsInteger() == index) {
-            amount = rows.FieldByName(QStringLiteral("amount")).AsMoney();
-            rows.Next();
+        if (row != sums.cend() && row->Month == index) {
+            amount = row->Inflow - row->Outflow;
+            ++row;
         }
         const double value = MoneyToDouble(amount);
         data.Values.append(expense ? -value : value);
@@ -212,7 +201,11 @@ TExpensesPieData ExpensesPieData(Tdm &dm, const QDate &calendarDate, TPiePeriod 
                 }
                 slice.Color = ChartColor(color);
             } else {
-                slice.Name = texts.CategoryNumber + QStringLiteral(" #") + QString::number(catid);
+                // "Category #" takes the number as it stands; a text without the sign, a space.
+                const QString prefix = texts.CategoryNumber.trimmed();
+                slice.Name = prefix +
+                             (prefix.endsWith(QLatin1Char('#')) ? QString() : QStringLiteral(" ")) +
+                             QString::number(catid);
                 slice.Color = ChartColor(nextColor());
             }
         }

@@ -3,6 +3,7 @@
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "ledger/transactions_model.h"
+#include "store/month_totals_cache.h"
 #include "store/query.h"
 
 #include <QAbstractItemModelTester>
@@ -75,6 +76,7 @@ private slots:
     void categoryFilter_data();
     void categoryFilter();
     void refreshKeepsTheCategoryRowAndItsDetail();
+    void monthByMonthQueries_data();
     void monthByMonthQueries();
     void initialRunningTotalAndEarliestDate();
     void expenseBreakdown();
@@ -552,34 +554,43 @@ void TestPeriodTotals::refreshKeepsTheCategoryRowAndItsDetail()
     QCOMPARE(t.quTransCat().FieldValue(QStringLiteral("notes")).toString(), QStringLiteral("f1"));
 }
 
+void TestPeriodTotals::monthByMonthQueries_data()
+{
+    QTest::addColumn<bool>("oddRow");
+    QTest::newRow("from the kept totals") << false;
+    // A row the totals cannot key: the months are read from the transactions.
+    QTest::newRow("from the rows") << true;
+}
+
 void TestPeriodTotals::monthByMonthQueries()
 {
+    QFETCH(bool, oddRow);
     const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
     f->addTransaction(day(2024, 1, 31), ttExpense, 10, food);
     f->addTransaction(day(2024, 1, 2), ttRefund, 4, food);
     f->addTransaction(day(2023, 12, 5), ttExpense, 1, food);
     f->addTransaction(day(2024, 2, 5), ttIncome, 7, 0);
+    f->addTransaction(day(2025, 1, 1), ttIncome, 100, food);
+    if (oddRow)
+        f->insertRaw(QStringLiteral("1999-03-00"), ttExpense, 0, 5, food);
+    QCOMPARE(f->dm->MonthTotals().Ensure(), !oddRow);
     TPeriodTotals &t = f->dm->Totals();
-    TQuery &q = t.quCategoriesReport();
-    q.SetParam(QStringLiteral("catid"), food, TParamType::ptInteger);
-    q.SetParam(QStringLiteral("from_date"), day(2023, 1, 1), TParamType::ptDate);
-    q.SetParam(QStringLiteral("to_date"), day(2025, 1, 1), TParamType::ptDate);
-    q.Open();
-    QCOMPARE(q.RecordCount(), 2);
-    QCOMPARE(q.FieldByName(QStringLiteral("ym")).AsInteger(), 2023 * 12 + 11);
-    q.Next();
-    QCOMPARE(q.FieldByName(QStringLiteral("ym")).AsInteger(), 24288);
-    QCOMPARE(q.FieldByName(QStringLiteral("amount")).AsCurrency(), -6.0);
 
-    TQuery &run = t.quRunTotalReport();
-    run.SetParam(QStringLiteral("from_date"), day(2024, 1, 1), TParamType::ptDate);
-    run.SetParam(QStringLiteral("to_date"), day(2025, 1, 1), TParamType::ptDate);
-    run.Open();
-    QCOMPARE(run.RecordCount(), 2);
-    QCOMPARE(run.FieldByName(QStringLiteral("inflow")).AsCurrency(), 4.0);
-    QCOMPARE(run.FieldByName(QStringLiteral("outflow")).AsCurrency(), 10.0);
-    run.Next();
-    QCOMPARE(run.FieldByName(QStringLiteral("ym")).AsInteger(), 24289);
+    const auto food23 = t.MonthlySums(QDate(2023, 1, 1), QDate(2025, 1, 1), food);
+    QCOMPARE(food23.size(), size_t(2));
+    QCOMPARE(food23[0].Month, 2023 * 12 + 11);
+    QCOMPARE(food23[0].Outflow, qint64(10'000));
+    QCOMPARE(food23[1].Month, 24288);
+    QCOMPARE(food23[1].Inflow - food23[1].Outflow, qint64(-60'000));
+
+    // Any day of the bounding months selects whole months.
+    const auto all = t.MonthlySums(QDate(2024, 1, 20), QDate(2024, 12, 31));
+    QCOMPARE(all.size(), size_t(2));
+    QCOMPARE(all[0].Inflow, qint64(40'000));
+    QCOMPARE(all[0].Outflow, qint64(100'000));
+    QCOMPARE(all[1].Month, 24289);
+    QCOMPARE(all[1].Inflow, qint64(70'000));
+    QVERIFY(t.MonthlySums(QDate(2026, 1, 1), QDate(2027, 1, 1)).empty());
 }
 
 void TestPeriodTotals::initialRunningTotalAndEarliestDate()

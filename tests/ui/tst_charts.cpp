@@ -120,15 +120,18 @@ void TestCharts::pieOverspentHasAnInnerPie()
     f->addTransaction(day(2024, 3, 1), ttIncome, 800, salary);
     f->addTransaction(day(2024, 3, 2), ttExpense, 1000, rent);
     f->addTransaction(day(2024, 3, 2), ttExpense, 30, 0);
+    // A category that no longer exists is named by its number.
+    f->insertRaw(QStringLiteral("2024-03-03"), ttExpense, 0, 5, 77);
     const TExpensesPieData d =
         ExpensesPieData(*f->dm, QDate(2024, 3, 31), TPiePeriod::CurrentMonth, false, false);
     QCOMPARE(d.NetIncomeSlice, -1);
-    QCOMPARE(d.Slices.size(), 2);
+    QCOMPARE(d.Slices.size(), 3);
     QCOMPARE(d.Slices.at(1).Name, QStringLiteral("Unknown"));
+    QCOMPARE(d.Slices.at(2).Name, QStringLiteral("Category #77"));
     QCOMPARE(d.Inner.size(), 2);
     QCOMPARE(d.Inner.at(0).Value, 800.0);
     QCOMPARE(d.Inner.at(1).Name, QStringLiteral("Overspent"));
-    QCOMPARE(d.Inner.at(1).Value, 230.0);
+    QCOMPARE(d.Inner.at(1).Value, 235.0);
 }
 
 void TestCharts::pieByGroups()
