@@ -28,18 +28,18 @@ void TestLanguageCheck::everyBuiltInTranslationIsComplete()
 {
     const QByteArray english = readAll(QStringLiteral(":/languages/LNG_EN"));
     QVERIFY(!english.isEmpty());
-    int checked = 0;
+    QCOMPARE(BuiltInLanguageCodes().size(), 27);
     for (const QString &code : BuiltInLanguageCodes()) {
-        const QString resource =
-            QStringLiteral(":/languages/") + TQuillonTranslator::GetResourceLanguageName(code);
-        if (code == QStringLiteral("en") || !QFile::exists(resource))
+        if (code == QStringLiteral("en"))
             continue;
-        ++checked;
-        const QStringList problems = CheckTranslation(english, readAll(resource));
+        QVERIFY2(TQuillonTranslator::IsResourceLanguageFileAvailable(code), qPrintable(code));
+        const QByteArray translation = readAll(QStringLiteral(":/languages/LNG_") +
+                                               TQuillonTranslator::GetResourceLanguageName(code));
+        QVERIFY2(!translation.isEmpty(), qPrintable(code));
+        const QStringList problems = CheckTranslation(english, translation);
         QVERIFY2(problems.isEmpty(),
                  qPrintable(code + QStringLiteral(":\n") + problems.mid(0, 30).join('\n')));
     }
-    qInfo("%d built-in translations checked against English", checked);
 }
 
 void TestLanguageCheck::faultsAreFound_data()

@@ -82,9 +82,9 @@ void TestSelfTranslate::newTranslationFromGermanSavedSwitchedAndReopened()
         dialog.SetCreateNew(true);
         QVERIFY(dialog.laBasedOn->isVisibleTo(&dialog));
         QVERIFY(dialog.SelectExistingLanguage(QStringLiteral("de-de")));
-        QVERIFY(dialog.SelectNewLanguage(QStringLiteral("nl")));
+        QVERIFY(dialog.SelectNewLanguage(QStringLiteral("sv-se")));
         QTest::mouseClick(dialog.btLoad, Qt::LeftButton);
-        // No Dutch file yet: the German lines, with German in both columns.
+        // No Swedish file yet: the German lines, with German in both columns.
         const int load = rowOf(dialog, QStringLiteral("32007"));
         QVERIFY(load >= 0);
         QCOMPARE(dialog.listTranslation->item(load, 0)->text(), QStringLiteral("Laden"));
@@ -93,41 +93,41 @@ void TestSelfTranslate::newTranslationFromGermanSavedSwitchedAndReopened()
         QCOMPARE(dialog.listTranslation->item(0, 0)->text(), QStringLiteral("[TfmSelfTranslate]"));
         QVERIFY(!(dialog.listTranslation->item(0, 1)->flags() & Qt::ItemIsEditable));
 
-        dialog.listTranslation->item(load, 1)->setText(QStringLiteral("Laden (nl)"));
+        dialog.listTranslation->item(load, 1)->setText(QStringLiteral("Laden (sv)"));
         QVERIFY(dialog.Dirty());
         // An edit survives a change of the lists; only "Load" throws it away.
-        QVERIFY(dialog.SelectNewLanguage(QStringLiteral("nl-be")) ||
+        QVERIFY(dialog.SelectNewLanguage(QStringLiteral("sv-fi")) ||
                 dialog.SelectNewLanguage(QStringLiteral("fr")));
-        QCOMPARE(dialog.listTranslation->item(load, 1)->text(), QStringLiteral("Laden (nl)"));
-        QVERIFY(dialog.SelectNewLanguage(QStringLiteral("nl")));
+        QCOMPARE(dialog.listTranslation->item(load, 1)->text(), QStringLiteral("Laden (sv)"));
+        QVERIFY(dialog.SelectNewLanguage(QStringLiteral("sv-se")));
 
         prompts->answers = {Id::No}; // do not mail it
         QVERIFY(dialog.btSaveClick());
         saved = dialog.SavedFileName();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(saved, dataFolder + QStringLiteral("nl.lng"));
+    QCOMPARE(saved, dataFolder + QStringLiteral("sv-se.lng"));
     QFile file(saved);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY(content.startsWith("\xEF\xBB\xBF[TfmSelfTranslate]\n"));
-    QVERIFY(content.contains("\n32007=Laden (nl)\n"));
+    QVERIFY(content.contains("\n32007=Laden (sv)\n"));
     QVERIFY(content.contains("\n32010=Speichern\n"));
     QCOMPARE(prompts->shown.size(), 1); // the question whether to send it
 
     // The program switches to the saved language; its texts reach the windows.
     SettingsStore settings(home->file(QStringLiteral("penricot.ini")));
-    QVERIFY(SwitchLanguage(Translator(), settings, QStringLiteral("nl")));
+    QVERIFY(SwitchLanguage(Translator(), settings, QStringLiteral("sv-se")));
     {
         TfmSelfTranslate reopened;
-        QCOMPARE(reopened.btLoad->text(), QStringLiteral("Laden (nl)"));
+        QCOMPARE(reopened.btLoad->text(), QStringLiteral("Laden (sv)"));
         QCOMPARE(reopened.windowTitle(), QStringLiteral("\u00DCbersetzen Sie selbst!"));
         reopened.SetCreateNew(false);
         QVERIFY(!reopened.laBasedOn->isVisibleTo(&reopened));
-        QCOMPARE(reopened.SelectedLanguage(), QStringLiteral("nl"));
+        QCOMPARE(reopened.SelectedLanguage(), QStringLiteral("sv-se"));
         QTest::mouseClick(reopened.btLoad, Qt::LeftButton);
         QCOMPARE(reopened.listTranslation->item(rowOf(reopened, QStringLiteral("32007")), 1)->text(),
-                 QStringLiteral("Laden (nl)"));
+                 QStringLiteral("Laden (sv)"));
     }
 }
 

@@ -141,10 +141,10 @@ void TestTranslator::fileNames()
     QVERIFY(writeFile(data(QStringLiteral("de-de.lng")), "[S]\r\n1=x"));
     QCOMPARE(translator->GetFileName(), dataFolder + QStringLiteral("de-de.lng"));
     // A folder named like a language file is not one.
-    QVERIFY(QDir(m_data->path()).mkdir(QStringLiteral("nl.lng")));
-    QCOMPARE(translator->GetFileName(QStringLiteral("nl")),
-             programFolder + QStringLiteral("nl.lng"));
-    QVERIFY(!translator->IsTranslationAvailable(QStringLiteral("nl")));
+    QVERIFY(QDir(m_data->path()).mkdir(QStringLiteral("sv-se.lng")));
+    QCOMPARE(translator->GetFileName(QStringLiteral("sv-se")),
+             programFolder + QStringLiteral("sv-se.lng"));
+    QVERIFY(!translator->IsTranslationAvailable(QStringLiteral("sv-se")));
 
     // Adding a folder that is already listed does not change the order.
     translator->AddPathFirst(m_program->path() + QStringLiteral("/"));
@@ -464,20 +464,23 @@ void TestTranslator::languageMenu()
 
     translator->SetLanguage(QStringLiteral("EN"));
     QList<TLanguageMenuItem> items = BuildLanguageMenuItems(*translator, locales);
-    // German only for de-DE; English once for both English locales; nothing for French.
-    QCOMPARE(items.size(), 2);
+    // German only for de-DE (no de-at file); English once for both English locales; French
+    // from the built-in file.
+    QCOMPARE(items.size(), 3);
     QCOMPARE(items[0].Caption, QStringLiteral("de - Deutsch ( Deutschland )"));
     QCOMPARE(items[0].Code, QStringLiteral("de-de"));
     QVERIFY(!items[0].Checked);
     QCOMPARE(items[1].Caption, QStringLiteral("en - English"));
     QCOMPARE(items[1].Code, QStringLiteral("en"));
     QVERIFY(items[1].Checked); // the current language without regard to case
+    QCOMPARE(items[2].Caption, QStringLiteral("fr - français ( France )"));
+    QCOMPARE(items[2].Code, QStringLiteral("fr-fr"));
 
     translator->SetLanguage(QStringLiteral("de-de"));
     items = BuildLanguageMenuItems(*translator, locales);
-    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.size(), 3);
     QVERIFY(items[0].Checked);
-    QVERIFY(!items[1].Checked);
+    QVERIFY(!items[1].Checked && !items[2].Checked);
 }
 
 void TestTranslator::languageMenuOverSystemLocales()
@@ -488,15 +491,24 @@ void TestTranslator::languageMenuOverSystemLocales()
     translator->SetLanguage(QStringLiteral("pt-br"));
     const QList<TLanguageMenuItem> items = BuildLanguageMenuItems(*translator);
     QStringList captions;
-    for (const TLanguageMenuItem &item : items)
+    QStringList codes;
+    QStringList checked;
+    for (const TLanguageMenuItem &item : items) {
         captions.append(item.Caption);
-    // Every English locale collapses into one item; Brazil gets its own, other Portuguese
-    // locales share the plain one.
-    QCOMPARE(captions, (QStringList{"en - English", QStringLiteral("pt - português"),
-                                    QStringLiteral("pt - português ( Brasil )")}));
-    QCOMPARE(items[2].Code, QStringLiteral("pt-br"));
-    QVERIFY(items[2].Checked);
-    QVERIFY(!items[0].Checked && !items[1].Checked);
+        codes.append(item.Code);
+        if (item.Checked)
+            checked.append(item.Code);
+    }
+    // One item per built-in language: every English locale collapses into one; Brazil gets its
+    // own, other Portuguese locales share the plain one.
+    QStringList builtIn = BuiltInLanguageCodes();
+    builtIn.sort();
+    codes.sort();
+    QCOMPARE(codes, builtIn);
+    QVERIFY(captions.contains(QStringLiteral("en - English")));
+    QVERIFY(captions.contains(QStringLiteral("pt - português")));
+    QVERIFY(captions.contains(QStringLiteral("pt - português ( Brasil )")));
+    QCOMPARE(checked, QStringList{QStringLiteral("pt-br")});
 }
 
 void TestTranslator::switchLanguage_data()
