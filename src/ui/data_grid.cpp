@@ -86,6 +86,7 @@ void TDataGrid::SetSource(TCursorModel *model, std::vector<TGridColumn> columns,
             FollowModel();
     });
     connect(model, &TCursorModel::currentRowChanged, this, [this] { FollowModel(); });
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { fitTitles(); });
     applyColumns();
     FollowModel();
 }
@@ -116,10 +117,12 @@ void TDataGrid::applyColumns()
         planned.insert(column);
         m_delegate->alignments.insert(column, c.alignment);
         titles->moveSection(titles->visualIndex(column), visual++);
-        // Widths are given for a 13-pixel font; they grow with the system font.
+        // Widths are given for a 13-pixel font; they grow with the system font and never cut
+        // the column's title.
         if (c.width > 0)
-            titles->resizeSection(column,
-                                  c.width * std::max(13, fontMetrics().height()) / 13);
+            titles->resizeSection(
+                column,
+                std::max(c.width * std::max(13, fontMetrics().height()) / 13, titleWidth(column)));
     }
     for (int column = 0; column < count; ++column)
         setColumnHidden(column, planned.count(column) == 0);
@@ -240,17 +243,33 @@ void TDataGrid::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+int TDataGrid::titleWidth(int column) const
+{
+    const QHeaderView *titles = horizontalHeader();
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
+    int width = titles->fontMetrics().horizontalAdvance(
+                    m_model->headerData(column, Qt::Horizontal).toString()) +
+                2 * margin + 4;
+    if (titles->isSortIndicatorShown() && titles->sortIndicatorSection() == column)
+        width += style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, titles) + 6;
+    return width;
+}
+
+void TDataGrid::fitTitles()
+{
+    // Another language's titles: a column too narrow for its new title grows, none shrinks.
+    QHeaderView *titles = horizontalHeader();
+    for (int column = 0; column < m_appliedColumnCount; ++column)
+        if (!isColumnHidden(column) && titles->sectionSize(column) < titleWidth(column))
+            titles->resizeSection(column, titleWidth(column));
+}
+
 void TDataGrid::FitColumn(int column)
 {
     if (column < 0 || !m_model)
         return;
     QHeaderView *titles = horizontalHeader();
-    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles);
-    int width = titles->fontMetrics().horizontalAdvance(
-                    m_model->headerData(column, Qt::Horizontal).toString()) +
-                2 * margin;
-    if (titles->isSortIndicatorShown() && titles->sortIndicatorSection() == column)
-        width += style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, titles) + 6;
+    int width = titleWidth(column) - 4;
     const int first = std::max(0, rowAt(0));
     int last = rowAt(viewport()->height() - 1);
     if (last < 0)

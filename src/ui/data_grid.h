@@ -78,6 +78,9 @@ protected:
 
 private:
     void applyColumns();
+    // The width the column's title needs.
+    int titleWidth(int column) const;
+    void fitTitles();
     void titleClicked(int column);
 
     TCursorModel *m_model = nullptr;

@@ -139,11 +139,13 @@ TQuickEntryPanel::TQuickEntryPanel(Tdm &dm, QWidget *parent)
     laNotesMessage = new TFieldMessage(this);
     laAmountMessage = new TFieldMessage(this);
 
-    auto *typeRow = new QHBoxLayout;
-    typeRow->setSpacing(4);
-    for (QRadioButton *b : {rbOutFlow, rbInFlow, rbRefund})
-        typeRow->addWidget(b);
-    typeRow->addStretch();
+    m_types = new QGridLayout;
+    m_types->setHorizontalSpacing(4);
+    m_types->setVerticalSpacing(2);
+    m_types->addWidget(rbOutFlow, 0, 0);
+    m_types->addWidget(rbInFlow, 0, 1);
+    m_types->addWidget(rbRefund, 0, 2);
+    m_types->setColumnStretch(3, 1);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
@@ -165,7 +167,7 @@ TQuickEntryPanel::TQuickEntryPanel(Tdm &dm, QWidget *parent)
     buttonRow->addWidget(btAddTransaction);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(typeRow);
+    layout->addLayout(m_types);
     layout->addLayout(grid);
     layout->addLayout(buttonRow);
     layout->addStretch();
@@ -211,6 +213,31 @@ TQuickEntryPanel::~TQuickEntryPanel()
     Translator().RemoveForm(this);
 }
 
+void TQuickEntryPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeTypes();
+}
+
+void TQuickEntryPanel::arrangeTypes()
+{
+    if (!m_types)
+        return;
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    int needed = margins.left() + margins.right() + 2 * m_types->horizontalSpacing();
+    for (QRadioButton *b : {rbOutFlow, rbInFlow, rbRefund})
+        needed += b->sizeHint().width();
+    const bool oneRow = needed <= width();
+    if (oneRow == m_typesInOneRow)
+        return;
+    m_typesInOneRow = oneRow;
+    m_types->removeWidget(rbRefund);
+    if (oneRow)
+        m_types->addWidget(rbRefund, 0, 2);
+    else
+        m_types->addWidget(rbRefund, 1, 0);
+}
+
 void TQuickEntryPanel::Translate(quint16 id, const QString &value)
 {
     switch (id) {
@@ -222,6 +249,7 @@ void TQuickEntryPanel::Translate(quint16 id, const QString &value)
         break;
     case idRefund:
         rbRefund->setText(value);
+        arrangeTypes();
         break;
     case idDate:
         laDate->setText(value);

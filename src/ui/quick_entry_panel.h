@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QGridLayout;
 class QRadioButton;
 class Tdm;
 class TAmountEdit;
@@ -78,13 +79,18 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rbOutFlowClick(QRadioButton *button);
+    // The three kinds in one row when they fit the panel's width, else Refund below Expense.
+    void arrangeTypes();
     void clearMessages();
     void categoryAddedFromList(int id);
 
     Tdm &m_dm;
+    QGridLayout *m_types = nullptr;
+    bool m_typesInOneRow = true;
     QLabel *laDate = nullptr;
     QLabel *laCategory = nullptr;
     QLabel *laNotes = nullptr;

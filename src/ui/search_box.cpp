@@ -19,6 +19,7 @@ TSearchBox::TSearchBox(const QString &name, int width, QWidget *parent)
 void TSearchBox::SetPlaceholder(const QString &text)
 {
     setPlaceholderText(text);
+    updateLook();
 }
 
 void TSearchBox::Clear()
@@ -33,11 +34,35 @@ void TSearchBox::TypeIn(const QString &typed)
     insert(typed);
 }
 
+namespace {
+
+bool hasUprightScript(const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.script()) {
+        case QChar::Script_Arabic:
+        case QChar::Script_Hebrew:
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Thai:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void TSearchBox::updateLook()
 {
-    // The placeholder in italics; a search in the normal font.
+    // The placeholder in italics; a search in the normal font. Scripts without italics (Arabic,
+    // Hebrew, Chinese) keep their placeholder upright: their fonts have no slanted glyphs.
     QFont f = font();
-    const bool italic = text().isEmpty() && !hasFocus();
+    const bool italic = text().isEmpty() && !hasFocus() && !hasUprightScript(placeholderText());
     if (f.italic() != italic) {
         f.setItalic(italic);
         setFont(f);
