@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
@@ -20,15 +21,15 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScatterSeries>
 #include <QSvgGenerator>
-#include <QVBoxLayout>
 #include <QValueAxis>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -237,16 +238,24 @@ void TTotalsOverviewChart::DrawTotalsOverview(Tdm &dm, const QDate &calendarDate
             return;
         auto *line = new QLineSeries;
         line->setName(name);
+        for (int i = 0; i < values.size(); ++i)
+            line->append(i, values.at(i));
+        // The theme gives each line its colour as it joins the chart; only the width is ours.
+        chart->addSeries(line);
         QPen pen = line->pen();
         pen.setWidth(3);
         line->setPen(pen);
         line->setPointsVisible(true);
-        for (int i = 0; i < values.size(); ++i)
-            line->append(i, values.at(i));
-        chart->addSeries(line);
         line->attachAxis(axisX);
         line->attachAxis(axisY);
-        line->setMarkerSize(shape == QScatterSeries::MarkerShapeCircle ? 8 : 7);
+        if (shape == QScatterSeries::MarkerShapeRectangle) {
+            QImage square(8, 8, QImage::Format_ARGB32);
+            square.fill(pen.color());
+            line->setLightMarker(square);
+            line->setMarkerSize(7);
+        } else {
+            line->setMarkerSize(8);
+        }
         extend(values);
     };
     addLine(ckNetIncome, m_texts.NetIncome, data.NetIncome, QScatterSeries::MarkerShapeCircle);
@@ -384,19 +393,19 @@ void TExpensesPieChart::DrawExpensesPie(Tdm &dm, const QDate &calendarDate)
         for (const TPieSlice &s : slices)
             total += s.Value;
         QPieSlice *biggest = nullptr;
+        QList<QColor> colors;
         for (int i = 0; i < slices.size(); ++i) {
             const TPieSlice &s = slices.at(i);
             auto *slice = pie->append(s.Name, s.Value);
             const bool netIncome = percentages && i == data.NetIncomeSlice;
-            slice->setColor(netIncome ? window : s.Color);
-            slice->setBorderColor(text);
+            colors.append(netIncome ? window : s.Color);
             const QString detail =
                 percentages ? QLocale().toString(total > 0 ? s.Value * 100 / total : 0, 'f', 1) +
                                   QLatin1Char('%')
                             : money(s.Value);
             slice->setLabel(s.Name + QStringLiteral(" ") + detail);
-            slice->setLabelVisible(true);
-            slice->setLabelColor(text);
+            // Labels of thin slices would pile up on each other; the legend names them all.
+            slice->setLabelVisible(total <= 0 || s.Value / total >= 0.03);
             slice->setLabelArmLengthFactor(0.12);
             if (!biggest || s.Value > biggest->value())
                 biggest = slice;
@@ -406,6 +415,14 @@ void TExpensesPieChart::DrawExpensesPie(Tdm &dm, const QDate &calendarDate)
             biggest->setExplodeDistanceFactor(0.12);
         }
         chart->addSeries(pie);
+        // The chart's theme dresses the slices as the series joins it: the data colours and the
+        // outlines in the text colour (which shows the Net Income slice) come after.
+        for (int i = 0; i < pie->count(); ++i) {
+            QPieSlice *slice = pie->slices().at(i);
+            slice->setColor(colors.at(i));
+            slice->setBorderColor(text);
+            slice->setLabelColor(text);
+        }
         return pie;
     };
     build(data.Slices, data.Inner.isEmpty() ? 0.55 : 0.6, true);

@@ -26,6 +26,7 @@ private slots:
     void pieOfAnEmptyMonth();
     void trendOfAnExpenseCategory();
     void overviewWidgetFollowsItsBoxes();
+    void thinSlicesHaveNoLabel();
     void savesPictures();
 
 private:
@@ -209,6 +210,13 @@ void TestCharts::overviewWidgetFollowsItsBoxes()
     QVERIFY(bars);
     QCOMPARE(bars->count(), 2);
     QCOMPARE(bars->barSets().first()->at(11), 100.0);
+    // The two lines are told apart by colour and stand out from the chart's background.
+    const QColor netColor = qobject_cast<QLineSeries *>(chart->series().at(1))->pen().color();
+    const QColor runningColor = qobject_cast<QLineSeries *>(chart->series().at(2))->pen().color();
+    QVERIFY(netColor != runningColor);
+    for (const QColor &c : {netColor, runningColor})
+        QVERIFY2(std::abs(c.lightness() - chart->backgroundBrush().color().lightness()) > 40,
+                 qPrintable(c.name()));
     overview.ckIncome->setChecked(false);
     overview.ckExpenses->setChecked(false);
     overview.ckRunningTotal->setChecked(false);
@@ -217,6 +225,24 @@ void TestCharts::overviewWidgetFollowsItsBoxes()
     QVERIFY(net);
     QCOMPARE(net->name(), QStringLiteral("Net Income"));
     QCOMPARE(net->at(11).y(), 100.0);
+}
+
+void TestCharts::thinSlicesHaveNoLabel()
+{
+    const int rent = f->addCategory(QStringLiteral("Rent"), ctExpenseCategory);
+    const int fuel = f->addCategory(QStringLiteral("Fuel"), ctExpenseCategory);
+    f->addTransaction(day(2024, 3, 2), ttExpense, 1000, rent);
+    f->addTransaction(day(2024, 3, 3), ttExpense, 20, fuel);
+    TExpensesPieChart pie;
+    pie.DrawExpensesPie(*f->dm, QDate(2024, 3, 1));
+    auto *series = qobject_cast<QPieSeries *>(pie.PieChartExpenses->chart()->series().first());
+    QVERIFY(series);
+    QCOMPARE(series->count(), 2);
+    QVERIFY(series->slices().at(0)->isLabelVisible());
+    QVERIFY(!series->slices().at(1)->isLabelVisible()); // 2 %: in the legend only
+    // Outlines in the text colour, whatever the chart's theme would draw.
+    for (QPieSlice *slice : series->slices())
+        QCOMPARE(slice->borderColor(), pie.palette().color(QPalette::Text));
 }
 
 void TestCharts::savesPictures()
