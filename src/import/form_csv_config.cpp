@@ -35,20 +35,20 @@ enum TextId : int
     idDoNotUse,
     idCategory,
     idDebitOut,
+    idFieldSeparator,
+    idCreditDebit,
+    idCreditIn,
+    idFlag,
+    idRecordType,
 };
 
 const char *const englishTexts[] = {
-    "Define CSV Structure", "Proceed",    "Cancel",       "Date:",
-    "Account Number:",      "Amount:",    "Description:", "Check #:",
-    "Reference:",           "Do not use", "Category:",    "Debit (Out):",
+    "Define CSV Structure", "Proceed",      "Cancel",       "Date:",
+    "Account Number:",      "Amount:",      "Description:", "Check #:",
+    "Reference:",           "Do not use",   "Category:",    "Debit (Out):",
+    "Field Separator:",     "Credit/Debit", "Credit (In)",  "Debit/Credit Flag:",
+    "Record Type:",
 };
-
-// The section's ids are all taken, so these texts have none and stay in English.
-const QString fieldSeparatorLabel = QStringLiteral("Field Separator:");
-const QString creditDebitText = QStringLiteral("Credit/Debit");
-const QString creditInText = QStringLiteral("Credit (In)");
-const QString flagLabel = QStringLiteral("Debit/Credit Flag:");
-const QString typeLabel = QStringLiteral("Record Type:");
 
 int selectedColumn(const QComboBox *box)
 {
@@ -72,7 +72,7 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent, SettingsSto
     cbDate = makeBox();
     cbAccountNumber = makeBox();
     cbCheckNumber = makeBox();
-    ckTwoAmounts = new QCheckBox(creditDebitText, this);
+    ckTwoAmounts = new QCheckBox(this);
     laAmountIn = new QLabel(this);
     cbAmountIn = makeBox();
     laAmountOut = new QLabel(this);
@@ -101,7 +101,10 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent, SettingsSto
     m_laCheckNumber = new QLabel(form);
     m_laDescription = new QLabel(form);
     m_laReference = new QLabel(form);
-    addRow(new QLabel(fieldSeparatorLabel, form), cbFieldSeparator);
+    m_laFieldSeparator = new QLabel(form);
+    m_laFlag = new QLabel(form);
+    m_laRecordType = new QLabel(form);
+    addRow(m_laFieldSeparator, cbFieldSeparator);
     addRow(m_laDate, cbDate);
     addRow(m_laAccountNumber, cbAccountNumber);
     addRow(m_laCheckNumber, cbCheckNumber);
@@ -112,8 +115,8 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent, SettingsSto
     addRow(nullptr, cbDescription2);
     addRow(m_laReference, cbReference);
     addRow(laCategory, cbCategory);
-    addRow(new QLabel(flagLabel, form), cbFlag);
-    addRow(new QLabel(typeLabel, form), cbType);
+    addRow(m_laFlag, cbFlag);
+    addRow(m_laRecordType, cbType);
     grid->setRowStretch(row, 1);
     laAmountOut->setVisible(false);
     cbAmountOut->setVisible(false);
@@ -138,7 +141,7 @@ TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent, SettingsSto
     layout->addLayout(buttons);
     resize(820, 460);
 
-    for (int id = idCaption; id <= idDebitOut; ++id)
+    for (int id = idCaption; id <= idRecordType; ++id)
         Translate(quint16(id), QString::fromUtf8(englishTexts[id - idCaption]));
     Translator().Translate(this);
 
@@ -222,6 +225,23 @@ void TfmCSVConfig::Translate(quint16 id, const QString &value)
         break;
     case idDebitOut:
         laAmountOut->setText(value);
+        break;
+    case idFieldSeparator:
+        m_laFieldSeparator->setText(value);
+        break;
+    case idCreditDebit:
+        ckTwoAmounts->setText(value);
+        break;
+    case idCreditIn:
+        m_creditInText = value;
+        if (ckTwoAmounts->isChecked())
+            laAmountIn->setText(value);
+        break;
+    case idFlag:
+        m_laFlag->setText(value);
+        break;
+    case idRecordType:
+        m_laRecordType->setText(value);
         break;
     default:
         break;
@@ -333,7 +353,7 @@ void TfmCSVConfig::selectColumns(const TCSVConfig &pre)
 void TfmCSVConfig::ckTwoAmountsClick()
 {
     const bool two = ckTwoAmounts->isChecked();
-    laAmountIn->setText(two ? creditInText : m_amountText);
+    laAmountIn->setText(two ? m_creditInText : m_amountText);
     laAmountOut->setVisible(two);
     cbAmountOut->setVisible(two);
 }

@@ -80,7 +80,11 @@ private:
     QLabel *m_laCheckNumber = nullptr;
     QLabel *m_laDescription = nullptr;
     QLabel *m_laReference = nullptr;
+    QLabel *m_laFieldSeparator = nullptr;
+    QLabel *m_laFlag = nullptr;
+    QLabel *m_laRecordType = nullptr;
     QString m_amountText;   // the amount label while one column holds the amount
+    QString m_creditInText; // the amount label while credit and debit have columns of their own
     QString m_doNotUseText; // the first entry of every column selector
     QString m_layoutKey;    // the file's layout, from the table as first opened
     bool m_firstView = true;

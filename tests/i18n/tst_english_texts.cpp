@@ -34,7 +34,7 @@ const ExpectedSection ExpectedIds[] = {
     {"TfmBudgetFileManager", {{13001, 13012}}},
     {"TfmBulkDelete", {{14001, 14006}}},
     {"TfmCategory", {{15001, 15009}, {15011, 15015}}},
-    {"TfmCSVConfig", {{16001, 16012}}},
+    {"TfmCSVConfig", {{16001, 16017}}},
     {"TfmDBPassword", {{17001, 17004}}},
     {"TfmReplaceDeletingCategory", {{18001, 18005}, {18008, 18008}}},
     {"TfmImportLoading", {{20001, 20003}}},

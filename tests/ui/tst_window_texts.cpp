@@ -168,14 +168,9 @@ void TestWindowTexts::noEnglishLeft()
                                                            QDate(2024, 3, 31)));
     windows.push_back(std::make_unique<TfmAbout>());
     windows.push_back(std::make_unique<THelpWindow>());
-    // Texts that have no id in any section yet.
-    const QStringList untranslatable{QStringLiteral("Field Separator:"),
-                                     QStringLiteral("Credit/Debit"), QStringLiteral("Credit (In)"),
-                                     // Names and addresses, not texts.
-                                     GetProductName(), HelpLinks::VendorWebSite(),
-                                     HelpLinks::VendorWebSite() + QStringLiteral("team"),
-                                     QStringLiteral("Debit/Credit Flag:"),
-                                     QStringLiteral("Record Type:")};
+    // Names and addresses, not texts.
+    const QStringList untranslatable{GetProductName(), HelpLinks::VendorWebSite(),
+                                     HelpLinks::VendorWebSite() + QStringLiteral("team")};
     // The numbered language reaches the windows at all.
     QCOMPARE(windows.front()->windowTitle(), QStringLiteral("#12001#"));
     for (const auto &window : windows) {
