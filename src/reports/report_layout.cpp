@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -26,14 +27,16 @@ struct FontCache
 const FontCache &cachedFont(int pixels, bool bold, bool italic)
 {
     // Layout runs on the one GUI thread; a few sizes and styles are ever asked for.
-    static QHash<int, FontCache *> cache;
+    // Never destroyed: the fonts must not outlive the application object at exit. A node map
+    // keeps the references it hands out valid.
+    static auto *cache = new std::unordered_map<int, FontCache>;
     const int key = pixels * 4 + (bold ? 2 : 0) + (italic ? 1 : 0);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    auto it = cache->find(key);
+    if (it == cache->end()) {
         const QFont f = ReportFont(pixels, bold, italic);
-        it = cache.insert(key, new FontCache{f, QFontMetricsF(f)});
+        it = cache->emplace(key, FontCache{f, QFontMetricsF(f)}).first;
     }
-    return **it;
+    return it->second;
 }
 
 } // namespace

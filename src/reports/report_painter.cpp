@@ -1,12 +1,12 @@
 #include "reports/report_painter.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextOption>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -21,14 +21,16 @@ struct CachedFont
 // A report uses a handful of fonts; they are made once (painting runs on the GUI thread).
 const CachedFont &fontOf(int pixels, bool bold, bool italic)
 {
-    static QHash<int, CachedFont *> cache;
+    // Never destroyed: the fonts must not outlive the application object at exit. A node map
+    // keeps the references it hands out valid.
+    static auto *cache = new std::unordered_map<int, CachedFont>;
     const int key = pixels * 4 + (bold ? 2 : 0) + (italic ? 1 : 0);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
+    auto it = cache->find(key);
+    if (it == cache->end()) {
         const QFont font = ReportFont(pixels, bold, italic);
-        it = cache.insert(key, new CachedFont{font, QFontMetricsF(font)});
+        it = cache->emplace(key, CachedFont{font, QFontMetricsF(font)}).first;
     }
-    return **it;
+    return it->second;
 }
 
 void paintCell(QPainter &painter, const TReportCell &cell)

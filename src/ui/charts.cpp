@@ -191,8 +191,11 @@ void TTotalsOverviewChart::DrawTotalsOverview(Tdm &dm, const QDate &calendarDate
     const TTotalsOverviewData data = TotalsOverviewData(dm, calendarDate);
     QChart *chart = Chart2->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis *axis : chart->axes())
+    // A removed axis is handed back to us, not deleted.
+    for (QAbstractAxis *axis : chart->axes()) {
         chart->removeAxis(axis);
+        delete axis;
+    }
     chart->setTitle(m_texts.OverviewTitle);
 
     auto *axisX = new QBarCategoryAxis;
@@ -457,8 +460,10 @@ void TCategoryTrendChart::DrawCategoryTrend(Tdm &dm, int catid, const QDate &cal
 {
     QChart *c = chart();
     c->removeAllSeries();
-    for (QAbstractAxis *axis : c->axes())
+    for (QAbstractAxis *axis : c->axes()) {
         c->removeAxis(axis);
+        delete axis;
+    }
     const TCategoryTrendData data = CategoryTrendData(dm, catid, calendarDate);
     if (data.Values.isEmpty())
         return;

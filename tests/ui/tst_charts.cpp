@@ -3,12 +3,14 @@
 #include "ui/chart_data.h"
 #include "ui/charts.h"
 
+#include <QAbstractAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCheckBox>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPointer>
 #include <QRadioButton>
 
 class TestCharts : public QObject
@@ -217,7 +219,11 @@ void TestCharts::overviewWidgetFollowsItsBoxes()
     for (const QColor &c : {netColor, runningColor})
         QVERIFY2(std::abs(c.lightness() - chart->backgroundBrush().color().lightness()) > 40,
                  qPrintable(c.name()));
+    // Each redraw frees the axes of the last one.
+    const QPointer<QAbstractAxis> oldAxis = chart->axes().first();
     overview.ckIncome->setChecked(false);
+    QVERIFY(oldAxis.isNull());
+    QCOMPARE(chart->axes().size(), 2);
     overview.ckExpenses->setChecked(false);
     overview.ckRunningTotal->setChecked(false);
     QCOMPARE(chart->series().size(), 1);
