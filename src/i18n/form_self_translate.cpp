@@ -108,13 +108,13 @@ TfmSelfTranslate::TfmSelfTranslate(QWidget *parent)
     layout->addLayout(buttons);
 
     Translate(idCaption, QStringLiteral("Translate yourself! (Thank you in advance!)"));
-    Translate(idCreateNew, QStringLiteral("Create New Translation"));
-    Translate(idEditExisting, QStringLiteral("Edit Existing Translation"));
+    Translate(idCreateNew, QStringLiteral("Create &New Translation"));
+    Translate(idEditExisting, QStringLiteral("&Edit Existing Translation"));
     Translate(idTranslation, QStringLiteral("Translation:"));
-    Translate(idLoad, QStringLiteral("Load"));
+    Translate(idLoad, QStringLiteral("&Load"));
     Translate(idOriginal, QStringLiteral("Original"));
     Translate(idTranslationColumn, QStringLiteral("Translation"));
-    Translate(idSave, QStringLiteral("Save"));
+    Translate(idSave, QStringLiteral("&Save"));
 
     fillLanguageLists();
     btLoadClick();

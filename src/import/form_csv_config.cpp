@@ -43,10 +43,10 @@ enum TextId : int
 };
 
 const char *const englishTexts[] = {
-    "Define CSV Structure", "Proceed",      "Cancel",       "Date:",
-    "Account Number:",      "Amount:",      "Description:", "Check #:",
-    "Reference:",           "Do not use",   "Category:",    "Debit (Out):",
-    "Field Separator:",     "Credit/Debit", "Credit (In)",  "Debit/Credit Flag:",
+    "Define CSV Structure", "&Proceed",      "&Cancel",      "Date:",
+    "Account Number:",      "Amount:",       "Description:", "Check #:",
+    "Reference:",           "Do not use",    "Category:",    "Debit (Out):",
+    "Field Separator:",     "C&redit/Debit", "Credit (In)",  "Debit/Credit Flag:",
     "Record Type:",
 };
 

@@ -22,7 +22,7 @@ enum TextId : int
 const char *const englishTexts[] = {
     "Loading the file...",
     "Loaded so far:",
-    "Cancel",
+    "&Cancel",
 };
 
 constexpr qint64 showAfterMs = 500;

@@ -82,8 +82,8 @@ TfmBulkDelete::TfmBulkDelete(QWidget *parent)
     Translate(idSelect, QStringLiteral("Select transactions"));
     Translate(idFrom, QStringLiteral("from:"));
     Translate(idTo, QStringLiteral("to:"));
-    Translate(idDelete, QStringLiteral("Delete"));
-    Translate(idCancel, QStringLiteral("Cancel"));
+    Translate(idDelete, QStringLiteral("&Delete"));
+    Translate(idCancel, QStringLiteral("&Cancel"));
     Translator().Translate(this);
 
     connect(btDelete, &QPushButton::clicked, this, &QDialog::accept);

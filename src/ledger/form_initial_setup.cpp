@@ -76,9 +76,9 @@ TfmInitialSetup::TfmInitialSetup(const TCheckCategoryProc &exists, QWidget *pare
                    {idColumnGroup, "Group"},
                    {idColumnType, "Type"},
                    {idExpense, "Expense"},
-                   {idSelectAll, "Select All"},
-                   {idAddSelected, "Add Selected"},
-                   {idClose, "Close"},
+                   {idSelectAll, "Select &All"},
+                   {idAddSelected, "Add &Selected"},
+                   {idClose, "&Close"},
                    {idAllAdded, "All default categories are already added"}};
     for (const auto &t : english)
         Translate(t.id, QString::fromUtf8(t.text));

@@ -68,8 +68,8 @@ TfmReplaceDeletingCategory::TfmReplaceDeletingCategory(
     Translate(idCaption, QStringLiteral("Delete Category"));
     Translate(idDeleting, QStringLiteral("Category to delete:"));
     Translate(idMoveTo, QStringLiteral("Move its transactions and recurring transactions to:"));
-    Translate(idReplace, QStringLiteral("Replace && Delete"));
-    Translate(idCancel, QStringLiteral("Cancel"));
+    Translate(idReplace, QStringLiteral("&Replace && Delete"));
+    Translate(idCancel, QStringLiteral("&Cancel"));
     Translate(idUnknownCategory, QStringLiteral("Unknown category #"));
     Translator().Translate(this);
 

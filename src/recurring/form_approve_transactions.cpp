@@ -24,9 +24,9 @@ enum TextId : int
 };
 
 const char *const englishTexts[] = {"Approve Scheduled Transactions",
-                                    "Proceed",
-                                    "Cancel",
-                                    "Select All",
+                                    "&Proceed",
+                                    "&Cancel",
+                                    "Select &All",
                                     "Schedule",
                                     "Date",
                                     "Category",

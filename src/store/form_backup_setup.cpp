@@ -63,8 +63,8 @@ TfmBackupSetup::TfmBackupSetup(QWidget *parent)
     Translate(idLocation, QStringLiteral("Backup location:"));
     Translate(idSuffix, QStringLiteral("Backup Name Suffix:"));
     Translate(idHistories, QStringLiteral("History Copies:"));
-    Translate(idSave, QStringLiteral("Save"));
-    Translate(idCancel, QStringLiteral("Cancel"));
+    Translate(idSave, QStringLiteral("&Save"));
+    Translate(idCancel, QStringLiteral("&Cancel"));
 
     Translator().Translate(this);
 

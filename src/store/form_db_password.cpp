@@ -65,8 +65,8 @@ TfmDBPassword::TfmDBPassword(QWidget *parent)
 
     Translate(idPwCaption, QStringLiteral("Database is protected"));
     Translate(idPwPrompt, QStringLiteral("Please enter the password for your database:"));
-    Translate(idPwOk, QStringLiteral("Ok"));
-    Translate(idPwCancel, QStringLiteral("Cancel"));
+    Translate(idPwOk, QStringLiteral("&Ok"));
+    Translate(idPwCancel, QStringLiteral("&Cancel"));
 
     Translator().Translate(this);
 
@@ -144,8 +144,8 @@ TfmSetDBPassword::TfmSetDBPassword(QWidget *parent)
     Translate(idSetConfirm, QStringLiteral("Please confirm new password:"));
     Translate(idSetWarning,
               QStringLiteral("Warning: Please have this password saved in a safe place!"));
-    Translate(idSetSet, QStringLiteral("Set"));
-    Translate(idSetCancel, QStringLiteral("Cancel"));
+    Translate(idSetSet, QStringLiteral("&Set"));
+    Translate(idSetCancel, QStringLiteral("&Cancel"));
     Translate(idSetMismatch, QStringLiteral("Passwords in both text boxes should match."));
 
     Translator().Translate(this);

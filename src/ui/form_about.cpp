@@ -173,7 +173,7 @@ TfmAbout::TfmAbout(QWidget *parent)
     setFixedSize(352, 311);
 
     Translate(idCaption, QStringLiteral("About"));
-    Translate(idOK, QStringLiteral("OK"));
+    Translate(idOK, QStringLiteral("&OK"));
     Translate(idInfo, QStringLiteral("Info"));
     Translate(idThanks, QStringLiteral("Thanks"));
     Translate(idVersion, QStringLiteral("Version %s"));

@@ -44,9 +44,8 @@ enum TextId : quint16
     idZeroAmount,
 };
 
-const char *const englishTexts[] = {"Transaction", "&Expense", "&Income", "&Refund",
-                                    "&Date:",      "&Category:", "&Notes:", "&Amount:",
-                                    "&Save",       "Cancel"};
+const char *const englishTexts[] = {"Transaction", "&Expense", "&Income",  "&Refund", "&Date:",
+                                    "&Category:",  "&Notes:",  "&Amount:", "&Save",   "Cance&l"};
 
 // The small lime-green rounded square at the top left.
 class Decoration : public QWidget

@@ -37,9 +37,9 @@ enum TextId : quint16
     idDeleteQuestion,
 };
 
-const char *const englishTexts[] = {"Transactions", "Edit",  "Delete",    "Close",
-                                    "Undefined Category", "Print", "Search...",
-                                    "Delete selected transaction(s)?"};
+const char *const englishTexts[] = {
+    "Transactions",       "Edit",  "Delete",    "&Close",
+    "Undefined Category", "Print", "Search...", "Delete selected transaction(s)?"};
 
 // The columns shown, in order.
 const char *const shownFields[] = {"tdate", "name", "inflow", "outflow", "notes"};

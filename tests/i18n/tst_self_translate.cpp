@@ -140,8 +140,8 @@ void TestSelfTranslate::englishStartsANewTranslation()
     QTest::mouseClick(dialog.btLoad, Qt::LeftButton);
     const int row = rowOf(dialog, QStringLiteral("32010"));
     QVERIFY(row >= 0);
-    QCOMPARE(dialog.listTranslation->item(row, 0)->text(), QStringLiteral("Save"));
-    QCOMPARE(dialog.listTranslation->item(row, 1)->text(), QStringLiteral("Save"));
+    QCOMPARE(dialog.listTranslation->item(row, 0)->text(), QStringLiteral("&Save"));
+    QCOMPARE(dialog.listTranslation->item(row, 1)->text(), QStringLiteral("&Save"));
     // Every id of the English file is offered.
     QVERIFY(dialog.listTranslation->rowCount() > 200);
     // PENRICOT_SCREENSHOTS=folder keeps a picture of the dialog to look at.

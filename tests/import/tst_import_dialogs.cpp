@@ -284,7 +284,7 @@ void TestImportDialogs::loadingWindow()
     QCOMPARE(window->Label1->text(), QStringLiteral("Loaded so far: 7"));
     QVERIFY(TfmImportLoading::Loading(1, 8));
     QCOMPARE(window->Label1->text(), QStringLiteral("Loaded so far: 7")); // at most every 500 ms
-    QCOMPARE(window->Button1->text(), QStringLiteral("Cancel"));
+    QCOMPARE(window->Button1->text(), QStringLiteral("&Cancel"));
     QTest::mouseClick(window->Button1, Qt::LeftButton);
     QVERIFY(!TfmImportLoading::Loading(1, 9));
     QVERIFY(TfmImportLoading::Loading(2, 9));
@@ -321,7 +321,7 @@ void TestImportDialogs::dialogsFollowTheLanguage()
         QVERIFY(Translator().IsRegistered(&dialog));
         QVERIFY(dialog.PrepareView());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("CSV-Aufbau"));
-        QCOMPARE(dialog.btProceed->text(), QStringLiteral("Proceed")); // no line: built in
+        QCOMPARE(dialog.btProceed->text(), QStringLiteral("&Proceed")); // no line: built in
         QCOMPARE(dialog.cbReference->itemText(0), QStringLiteral("Nicht verwenden"));
         QCOMPARE(dialog.laAmountIn->text(), QStringLiteral("Betrag:"));
         dialog.ckTwoAmounts->setChecked(true);
@@ -332,7 +332,7 @@ void TestImportDialogs::dialogsFollowTheLanguage()
         TfmImportLoading loading;
         QVERIFY(Translator().IsRegistered(&loading));
         QCOMPARE(loading.windowTitle(), QStringLiteral("Datei wird geladen..."));
-        QCOMPARE(loading.Button1->text(), QStringLiteral("Cancel"));
+        QCOMPARE(loading.Button1->text(), QStringLiteral("&Cancel"));
         loading.ShowProgress(12);
         QCOMPARE(loading.Label1->text(), QStringLiteral("Bisher geladen: 12"));
 

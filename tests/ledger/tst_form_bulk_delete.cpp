@@ -97,8 +97,8 @@ void TestFormBulkDelete::startsAtTheEarliestDate()
     QCOMPARE(dialog.dtFrom->date(), from);
     QCOMPARE(dialog.dtTo->date(), to);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Delete Transactions"));
-    QCOMPARE(dialog.btDelete->text(), QStringLiteral("Delete"));
-    QCOMPARE(dialog.btCancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(dialog.btDelete->text(), QStringLiteral("&Delete"));
+    QCOMPARE(dialog.btCancel->text(), QStringLiteral("&Cancel"));
     QStringList labels;
     for (const QLabel *l : dialog.findChildren<QLabel *>())
         labels << l->text();

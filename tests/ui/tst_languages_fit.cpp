@@ -1,6 +1,6 @@
 // Every built-in language's texts fit their controls: no button, check box or radio button
 // narrower than its text, no grid column narrower than its title, in the main window's pages and
-// the dialogs people meet first.
+// the dialogs people meet first; and no two commands of one menu or dialog share an accelerator.
 
 #include "budget_fixture.h"
 #include "i18n/form_self_translate.h"
@@ -32,6 +32,9 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMultiMap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -96,6 +99,77 @@ QStringList cutTexts(QWidget *window)
     return cut;
 }
 
+// The accelerator letter of a text, folded; null when it has none.
+QChar acceleratorOf(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text.at(i + 1).toCaseFolded();
+    }
+    return {};
+}
+
+// Texts sharing one accelerator letter, as "letter: text | text" lines.
+QStringList clashes(const QList<QString> &texts)
+{
+    QMultiMap<QChar, QString> byLetter;
+    for (const QString &t : texts)
+        if (const QChar c = acceleratorOf(t); !c.isNull())
+            byLetter.insert(c, t);
+    QStringList result;
+    for (const QChar c : byLetter.uniqueKeys())
+        if (byLetter.count(c) > 1)
+            result << QString(c) + QStringLiteral(": ") +
+                          QStringList(byLetter.values(c)).join(QStringLiteral(" | "));
+    return result;
+}
+
+// Accelerators of one window that two controls share: its buttons and the labels that lead to a
+// field.
+QStringList windowClashes(QWidget *window)
+{
+    QList<QString> texts;
+    for (auto *button : window->findChildren<QAbstractButton *>())
+        if (button->isVisibleTo(window) && button->window() == window && !inCalendar(button))
+            texts << button->text();
+    for (auto *label : window->findChildren<QLabel *>())
+        if (label->isVisibleTo(window) && label->buddy())
+            texts << label->text();
+    return clashes(texts);
+}
+
+// The same for a menu bar and each of its menus.
+QStringList menuClashes(QMenuBar *bar)
+{
+    QStringList result;
+    QList<QString> titles;
+    std::function<void(QMenu *)> menu = [&](QMenu *m) {
+        QList<QString> items;
+        for (QAction *a : m->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            items << a->text();
+            if (a->menu() && a->menu() != m)
+                menu(a->menu());
+        }
+        for (const QString &c : clashes(items))
+            result << m->title() + QStringLiteral(" menu ") + c;
+    };
+    for (QAction *a : bar->actions()) {
+        titles << a->text();
+        if (a->menu())
+            menu(a->menu());
+    }
+    for (const QString &c : clashes(titles))
+        result << QStringLiteral("menu bar ") + c;
+    return result;
+}
+
 } // namespace
 
 class TestLanguagesFit : public QObject
@@ -153,6 +227,7 @@ void TestLanguagesFit::textsFit()
         window.resize(1100, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        cut << menuClashes(window.menuBar());
         for (int page = 0; page < window.pcMain()->count(); ++page) {
             window.pcMain()->setCurrentIndex(page);
             QCoreApplication::processEvents();
@@ -193,7 +268,7 @@ void TestLanguagesFit::textsFit()
     for (const auto &dialog : dialogs) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        for (const QString &c : cutTexts(dialog.get()))
+        for (const QString &c : cutTexts(dialog.get()) + windowClashes(dialog.get()))
             cut << QString::fromLatin1(dialog->metaObject()->className()) + QStringLiteral(": ") +
                        c;
         dialog->hide();

@@ -79,7 +79,7 @@ void TestStoreDialogs::welcomeAddDefaults()
     TfmWelcome dialog(files, entry, TfmWelcome::wkAdd, folder);
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Add New File"));
-    QCOMPARE(dialog.btExit->text(), QStringLiteral("Cancel"));
+    QCOMPARE(dialog.btExit->text(), QStringLiteral("Cance&l"));
     QCOMPARE(dialog.edLocation->text(), folder + QStringLiteral("penricot2.pnrc"));
     QCOMPARE(dialog.edAlias->text(), QStringLiteral("My Finances 2"));
     QVERIFY(dialog.rbCreate->isChecked());
@@ -228,14 +228,14 @@ void TestStoreDialogs::dialogsFollowTheLanguage()
     {
         TfmWelcome welcome(files, entry, TfmWelcome::wkEdit, dir.path());
         QCOMPARE(welcome.windowTitle(), QStringLiteral("Datei bearbeiten"));
-        QCOMPARE(welcome.btProceed->text(), QStringLiteral("Proceed")); // not translated: built in
+        QCOMPARE(welcome.btProceed->text(), QStringLiteral("&Proceed")); // not translated: built in
         TfmBackupSetup backup;
         QCOMPARE(backup.btSave->text(), QStringLiteral("Sichern"));
         QVERIFY(Translator().IsRegistered(&backup));
         Translator().SetLanguage(NoTranslationCode);
     }
     TfmBackupSetup after;
-    QCOMPARE(after.btSave->text(), QStringLiteral("Save"));
+    QCOMPARE(after.btSave->text(), QStringLiteral("&Save"));
 }
 
 QTEST_MAIN(TestStoreDialogs)
