@@ -292,23 +292,37 @@ bool TMonthTotalsCache::Ensure()
     return !odd.step();
 }
 
+namespace {
+
+// Rows of (ym, catid, tcount, inflow, outflow, net).
+std::vector<TMonthTotalsCache::TGroup> readGroups(TSqlStatement &select)
+{
+    std::vector<TMonthTotalsCache::TGroup> groups;
+    while (select.step())
+        groups.push_back({select.columnText(0), select.columnInt64(1), select.columnInt64(2),
+                          select.columnInt64(3), select.columnInt64(4), select.columnInt64(5)});
+    return groups;
+}
+
+// Parameters ?1 to ?6 in the order of a group's fields, the sums times sign.
+void bindGroup(TSqlStatement &statement, const TMonthTotalsCache::TGroup &g, int sign)
+{
+    statement.bindStorage(1, g.ym);
+    statement.bindStorage(2, g.catid);
+    statement.bindStorage(3, sign * g.tcount);
+    statement.bindStorage(4, sign * g.inflow);
+    statement.bindStorage(5, sign * g.outflow);
+    statement.bindStorage(6, sign * g.net);
+}
+
+} // namespace
+
 std::vector<TMonthTotalsCache::TGroup> TMonthTotalsCache::groupsOf(const QString &where,
                                                                    const TParams &params)
 {
-    std::vector<TGroup> groups;
     TSqlStatement select(m_connection, groupSql(where));
     select.bindAll(params);
-    while (select.step()) {
-        TGroup g;
-        g.ym = select.columnText(0);
-        g.catid = select.columnInt64(1);
-        g.tcount = select.columnInt64(2);
-        g.inflow = select.columnInt64(3);
-        g.outflow = select.columnInt64(4);
-        g.net = select.columnInt64(5);
-        groups.push_back(std::move(g));
-    }
-    return groups;
+    return readGroups(select);
 }
 
 void TMonthTotalsCache::applyOne(const TGroup &g, int sign)
@@ -317,22 +331,12 @@ void TMonthTotalsCache::applyOne(const TGroup &g, int sign)
                          QStringLiteral("UPDATE monthtotals SET tcount=tcount+?3, "
                                         "inflow=inflow+?4, outflow=outflow+?5, net=net+?6 "
                                         "WHERE ym=?1 AND catid=?2"));
-    update.bindStorage(1, g.ym);
-    update.bindStorage(2, g.catid);
-    update.bindStorage(3, sign * g.tcount);
-    update.bindStorage(4, sign * g.inflow);
-    update.bindStorage(5, sign * g.outflow);
-    update.bindStorage(6, sign * g.net);
+    bindGroup(update, g, sign);
     if (update.execute() == 0) {
         TSqlStatement insert(m_connection,
                              QStringLiteral("INSERT INTO monthtotals (ym, catid, tcount, inflow, "
                                             "outflow, net) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
-        insert.bindStorage(1, g.ym);
-        insert.bindStorage(2, g.catid);
-        insert.bindStorage(3, sign * g.tcount);
-        insert.bindStorage(4, sign * g.inflow);
-        insert.bindStorage(5, sign * g.outflow);
-        insert.bindStorage(6, sign * g.net);
+        bindGroup(insert, g, sign);
         insert.execute();
     } else if (sign < 0) {
         TSqlStatement tidy(m_connection, QStringLiteral("DELETE FROM monthtotals WHERE ym=?1 AND "
@@ -345,21 +349,10 @@ void TMonthTotalsCache::applyOne(const TGroup &g, int sign)
 
 std::vector<TMonthTotalsCache::TGroup> TMonthTotalsCache::Groups()
 {
-    std::vector<TGroup> groups;
     TSqlStatement select(m_connection,
                          QStringLiteral("SELECT ym, catid, tcount, inflow, outflow, net FROM "
                                         "monthtotals WHERE tcount <> 0 ORDER BY ym, catid"));
-    while (select.step()) {
-        TGroup g;
-        g.ym = select.columnText(0);
-        g.catid = select.columnInt64(1);
-        g.tcount = select.columnInt64(2);
-        g.inflow = select.columnInt64(3);
-        g.outflow = select.columnInt64(4);
-        g.net = select.columnInt64(5);
-        groups.push_back(std::move(g));
-    }
-    return groups;
+    return readGroups(select);
 }
 
 std::vector<TMonthTotalsCache::TGroup> TMonthTotalsCache::ScanGroups()

@@ -2,8 +2,10 @@
 
 #include "shell/amount_text.h"
 
+#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QRadioButton>
 
 namespace {
 
@@ -17,6 +19,24 @@ QString fourDigitYearFormat()
 }
 
 } // namespace
+
+void MakeEntryKinds(QWidget *parent, QRadioButton *&outFlow, QRadioButton *&inFlow,
+                    QRadioButton *&refund)
+{
+    outFlow = new QRadioButton(parent);
+    inFlow = new QRadioButton(parent);
+    refund = new QRadioButton(parent);
+    outFlow->setObjectName(QStringLiteral("rbOutFlow"));
+    inFlow->setObjectName(QStringLiteral("rbInFlow"));
+    refund->setObjectName(QStringLiteral("rbRefund"));
+    outFlow->setProperty("tag", 1);
+    inFlow->setProperty("tag", 2);
+    refund->setProperty("tag", 1);
+    auto *kinds = new QButtonGroup(parent);
+    for (QRadioButton *b : {outFlow, inFlow, refund})
+        kinds->addButton(b);
+    outFlow->setChecked(true);
+}
 
 TEntryDateEdit::TEntryDateEdit(QWidget *parent)
     : QDateEdit(parent)

@@ -4,7 +4,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+class QRadioButton;
+
 // The fields the quick entry panel and the transaction dialog share.
+
+// The kinds of an entry, Expense, Income and Refund, made in one exclusive group with Expense
+// chosen. Their "tag" is the category list each offers (1 expense categories, 2 income ones).
+void MakeEntryKinds(QWidget *parent, QRadioButton *&outFlow, QRadioButton *&inFlow,
+                    QRadioButton *&refund);
 
 // A date picker with the calendar drop-down (Alt+Down or F4) and the locale's short date with
 // four-digit years. It takes any date a budget file may hold, so a stored date is shown as it is;

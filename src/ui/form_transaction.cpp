@@ -9,7 +9,6 @@
 #include "ui/entry_fields.h"
 #include "ui/transaction_commands.h"
 
-#include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,16 +76,7 @@ TfmTransaction::TfmTransaction(Tdm &dm, QWidget *parent,
 {
     setObjectName(QStringLiteral("fmTransaction"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    rbOutFlow = new QRadioButton(this);
-    rbInFlow = new QRadioButton(this);
-    rbRefund = new QRadioButton(this);
-    rbOutFlow->setProperty("tag", 1);
-    rbInFlow->setProperty("tag", 2);
-    rbRefund->setProperty("tag", 1);
-    auto *types = new QButtonGroup(this);
-    for (QRadioButton *b : {rbOutFlow, rbInFlow, rbRefund})
-        types->addButton(b);
-    rbOutFlow->setChecked(true);
+    MakeEntryKinds(this, rbOutFlow, rbInFlow, rbRefund);
 
     edDate = new TEntryDateEdit(this);
     edDate->setObjectName(QStringLiteral("edDate"));

@@ -12,7 +12,6 @@
 #include "ui/transaction_commands.h"
 
 #include <QAbstractItemView>
-#include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -102,19 +101,7 @@ TQuickEntryPanel::TQuickEntryPanel(Tdm &dm, QWidget *parent)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("tsAddTransaction"));
-    rbOutFlow = new QRadioButton(this);
-    rbInFlow = new QRadioButton(this);
-    rbRefund = new QRadioButton(this);
-    rbOutFlow->setObjectName(QStringLiteral("rbOutFlow"));
-    rbInFlow->setObjectName(QStringLiteral("rbInFlow"));
-    rbRefund->setObjectName(QStringLiteral("rbRefund"));
-    rbOutFlow->setProperty("tag", 1);
-    rbInFlow->setProperty("tag", 2);
-    rbRefund->setProperty("tag", 1);
-    auto *types = new QButtonGroup(this);
-    for (QRadioButton *b : {rbOutFlow, rbInFlow, rbRefund})
-        types->addButton(b);
-    rbOutFlow->setChecked(true);
+    MakeEntryKinds(this, rbOutFlow, rbInFlow, rbRefund);
 
     edDate = new TEntryDateEdit(this);
     edDate->setObjectName(QStringLiteral("edDate"));
