@@ -7,7 +7,7 @@
 #include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "shell/date_utils.h"
-#include "ui/chart_data.h"
+#include "reports/chart_data.h"
 #include "ui/charts.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/import_store.h"
-#include "ui/import_review.h"
+#include "app/import_review.h"
 
 #include <QFile>
 #include <QTemporaryDir>

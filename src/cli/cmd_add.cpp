@@ -2,6 +2,7 @@
 // [--category NAME] [--notes TEXT] [--password-stdin]: adds one transaction and prints it as
 // JSON.
 
+#include "app/transaction_commands.h"
 #include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
@@ -97,7 +98,7 @@ int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
     (type == ttExpense ? t.FAmountOut : t.FAmountIn) = amount;
     t.FCategory = catid;
     t.FNotes = notes;
-    const int tid = dm.Transactions().AddTransactionToDB(t);
+    const int tid = Commands::AddTransaction(dm, t).Ids.value(0);
     Cli::printJson(out, QJsonObject{
                             {QStringLiteral("tid"), tid},
                             {QStringLiteral("date"), DateToIso(t.FDate)},

@@ -6,6 +6,7 @@
 // file be rolled back first.
 
 #include "cli/cli_command.h"
+#include "app/file_commands.h"
 #include "data/data_module.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
@@ -49,8 +50,6 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
     dm.SetConnectionParameters(file, password);
     try {
         dm.DBConnectionOpen();
-        dm.Connection().Execute(QStringLiteral("BEGIN"));
-        dm.GetOne(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const TDatabaseError &e) {
         err << "penricot-cli: " << e.message() << '\n';
         err.flush();
@@ -61,7 +60,15 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
     BackupStore::Hooks hooks; // the connection stays open: its read lock guards the copy
     bool dirty = true;
     QString error;
-    const bool ok = backups.DoBackup(true, store.CurrentBudgetFile, dirty, hooks, &error);
+    bool ok = false;
+    try {
+        Commands::WhileReadLocked(
+            dm, [&] { ok = backups.DoBackup(true, store.CurrentBudgetFile, dirty, hooks, &error); });
+    } catch (const TCommandError &e) {
+        err << "penricot-cli: " << e.message() << '\n';
+        err.flush();
+        return 1;
+    }
     dm.DBConnectionClose();
     if (!ok) {
         err << "penricot-cli: the backup was not made: " << error << '\n';
@@ -88,10 +95,11 @@ int runRestore(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString backup = absolute(args.at(0));
     const QString file = absolute(args.at(1));
     const QString password = passwordFromStdin ? Cli::readPasswordFromStdin() : QString();
-    QString error;
     QString trashedAs;
-    if (!BackupStore::RestoreDatabase(backup, file, {}, &error, &trashedAs, password)) {
-        err << "penricot-cli: the database was not restored: " << error << '\n';
+    try {
+        Commands::Restore(backup, file, {}, password, &trashedAs);
+    } catch (const TCommandError &e) {
+        err << "penricot-cli: the database was not restored: " << e.message() << '\n';
         err.flush();
         return 1;
     }

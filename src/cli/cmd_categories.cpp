@@ -6,6 +6,7 @@
 // it, and prints it as JSON.
 
 #include "cli/cli_command.h"
+#include "app/category_commands.h"
 #include "data/data_module.h"
 #include "i18n/language_menu.h"
 #include "ledger/category_colors.h"
@@ -92,7 +93,8 @@ int runCategories(const QStringList &arguments, QTextStream &out, QTextStream &e
             return failure(err, QStringLiteral("the budget file already has categories; the "
                                                "default set is added only to a file without any"));
         chooseLanguage();
-        DefaultCategories::AddMissing(categories, DefaultCategories::CurrentLanguageTexts());
+        QList<TCategory> set = DefaultCategories::DefaultSet(DefaultCategories::CurrentLanguageTexts());
+        Commands::AddCategories(dm, set);
     }
     Cli::printJson(out, listJson(categories));
     return 0;
@@ -163,7 +165,7 @@ int runCategoryAdd(QStringList args, QTextStream &out, QTextStream &err)
     c.FGroupName = group;
     c.FColor = CategoryColors::clWindowText;
     c.FBackColor = color;
-    categories.AddCategory(c, true);
+    Commands::AddCategory(dm, c);
     const TCategory *stored = categories.GetCategoryById(0, c.FId);
     Cli::printJson(out, categoryJson(stored ? *stored : c));
     return 0;

@@ -4,6 +4,7 @@
 // layout, the statements that were executed and what the comparison found, as JSON.
 
 #include "cli/cli_command.h"
+#include "app/file_commands.h"
 #include "data/data_module.h"
 #include "store/db_schema.h"
 #include "store/month_totals_cache.h"
@@ -71,7 +72,7 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
     int checked = 0;
     const QStringList differing = totals.Verify(full, &checked);
     if (!differing.isEmpty())
-        totals.Rebuild();
+        Commands::RebuildMonthTotals(dm);
     Cli::printJson(out,
                    QJsonObject{
                        {QStringLiteral("file"), args.first()},

@@ -3,6 +3,7 @@
 // penricot-cli approve FILE --all [--today YYYY-MM-DD] [--password-stdin]: stores all of them as
 // "Proceed" does with every row checked.
 
+#include "app/schedule_commands.h"
 #include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
@@ -113,19 +114,21 @@ int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Tdm dm;
     if (!open(dm, options, err))
         return 1;
-    // The write lock before reading what is due: a second approver waits, then finds nothing.
-    TSqlTransaction work(dm.Connection());
+    // One command: it takes the write lock before it stores anything, and an occurrence that a
+    // second approver stored meanwhile is not stored again.
+    const auto due = collect(dm, options.today);
+    QList<TTransaction *> occurrences;
+    for (const auto &t : due)
+        occurrences.append(t.get());
+    const TCommandResult result = Commands::ApproveOccurrences(dm, occurrences);
     QJsonArray added;
-    for (const auto &t : collect(dm, options.today)) {
-        const int tid = dm.Schedules().AddScheduledTransaction(
-            *t, [&dm](TTransaction &x) { return dm.Transactions().AddTransactionToDB(x); });
-        if (tid <= 0)
+    for (const auto &t : due) {
+        if (t->FId <= 0 || !result.Ids.contains(t->FId))
             continue;
         QJsonObject row = describe(dm, *t);
-        row.insert(QStringLiteral("tid"), tid);
+        row.insert(QStringLiteral("tid"), t->FId);
         added.append(row);
     }
-    work.Commit();
     Cli::printJson(out, QJsonObject{{QStringLiteral("today"), DateToIso(options.today)},
                                     {QStringLiteral("added"), added}});
     return 0;

@@ -11,7 +11,7 @@
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "ui/import_review.h"
+#include "app/import_review.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

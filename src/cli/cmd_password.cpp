@@ -3,6 +3,7 @@
 // and the new one. The file is written anew beside itself and put in place in one rename.
 
 #include "cli/cli_command.h"
+#include "app/file_commands.h"
 #include "data/data_module.h"
 
 #include <QDir>
@@ -30,13 +31,15 @@ int runPassword(const QStringList &args, QTextStream &out, QTextStream &err)
     entry.FAlias = QFileInfo(file).completeBaseName();
     store.CurrentBudgetFile = &entry;
     store.password = dm.ConnectionParameters().Password;
-    const bool ok = store.SetDBPassword(newPassword);
-    store.CurrentBudgetFile = nullptr;
-    if (!ok) {
-        err << "penricot-cli: the password was not changed: " << store.LastError << '\n';
+    try {
+        Commands::SetPassword(dm, newPassword);
+    } catch (const TCommandError &e) {
+        store.CurrentBudgetFile = nullptr;
+        err << "penricot-cli: the password was not changed: " << e.message() << '\n';
         err.flush();
         return 1;
     }
+    store.CurrentBudgetFile = nullptr;
     Cli::printJson(out, QJsonObject{{QStringLiteral("file"), file},
                                     {QStringLiteral("protected"), !newPassword.isEmpty()}});
     return 0;

@@ -3,6 +3,7 @@
 // [--password-stdin]: adds one recurring transaction, checked as the schedule editor checks it,
 // and prints it as JSON. RULE is a rule's name ("Monthly", "every-two-months", ...).
 
+#include "app/schedule_commands.h"
 #include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
@@ -121,7 +122,7 @@ int runScheduleAdd(QStringList args, QTextStream &out, QTextStream &err)
     }
     TSchedule s;
     TScheduleStore::AssignSchedule(s, type, hold, notes, amount, catid, position, end, start);
-    dm.Schedules().AddScheduleToDB(s);
+    Commands::AddSchedule(dm, s);
     Cli::printJson(
         out, QJsonObject{
                  {QStringLiteral("atid"), s.FId},

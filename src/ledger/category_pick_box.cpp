@@ -1,7 +1,6 @@
 #include "ledger/category_pick_box.h"
 
 #include "ledger/category_colors.h"
-#include "ledger/category_commands.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
@@ -90,7 +89,6 @@ TCategoryPickBox::TCategoryPickBox(TCategoryStore &categories, QWidget *parent)
     : QComboBox(parent)
     , m_categories(categories)
 {
-    AddCategory = [this](int kind) { return AddCategoryCommand(m_categories, kind, window()); };
     setItemDelegate(new TCategoryItemDelegate(categories, this));
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(16);

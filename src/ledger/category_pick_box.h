@@ -42,8 +42,8 @@ public:
     // Selects the entry with that id; false (and nothing selected) when it is not listed.
     bool SelectId(int id);
 
-    // The main window's add command for a kind; the new id or -1. AddCategoryCommand on the
-    // store until the window gives its own.
+    // The window's add action for a kind; the new id or -1. Without one "Add new..." adds
+    // nothing.
     std::function<int(int kind)> AddCategory;
     // The drop-down opens this many times as wide as the box.
     double PopupWidthFactor = 1.0;

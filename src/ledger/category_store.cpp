@@ -249,27 +249,6 @@ bool TCategoryStore::CheckExistingRecurringTransactions(int id)
                .toLongLong() > 0;
 }
 
-bool TCategoryStore::CategoriesInitialSetup()
-{
-    if (!m_dm.CheckConnection())
-        return false;
-    // Every category the user adds goes into one unit, begun at the first one so that the file
-    // is not locked while the dialog merely shows; an error rolls all of them back.
-    std::optional<TSqlTransaction> transaction;
-    const bool added = Prompts()->GetInitialCategories(
-        [this](const QString &name) { return CheckCategoryNameExists(name); },
-        [this, &transaction](TCategory &c) {
-            if (!transaction)
-                transaction.emplace(m_dm.Connection());
-            return AddCategoryInitial(c);
-        });
-    if (transaction)
-        transaction->Commit();
-    if (added || transaction)
-        LoadCategories();
-    return added;
-}
-
 const TCategoryList *TCategoryStore::GetCategoryList(int selector) const
 {
     switch (selector) {

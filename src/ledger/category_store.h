@@ -49,8 +49,6 @@ public:
     bool CheckCategoryNameExists(const QString &name) const;
     bool CheckExistingTransactions(int id);
     bool CheckExistingRecurringTransactions(int id);
-    // Offers the default category set through the prompts; true when anything was added.
-    bool CategoriesInitialSetup();
 
     const TCategoryList &Categories() const { return FCategories; }
     const TCategoryList &CategoriesExpense() const { return FCategoriesExpense; }

@@ -76,30 +76,19 @@ TSectionTexts CurrentLanguageTexts()
     return collector.texts;
 }
 
-int AddMissing(TCategoryStore &store, const TSectionTexts &texts)
+QList<TCategory> DefaultSet(const TSectionTexts &texts)
 {
-    int added = 0;
-    {
-        std::optional<TSqlTransaction> transaction;
-        for (const Entry &e : Entries()) {
-            TCategory c;
-            c.FName = Text(texts, e.nameId);
-            if (store.CheckCategoryNameExists(c.FName))
-                continue;
-            c.FGroupName = Text(texts, e.groupId);
-            c.FCategoryType = ctExpenseCategory;
-            c.FColor = CategoryColors::clWindowText;
-            c.FBackColor = CategoryColors::clWindow;
-            if (!transaction)
-                transaction.emplace(store.Database().Connection());
-            store.AddCategoryInitial(c);
-            ++added;
-        }
-        if (transaction)
-            transaction->Commit();
+    QList<TCategory> set;
+    for (const Entry &e : Entries()) {
+        TCategory c;
+        c.FName = Text(texts, e.nameId);
+        c.FGroupName = Text(texts, e.groupId);
+        c.FCategoryType = ctExpenseCategory;
+        c.FColor = CategoryColors::clWindowText;
+        c.FBackColor = CategoryColors::clWindow;
+        set.append(c);
     }
-    store.LoadCategories();
-    return added;
+    return set;
 }
 
 } // namespace DefaultCategories

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "i18n/section_texts.h"
+#include "ledger/business_model.h"
 
 #include <QList>
 #include <QString>
@@ -30,9 +31,8 @@ QString Text(const TSectionTexts &texts, quint16 id);
 // The texts of section TfmInitialSetup in the translator's current language.
 TSectionTexts CurrentLanguageTexts();
 
-// Adds every entry whose name the store does not have yet, as uncoloured expense categories, in
-// one engine transaction, then reloads. The number added. Engine errors are thrown (and
-// nothing is added).
-int AddMissing(TCategoryStore &store, const TSectionTexts &texts);
+// Every entry of the default set as an uncoloured expense category, named in `texts` (English
+// where they have no text). Storing them is the command's work.
+QList<TCategory> DefaultSet(const TSectionTexts &texts);
 
 } // namespace DefaultCategories

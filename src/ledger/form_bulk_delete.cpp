@@ -157,7 +157,8 @@ bool TfmBulkDelete::GetBulkDeleteRange(double earliestDate, double &fromDate, do
 }
 
 bool RunBulkDelete(TTransactionStore &store, TPeriodTotals &totals,
-                   const std::function<bool()> &backup, const TBulkDeleteTexts &texts,
+                   const std::function<bool()> &backup, const TDeleteRange &deleteRange,
+                   const TBulkDeleteTexts &texts,
                    const TAskRange &askRange, QWidget *parent)
 {
     if (!store.IsConnected())
@@ -183,6 +184,6 @@ bool RunBulkDelete(TTransactionStore &store, TPeriodTotals &totals,
     if (ShowMessageBox(texts.AskBackup, Mb::YesNo | Mb::IconInformation) == Id::Yes && backup &&
         !backup())
         return false;
-    store.DeleleTransactionsInDateRange(from, to);
+    deleteRange(from, to);
     return true;
 }

@@ -54,10 +54,11 @@ struct TBulkDeleteTexts
 
 // The "Delete Transactions" command: asks for the range (askRange, normally the dialog), counts,
 // confirms, offers the backup (Yes runs `backup`; when it reports failure nothing is deleted)
-// and deletes. True when transactions were
-// deleted and the views must be refreshed. Engine errors are thrown.
+// and deletes through `deleteRange` (the command that deletes the days from the first to the
+// last). True when transactions were deleted and the views must be refreshed. Errors are thrown.
 using TAskRange = std::function<bool(double earliestDate, double &fromDate, double &toDate)>;
+using TDeleteRange = std::function<void(double firstDay, double lastDay)>;
 bool RunBulkDelete(TTransactionStore &transactions, TPeriodTotals &totals,
-                   const std::function<bool()> &backup,
+                   const std::function<bool()> &backup, const TDeleteRange &deleteRange,
                    const TBulkDeleteTexts &texts = TBulkDeleteTexts(),
                    const TAskRange &askRange = TAskRange(), QWidget *parent = nullptr);

@@ -1,6 +1,5 @@
 #include "ledger/form_replace_deleting_category.h"
 
-#include "ledger/category_commands.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/category_store.h"
 
@@ -41,9 +40,7 @@ TfmReplaceDeletingCategory::TfmReplaceDeletingCategory(
     laMoveTo = new QLabel(this);
     laMoveTo->setWordWrap(true);
     cbCategory = new TCategoryPickBox(categories, this);
-    cbCategory->AddCategory = addCategory ? addCategory : [this, &categories](int kind) {
-        return AddCategoryCommand(categories, kind, this);
-    };
+    cbCategory->AddCategory = addCategory;
     laMoveTo->setBuddy(cbCategory);
     btReplace = new QPushButton(this);
     btReplace->setDefault(true);

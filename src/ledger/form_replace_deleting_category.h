@@ -18,8 +18,8 @@ class TfmReplaceDeletingCategory : public QDialog, public ITranslatable
     Q_OBJECT
 
 public:
-    // `addCategory` is the main window's add command ("Add new..." in the drop-down); without it
-    // the category editor is opened on the store directly.
+    // `addCategory` is the window's add action ("Add new..." in the drop-down); without it
+    // "Add new..." adds nothing.
     TfmReplaceDeletingCategory(TCategoryStore &categories, int categoryId,
                                const std::function<int(int kind)> &addCategory = {},
                                QWidget *parent = nullptr);

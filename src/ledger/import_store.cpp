@@ -126,15 +126,18 @@ bool TImportStore::DeleteCategoryImportPattern(int patternId)
     return true;
 }
 
-int TImportStore::SearchTransactionReference(const QString &reference)
+int TImportStore::SearchTransactionReference(const QString &reference, int afterTid)
 {
     const QString trimmed = reference.trimmed();
     if (trimmed.isEmpty() || !m_db.CheckConnection())
         return 0;
     try {
         return m_db
-            .GetOne(QStringLiteral("SELECT tid FROM transactions WHERE reference=:ref"), QString(),
-                    {TParam::Text(QStringLiteral("ref"), trimmed)})
+            .GetOne(QStringLiteral(
+                        "SELECT tid FROM transactions WHERE reference=:ref AND tid>:after"),
+                    QString(),
+                    {TParam::Text(QStringLiteral("ref"), trimmed),
+                     TParam::Integer(QStringLiteral("after"), afterTid)})
             .toInt();
     } catch (const std::exception &) {
         return 0;
@@ -143,7 +146,8 @@ int TImportStore::SearchTransactionReference(const QString &reference)
 
 QList<TImportStore::TStoredMatch> TImportStore::FindSimilarTransactions(double date,
                                                                         qint64 amountIn,
-                                                                        qint64 amountOut, int days)
+                                                                        qint64 amountOut, int days,
+                                                                        int afterTid)
 {
     QList<TStoredMatch> matches;
     if (!m_db.CheckConnection())
@@ -152,8 +156,9 @@ QList<TImportStore::TStoredMatch> TImportStore::FindSimilarTransactions(double d
     // Through the tdate index: a few days of rows, then the amount.
     const auto rows = m_db.CreateQuery(QStringLiteral(
         "SELECT tid, tdate, notes FROM transactions WHERE tdate >= :from_date AND "
-        "tdate < :to_date AND inflow = :inflow AND outflow = :outflow"));
+        "tdate < :to_date AND inflow = :inflow AND outflow = :outflow AND tid > :after"));
     m_db.PrepareDataSet(*rows, day - days, day + days + 1);
+    rows->SetParam(QStringLiteral("after"), afterTid, TParamType::ptInteger);
     rows->SetParam(QStringLiteral("inflow"), MoneyToDouble(amountIn), TParamType::ptMoney);
     rows->SetParam(QStringLiteral("outflow"), MoneyToDouble(amountOut), TParamType::ptMoney);
     rows->Open();
@@ -169,4 +174,11 @@ QList<TImportStore::TStoredMatch> TImportStore::FindSimilarTransactions(double d
                          return std::abs(a.date - day) < std::abs(b.date - day);
                      });
     return matches;
+}
+
+int TImportStore::NewestTransactionId()
+{
+    if (!m_db.CheckConnection())
+        return 0;
+    return m_db.GetOne(QStringLiteral("SELECT max(tid) FROM transactions")).toInt();
 }

@@ -39,8 +39,9 @@ public:
     bool DeleteCategoryImportPattern(int patternId);
 
     // The tid of a stored transaction with this bank reference; 0 when there is none (or the
-    // lookup fails). The reference goes to the engine as a bound value.
-    int SearchTransactionReference(const QString &reference);
+    // lookup fails). The reference goes to the engine as a bound value. With `afterTid`, only
+    // transactions stored after that one count.
+    int SearchTransactionReference(const QString &reference, int afterTid = 0);
 
     // A stored transaction that looks like a line being imported.
     struct TStoredMatch
@@ -50,9 +51,11 @@ public:
         QString notes;
     };
     // Stored transactions of the same kind (money in or out) and the same amount dated within
-    // `days` days of the date, nearest first.
+    // `days` days of the date, nearest first; with `afterTid`, only those stored after it.
     QList<TStoredMatch> FindSimilarTransactions(double date, qint64 amountIn, qint64 amountOut,
-                                                int days);
+                                                int days, int afterTid = 0);
+    // The newest tid stored (0 for none): what a review has seen.
+    int NewestTransactionId();
 
 private:
     TDatabase &m_db;

@@ -190,7 +190,6 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
     QTemporaryFile work(path + QStringLiteral(".XXXXXX.part"));
     if (!work.open()) {
         LastError = work.errorString();
-        ShowMessageBox(LastError, Mb::Ok | Mb::IconInformation);
         return false;
     }
     work.setAutoRemove(false);
@@ -201,7 +200,6 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
     } catch (const TDatabaseError &error) {
         LastError = error.message();
         QFile::remove(fresh);
-        ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
         return false;
     }
     QString syncError;

@@ -51,7 +51,8 @@ public:
     // Removes the entry; the current file is closed first. Does not touch the file.
     void RemoveBudgetFile(TBudgetFile *entry);
 
-    // Sets, changes or (empty) removes the password of the open file.
+    // Sets, changes or (empty) removes the password of the open file. False with LastError set
+    // when it failed (nothing is shown: the command's caller reports it).
     bool SetDBPassword(const QString &newPassword);
     bool CompactDatabase();
     // Writes a compacted copy of `source` (opened with the current password) to `target`.

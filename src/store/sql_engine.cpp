@@ -768,12 +768,28 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                 fail(QStringLiteral("The file \"%1\" is not a budget file: %2").arg(shown, message),
                      TDatabaseError::Kind::NotABudgetFile, rc);
             }
+            // The length is compared under a read lock: another process that is committing
+            // grows the file first and the page count after, so a length read before the lock
+            // can be short of a whole file.
+            sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+            struct EndRead
+            {
+                sqlite3 *db;
+                ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+            } endRead{m_db};
+            const int locked =
+                sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            if ((locked & 0xff) == SQLITE_BUSY || (locked & 0xff) == SQLITE_LOCKED)
+                fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
+                                    "again when it is free.")
+                         .arg(shown),
+                     TDatabaseError::Kind::Busy, locked);
             TSqlStatement pages(*this, QStringLiteral("PRAGMA page_count"));
             pages.step();
             const qint64 pageCount = pages.columnInt64(0);
             TSqlStatement pageSize(*this, QStringLiteral("PRAGMA page_size"));
             pageSize.step();
-            if (pageCount * pageSize.columnInt64(0) > size)
+            if (pageCount * pageSize.columnInt64(0) > QFileInfo(fileName).size())
                 fail(QStringLiteral("The budget file \"%1\" is damaged: it is shorter than its "
                                     "contents.")
                          .arg(shown),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "i18n/translator.h"
-#include "ui/chart_data.h"
+#include "reports/chart_data.h"
 
 #include <QChartView>
 #include <QDate>

@@ -1,5 +1,6 @@
 #include "ui/form_import_rules.h"
 
+#include "app/import_commands.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/import_store.h"
@@ -166,8 +167,7 @@ void TfmImportRules::SetCategory(int row, int catid)
     for (int i = 0; i < store.CategoryImportPatterns.Count(); ++i) {
         TCategoryImportPattern &p = store.CategoryImportPatterns[i];
         if (p.FId == id) {
-            p.FCategory = catid;
-            store.UpdateCategoryImportPatternToDB(p);
+            Commands::SetImportRuleCategory(m_dm, id, catid);
             return;
         }
     }
@@ -177,8 +177,7 @@ void TfmImportRules::DeleteRow(int row)
 {
     if (row < 0 || row >= grRules->rowCount())
         return;
-    m_dm.Imports().DeleteCategoryImportPattern(
-        grRules->item(row, ColPattern)->data(PatternIdRole).toInt());
+    Commands::DeleteImportRule(m_dm, grRules->item(row, ColPattern)->data(PatternIdRole).toInt());
     grRules->removeRow(row);
 }
 
@@ -191,7 +190,7 @@ bool TfmImportRules::AddPattern(const QString &text, int catid)
         ShowMessageBox(m_textExists, Mb::Ok | Mb::IconInformation);
         return false;
     }
-    store.AddCategoryImportPattern(0, text, catid);
+    Commands::AddImportRule(m_dm, text, catid);
     Reload();
     return true;
 }

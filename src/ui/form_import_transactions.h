@@ -1,7 +1,7 @@
 #pragma once
 
 #include "i18n/translator.h"
-#include "ui/import_review.h"
+#include "app/import_review.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

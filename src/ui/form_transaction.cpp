@@ -7,7 +7,7 @@
 #include "shell/date_utils.h"
 #include "ui/category_combo_box.h"
 #include "ui/entry_fields.h"
-#include "ui/transaction_commands.h"
+#include "ui/transaction_actions.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -296,7 +296,7 @@ bool TfmTransaction::btSaveClick()
                          laNotesMessage, laAmountMessage})) {
         return false;
     }
-    if (!TransactionCommands::ConfirmAmount(m_zeroAmountQuestion, windowTitle(),
+    if (!TransactionActions::ConfirmAmount(m_zeroAmountQuestion, windowTitle(),
                                             MoneyToDouble(amount)))
         return false;
     m_amount = amount;

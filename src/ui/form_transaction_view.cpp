@@ -7,7 +7,7 @@
 #include "ledger/transaction_store.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
-#include "ui/transaction_commands.h"
+#include "ui/transaction_actions.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -334,7 +334,7 @@ bool TfmTransactionView::EditClick()
         return false;
     syncPosition();
     TTransaction edited;
-    if (!TransactionCommands::EditCurrentTransaction(m_dm, *m_rows, edited, this,
+    if (!TransactionActions::EditCurrentTransaction(m_dm, *m_rows, edited, this,
                                                      m_hooks.addCategory))
         return false;
     Dirty = true;
@@ -355,7 +355,7 @@ int TfmTransactionView::DeleteClick()
         selected.append(m_sorted->mapToSource(index).row());
     double lastDate = 0;
     int neighbour = 0;
-    const int deleted = TransactionCommands::DeleteTransactions(
+    const int deleted = TransactionActions::DeleteTransactions(
         m_dm, *m_rows, selected, m_deleteQuestion, &lastDate, &neighbour);
     if (deleted == 0)
         return 0;

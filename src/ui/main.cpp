@@ -1,4 +1,5 @@
 #include "ui/main.h"
+#include "app/command.h"
 #include "ui/main_wiring.h"
 
 #include "data/data_module.h"
@@ -273,20 +274,24 @@ bool TfmMain::connected() const
 
 void TfmMain::runCommand(const std::function<void()> &command)
 {
+    const auto showEngineError = [this](QString text, int code, TDatabaseError::Kind kind) {
+        QApplication::restoreOverrideCursor();
+        const int primary = code & 0xFF;
+        if (primary == 8) // SQLITE_READONLY
+            text = m_texts(TMainTexts::idReadOnly) + QLatin1String("\n\n") + text;
+        else if (primary == 10 || primary == 11 || primary == 14 || primary == 26 ||
+                 kind == TDatabaseError::Kind::FileNotFound ||
+                 kind == TDatabaseError::Kind::NotABudgetFile)
+            text = m_texts(TMainTexts::idFileUnavailable) + QLatin1String("\n\n") + text;
+        ShowMessageBox(text, Mb::Ok | Mb::IconError);
+    };
     try {
         if (checkBudgetFileInPlace())
             command();
     } catch (const TDatabaseError &error) {
-        QApplication::restoreOverrideCursor();
-        const int primary = error.engineCode() & 0xFF;
-        QString text = error.message();
-        if (primary == 8) // SQLITE_READONLY
-            text = m_texts(TMainTexts::idReadOnly) + QLatin1String("\n\n") + text;
-        else if (primary == 10 || primary == 11 || primary == 14 || primary == 26 ||
-                 error.kind() == TDatabaseError::Kind::FileNotFound ||
-                 error.kind() == TDatabaseError::Kind::NotABudgetFile)
-            text = m_texts(TMainTexts::idFileUnavailable) + QLatin1String("\n\n") + text;
-        ShowMessageBox(text, Mb::Ok | Mb::IconError);
+        showEngineError(error.message(), error.engineCode(), error.kind());
+    } catch (const TCommandError &error) {
+        showEngineError(error.message(), error.engineCode(), error.engineKind());
     } catch (const std::exception &error) {
         QApplication::restoreOverrideCursor();
         ShowMessageBox(QString::fromUtf8(error.what()), Mb::Ok | Mb::IconError);

@@ -2,6 +2,9 @@
 
 #include "ui/main.h"
 
+#include "app/category_commands.h"
+#include "app/schedule_commands.h"
+#include "app/transaction_commands.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/form_bulk_delete.h"
@@ -19,6 +22,7 @@
 #include "ui/category_menu.h"
 #include "ui/data_grid.h"
 #include "ui/main_pages.h"
+#include "ui/schedule_actions.h"
 #include "ui/search_box.h"
 #include "ui/side_bar.h"
 #include "ui/grid_styles.h"
@@ -30,6 +34,17 @@
 #include <QToolButton>
 
 namespace {
+
+// Re-files the current row of the working table: the command, then the row in memory.
+void refileCurrentTransaction(Tdm &dm, int catid)
+{
+    TTransactionsModel &rows = dm.Transactions().tmTransactions();
+    const TTransactionRow *row = rows.CurrentRow();
+    if (!row || row->tid <= 0)
+        return;
+    Commands::MoveTransactions(dm, {row->tid}, catid);
+    rows.SetCurrentCategory(catid, dm.Categories().GetCategoryNameById(0, catid));
+}
 
 // The category id of a transaction grid's current row (the working table or quTransCat).
 int currentTid(TDataGrid *grid)
@@ -192,7 +207,7 @@ void TfmMain::connectPages()
                                      SetCategoryOfSelected(m_transactions->grSearch, catid);
                                      return;
                                  }
-                                 m_dm->Transactions().UpdateTransactionCategory(catid);
+                                 refileCurrentTransaction(*m_dm, catid);
                                  MarkDirty(ViewMask::CategoryOfCurrent);
                              });
                          });
@@ -306,17 +321,15 @@ bool TfmMain::DeleteSelectedTransactions(TDataGrid *grid)
                 neighbour = 0;
         if (neighbour == 0 && selected.size() >= 2 && selected.first() > 0)
             neighbour = rows.FieldValueAt(selected.first() - 1, QStringLiteral("tid")).toInt();
+        QList<int> tids;
+        for (const auto &[victim, date] : victims)
+            if (victim > 0)
+                tids.append(victim);
+        const TCommandResult result = Commands::DeleteTransactions(*m_dm, tids);
         for (const auto &[victim, date] : victims) {
-            if (victim <= 0)
-                continue;
-            try {
-                m_dm->Transactions().DeleteTransaction(victim);
+            if (result.Ids.contains(victim)) {
                 deleted = true;
                 lastDate = date;
-            } catch (const std::exception &) {
-                if (victims.size() < 2)
-                    throw;
-                // One row that cannot be deleted does not stop the others.
             }
         }
         if (deleted && lastDate > 0)
@@ -354,7 +367,7 @@ void TfmMain::DeleteSelectedSchedule()
             }
         }
     } refresh{this, rows, neighbour};
-    m_dm->Schedules().DeleteSchedule(atid);
+    Commands::DeleteSchedule(*m_dm, atid);
 }
 
 void TfmMain::SetCategoryOfSelected(TDataGrid *grid, int catid)
@@ -373,16 +386,7 @@ void TfmMain::SetCategoryOfSelected(TDataGrid *grid, int catid)
         for (const int row : selected)
             tids.append(rows.FieldValueAt(row, QStringLiteral("tid")).toInt());
     const int neighbour = GetNeighbor(rows, QStringLiteral("tid"));
-    for (const int each : tids) {
-        if (each <= 0)
-            continue;
-        try {
-            m_dm->Transactions().UpdateTransactionCategoryInDB(each, catid);
-        } catch (const std::exception &) {
-            if (tids.size() < 2)
-                throw;
-        }
-    }
+    Commands::MoveTransactions(*m_dm, tids, catid);
     MarkDirty(ViewMask::Everything);
     TCursorModel *after = grid->Source();
     if (tid > 0 && after->FieldValue(QStringLiteral("tid")).toInt() != tid &&
@@ -432,7 +436,7 @@ void TfmMain::CheckEmptyCategories()
     for (const TCategory *c : categories.Categories())
         if (c && c->FId > 0)
             return;
-    if (categories.CategoriesInitialSetup())
+    if (Commands::SetUpCategories(*m_dm))
         MarkDirty(ViewMask::CategoryAdded);
 }
 
@@ -440,7 +444,7 @@ void TfmMain::mnCategoriesSetupClick()
 {
     if (!ensureBudgetFileOpen())
         return;
-    if (m_dm->Categories().CategoriesInitialSetup())
+    if (Commands::SetUpCategories(*m_dm))
         MarkDirty(ViewMask::CategoryAdded);
 }
 
@@ -474,6 +478,9 @@ void TfmMain::mnDeleteTransactionsClick()
                                Mb::Ok | Mb::IconError);
             return done;
         },
+        [this](double first, double last) {
+            Commands::DeleteTransactionsInRange(*m_dm, first, last);
+        },
         texts, TAskRange(), this);
 }
 
@@ -481,58 +488,10 @@ void TfmMain::ProcessSchedule(bool today)
 {
     if (!connected())
         return;
-    TScheduleStore &store = m_dm->Schedules();
-    TSchedule schedule;
-    if (!store.FillSchedule(schedule, store.tmSchedule().RecNo()) || schedule.FId <= 0)
-        return;
-    if (schedule.FScheduleType == ScheduleRules::RandomId)
-        return;
-    if (today) {
-        if (ShowMessageBox(m_dm->Text(29110, QStringLiteral(
-                                                 "Set next schedule as today and process?")),
-                           Mb::YesNo | Mb::IconQuestion) != Id::Yes)
-            return;
-        schedule.FDate = Today();
-    }
-    int tid = 0;
-    double date = schedule.FDate;
-    if (schedule.FHold) {
-        if (Today() < DateOf(schedule.FDate) ||
-            (schedule.FEndDate != 0 && DateOf(schedule.FDate) > DateOf(schedule.FEndDate)))
-            return;
-        TTransaction transaction;
-        TScheduleStore::FillTransactionFromSchedule(schedule, transaction);
-        schedule.FDate = ScheduleRules::GetNextScheduleDate(schedule.FScheduleType, date);
-        // The transaction and the schedule's next date change together or not at all.
-        TSqlTransaction work(m_dm->Connection());
-        store.UpdateScheduleInDB(schedule);
-        tid = m_dm->Transactions().AddTransactionToDB(transaction);
-        work.Commit();
-    } else {
-        store.UpdateScheduleInDB(schedule);
-        store.LoadrecurringToMemoryTable(schedule.FId);
-        Tdm &dm = *m_dm;
-        const TAddTransactionProc add = [&dm](TTransaction &t) {
-            return dm.Schedules().AddScheduledTransaction(
-                t, [&dm](TTransaction &x) { return dm.Transactions().AddTransactionToDB(x); });
-        };
-        const TProcessScheduleProc collect = [&dm](const TScheduleItemCallback &callback,
-                                                   int atid) {
-            return dm.Schedules().TryProcessSchedule(atid, callback);
-        };
-        tid = TfmApproveTransactions::ShowForApprove(dm.Schedules(), dm.ScheduleTypes,
-                                                     schedule.FId, add, collect, this);
-        if (tid > 0)
-            date = m_dm->GetOneDateField(QStringLiteral("transactions"), QStringLiteral("tid"),
-                                         QStringLiteral("tdate"), tid);
-    }
-    MarkDirty(ViewMask::ScheduleEdited);
-    if (tid <= 0)
-        return;
-    m_pages->setCurrentIndex(int(TMainPage::Transactions));
-    FollowDate(date);
-    MarkDirty(ViewMask::Everything);
-    m_dm->Transactions().tmTransactions().Locate(QStringLiteral("tid"), tid);
+    TRecurringTexts texts;
+    texts.ProcessAsToday =
+        m_dm->Text(29110, QStringLiteral("Set next schedule as today and process?"));
+    applyRecurringOutcome(ProcessScheduleCommand(*m_dm, today, texts, this));
 }
 
 int TfmMain::FirstActivation()
@@ -542,8 +501,7 @@ int TfmMain::FirstActivation()
         return 0;
     Tdm &dm = *m_dm;
     const TAddTransactionProc add = [&dm](TTransaction &t) {
-        return dm.Schedules().AddScheduledTransaction(
-            t, [&dm](TTransaction &x) { return dm.Transactions().AddTransactionToDB(x); });
+        return Commands::ApproveOccurrence(dm, t);
     };
     const TProcessScheduleProc collect = [&dm](const TScheduleItemCallback &callback, int atid) {
         return dm.Schedules().TryProcessSchedule(atid, callback);

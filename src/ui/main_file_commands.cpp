@@ -2,6 +2,7 @@
 
 #include "ui/main.h"
 
+#include "app/file_commands.h"
 #include "data/data_module.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
@@ -176,8 +177,8 @@ void TfmMain::mnSetPasswordClick()
     if (!TfmSetDBPassword::GetPassword(password, this))
         return;
     runFileWork([&] {
-        if (m_dm->BudgetFileStore().SetDBPassword(password))
-            ShowMessageBox(m_texts(TMainTexts::idPasswordSet), Mb::Ok | Mb::IconInformation);
+        Commands::SetPassword(*m_dm, password);
+        ShowMessageBox(m_texts(TMainTexts::idPasswordSet), Mb::Ok | Mb::IconInformation);
     });
 }
 
@@ -186,8 +187,8 @@ void TfmMain::mnCompactClick()
     if (!connected())
         return;
     runFileWork([&] {
-        if (m_dm->BudgetFileStore().CompactDatabase())
-            ShowMessageBox(m_texts(TMainTexts::idCompacted), Mb::Ok | Mb::IconInformation);
+        Commands::Compact(*m_dm);
+        ShowMessageBox(m_texts(TMainTexts::idCompacted), Mb::Ok | Mb::IconInformation);
     });
 }
 
@@ -251,7 +252,16 @@ void TfmMain::mnRestoreClick(const QString &givenSource)
     }
     bool restored = false;
     if (QFileInfo::exists(source))
-        runFileWork([&] { restored = m_dm->RestoreDatabase(source, m_dm->GetDBFileName()); });
+        runFileWork([&] {
+            try {
+                Commands::Restore(
+                    source, m_dm->GetDBFileName(), [this] { m_dm->DBConnectionClose(); },
+                    m_dm->ConnectionParameters().Password);
+                restored = true;
+            } catch (const TCommandError &) {
+                // Reported below as the restore's failure; the file is as it was.
+            }
+        });
     ShowMessageBox(restored ? m_texts(TMainTexts::idRestored)
                             : m_texts(TMainTexts::idRestoreFailed),
                    Mb::Ok | Mb::IconInformation);

@@ -6,7 +6,7 @@
 #include "data/data_module.h"
 #include "i18n/form_self_translate.h"
 #include "i18n/language_menu.h"
-#include "ledger/category_commands.h"
+#include "ui/category_actions.h"
 #include "ledger/category_store.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
@@ -30,10 +30,10 @@
 #include "ui/main_pages.h"
 #include "ui/main_wiring.h"
 #include "ui/quick_entry_panel.h"
-#include "ui/schedule_commands.h"
+#include "ui/schedule_actions.h"
 #include "ui/search_box.h"
 #include "ui/side_bar.h"
-#include "ui/transaction_commands.h"
+#include "ui/transaction_actions.h"
 #include "update/check_for_update.h"
 
 #include <QAction>
@@ -60,7 +60,7 @@ int TfmMain::AddCategory(int kind)
 {
     if (!ensureBudgetFileOpen())
         return 0;
-    const int id = AddCategoryCommand(m_dm->Categories(), kind, this);
+    const int id = AddCategoryAction(*m_dm, kind, this);
     if (id > 0) {
         m_wiring->panel->RefreshCategories(id);
         MarkDirty(ViewMask::CategoryAdded);
@@ -133,7 +133,7 @@ void TfmMain::wireCommands()
         if (!ensureBudgetFileOpen())
             return;
         TTransaction t;
-        if (TransactionCommands::NewTransaction(*m_dm, t, this, addCategory))
+        if (TransactionActions::NewTransaction(*m_dm, t, this, addCategory))
             ChangeViewForTransaction(t.FDate, t.FId);
     });
     newTransaction->setShortcut(QKeySequence::New);
@@ -141,7 +141,7 @@ void TfmMain::wireCommands()
         if (!connected())
             return;
         TTransaction t;
-        if (TransactionCommands::EditCurrentTransaction(
+        if (TransactionActions::EditCurrentTransaction(
                 *m_dm, m_dm->Transactions().tmTransactions(), t, this, addCategory))
             ChangeViewForTransaction(t.FDate, t.FId);
     };
@@ -222,7 +222,7 @@ void TfmMain::wireCommands()
         if (!connected())
             return;
         TCategoryCommandTexts texts;
-        if (EditCategoryCommand(m_dm->Categories(), currentCategory(), texts, this)) {
+        if (EditCategoryAction(*m_dm, currentCategory(), texts, this)) {
             m_wiring->panel->RefreshCategories();
             MarkDirty(ViewMask::Everything);
         }
@@ -232,8 +232,8 @@ void TfmMain::wireCommands()
                                                                      addCategory] {
         if (!connected())
             return;
-        const TDeleteCategoryResult result = DeleteCategoryCommand(
-            m_dm->Categories(), currentCategory(), 0, TCategoryCommandTexts(), addCategory, this);
+        const TDeleteCategoryResult result = DeleteCategoryAction(
+            *m_dm, currentCategory(), 0, TCategoryCommandTexts(), addCategory, this);
         if (result.deleted) {
             m_wiring->panel->RefreshCategories();
             MarkDirty(ViewMask::Everything);

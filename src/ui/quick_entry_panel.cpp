@@ -9,7 +9,7 @@
 #include "shell/utils.h"
 #include "ui/category_combo_box.h"
 #include "ui/entry_fields.h"
-#include "ui/transaction_commands.h"
+#include "ui/transaction_actions.h"
 
 #include <QAbstractItemView>
 #include <QGridLayout>
@@ -370,14 +370,14 @@ int TQuickEntryPanel::AddTransaction()
                          laNotesMessage, laAmountMessage})) {
         return 0;
     }
-    if (!TransactionCommands::ConfirmAmount(m_zeroAmountQuestion, QString(),
+    if (!TransactionActions::ConfirmAmount(m_zeroAmountQuestion, QString(),
                                             MoneyToDouble(amount)))
         return 0;
     TTransaction t;
     m_dm.Transactions().AssignTransaction(t, SelectedTransactionType(), input.notes,
                                           MoneyToDouble(amount), cbCategory->SelectedPosition(),
                                           DateToDouble(input.date));
-    if (!TransactionCommands::AddTransaction(m_dm, t))
+    if (!TransactionActions::AddTransaction(m_dm, t))
         return 0;
     edAmount->clear();
     edNotes->clear();

@@ -1,8 +1,9 @@
 // The category editor, the replace-and-delete dialog, the initial setup and the main window's
 // category commands, driven offscreen on a real budget file.
 
+#include "app/category_commands.h"
 #include "budget_fixture.h"
-#include "ledger/category_commands.h"
+#include "ui/category_actions.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/default_categories.h"
 #include "ledger/form_category.h"
@@ -207,7 +208,7 @@ void TestCategoryDialogs::textsAreStoredAndShownAsTyped()
         editor->edGroupName->setEditText(group);
         QTest::mouseClick(editor->btOk, Qt::LeftButton);
     });
-    const int id = AddCategoryCommand(dm->Categories(), ctExpenseCategory);
+    const int id = AddCategoryAction(*dm, ctExpenseCategory);
     QVERIFY(id > 0);
     QCOMPARE(stored(id, QStringLiteral("name")), name);
     QCOMPARE(stored(id, QStringLiteral("groupname")), group);
@@ -220,7 +221,7 @@ void TestCategoryDialogs::textsAreStoredAndShownAsTyped()
         QCOMPARE(editor->edGroupName->currentText(), group);
         QTest::mouseClick(editor->btCancel, Qt::LeftButton);
     });
-    QVERIFY(!EditCategoryCommand(dm->Categories(), id));
+    QVERIFY(!EditCategoryAction(*dm, id));
 }
 
 void TestCategoryDialogs::unreadableColourLoadsUncoloured()
@@ -257,20 +258,20 @@ void TestCategoryDialogs::addCommandKeepsGoingWithSaveAndAddMore()
         }
     };
     WhenModal<TfmCategory>(round);
-    const int last = AddCategoryCommand(dm->Categories(), ctIncomeCategory);
+    const int last = AddCategoryAction(*dm, ctIncomeCategory);
     QCOMPARE(rounds, 3);
     QCOMPARE(dm->Categories().GetCategoryNameById(2, last), QStringLiteral("Income 2"));
     QCOMPARE(dm->Categories().CategoriesIncome().size(), 2 + 2);
     // Closed at once: nothing added.
     WhenModal<TfmCategory>(
         [](TfmCategory *editor) { QTest::mouseClick(editor->btCancel, Qt::LeftButton); });
-    QCOMPARE(AddCategoryCommand(dm->Categories(), ctExpenseCategory), -1);
+    QCOMPARE(AddCategoryAction(*dm, ctExpenseCategory), -1);
     // The edit form has no "Save && Add more".
     WhenModal<TfmCategory>([](TfmCategory *editor) {
         QVERIFY(!editor->btSaveAndAddAnother->isVisible());
         QTest::mouseClick(editor->btCancel, Qt::LeftButton);
     });
-    EditCategoryCommand(dm->Categories(), last);
+    EditCategoryAction(*dm, last);
 }
 
 void TestCategoryDialogs::paletteSwatchRoundTrip()
@@ -283,7 +284,7 @@ void TestCategoryDialogs::paletteSwatchRoundTrip()
         SaveScreenshot(editor, QStringLiteral("category_editor"));
         QTest::mouseClick(editor->btOk, Qt::LeftButton);
     });
-    const int id = AddCategoryCommand(dm->Categories(), ctExpenseCategory);
+    const int id = AddCategoryAction(*dm, ctExpenseCategory);
     QCOMPARE(stored(id, QStringLiteral("backcolor")), QStringLiteral("$04999999"));
     WhenModal<TfmCategory>([](TfmCategory *editor) {
         QCOMPARE(editor->SelectedSwatch(), 0);
@@ -293,7 +294,7 @@ void TestCategoryDialogs::paletteSwatchRoundTrip()
         QCOMPARE(editor->BackColor(), CategoryColors::clWindow);
         QTest::mouseClick(editor->btOk, Qt::LeftButton);
     });
-    QVERIFY(EditCategoryCommand(dm->Categories(), id));
+    QVERIFY(EditCategoryAction(*dm, id));
     QCOMPARE(stored(id, QStringLiteral("backcolor")), QString());
     QCOMPARE(dm->Categories().GetCategoryBackColor(0, id), CategoryColors::clWindow);
     // Checking the box with no swatch selected takes the last one.
@@ -304,7 +305,7 @@ void TestCategoryDialogs::paletteSwatchRoundTrip()
         QCOMPARE(editor->BackColor(), 0x04FFFFFF);
         QTest::mouseClick(editor->btOk, Qt::LeftButton);
     });
-    QVERIFY(EditCategoryCommand(dm->Categories(), id));
+    QVERIFY(EditCategoryAction(*dm, id));
     QCOMPARE(stored(id, QStringLiteral("backcolor")), QStringLiteral("$04FFFFFF"));
 }
 
@@ -321,7 +322,7 @@ void TestCategoryDialogs::colourDialogPureRedIsStoredByName()
         QCOMPARE(editor->SelectedSwatch(), -1);
         QTest::mouseClick(editor->btOk, Qt::LeftButton);
     });
-    const int id = AddCategoryCommand(dm->Categories(), ctExpenseCategory);
+    const int id = AddCategoryAction(*dm, ctExpenseCategory);
     QCOMPARE(stored(id, QStringLiteral("backcolor")), QStringLiteral("clRed"));
     // A later editor offers the colour among the dialog's custom colours.
     QCOMPARE(TfmCategory::CustomColors(dm->Categories().Categories()), QList<int>{0x0000FF});
@@ -329,13 +330,13 @@ void TestCategoryDialogs::colourDialogPureRedIsStoredByName()
 
 void TestCategoryDialogs::editUnknownCategoryShowsMessage()
 {
-    QVERIFY(!EditCategoryCommand(dm->Categories(), 0));
+    QVERIFY(!EditCategoryAction(*dm, 0));
     QCOMPARE(prompts->shown.size(), 1);
     QCOMPARE(prompts->shown.first().text,
              QStringLiteral("This category does not exist. Try to set existing category for "
                             "transactions below"));
     // Deleting it does nothing and asks nothing.
-    QVERIFY(!DeleteCategoryCommand(dm->Categories(), 0, 0).deleted);
+    QVERIFY(!DeleteCategoryAction(*dm, 0, 0).deleted);
     QCOMPARE(prompts->shown.size(), 1);
 }
 
@@ -373,7 +374,7 @@ void TestCategoryDialogs::deleteUsedCategoryReplacesFirst()
         SaveScreenshot(dialog, QStringLiteral("replace_deleting_category"));
         QTest::mouseClick(dialog->btReplace, Qt::LeftButton);
     });
-    const TDeleteCategoryResult result = DeleteCategoryCommand(dm->Categories(), old, 77);
+    const TDeleteCategoryResult result = DeleteCategoryAction(*dm, old, 77);
     const int expected = toUnknown ? 0 : target;
     QVERIFY(result.deleted);
     QCOMPARE(result.locateId, expected);
@@ -404,7 +405,7 @@ void TestCategoryDialogs::deleteCancelledChangesNothing()
     WhenModal<TfmReplaceDeletingCategory>([](TfmReplaceDeletingCategory *dialog) {
         QTest::mouseClick(dialog->btCancel, Qt::LeftButton);
     });
-    QVERIFY(!DeleteCategoryCommand(dm->Categories(), old, 0).deleted);
+    QVERIFY(!DeleteCategoryAction(*dm, old, 0).deleted);
     QVERIFY(dm->Categories().GetCategoryById(0, old));
     QCOMPARE(fixture
                  ->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
@@ -454,7 +455,7 @@ void TestCategoryDialogs::largeDeletionShowsProgress()
         QTest::mouseClick(dialog->btReplace, Qt::LeftButton);
     });
     ProgressWatch watch;
-    QVERIFY(DeleteCategoryCommand(dm->Categories(), old, 0).deleted);
+    QVERIFY(DeleteCategoryAction(*dm, old, 0).deleted);
     QCOMPARE(watch.labels, QStringList{QStringLiteral("Busy")});
     QCOMPARE(fixture
                  ->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE catid=:c"),
@@ -468,11 +469,11 @@ void TestCategoryDialogs::deleteUnusedCategoryAsks()
 {
     const int id = fixture->addCategory(QStringLiteral("Spare"), ctIncomeCategory);
     prompts->answers = {Id::No, Id::Yes};
-    QVERIFY(!DeleteCategoryCommand(dm->Categories(), id, 5).deleted);
+    QVERIFY(!DeleteCategoryAction(*dm, id, 5).deleted);
     QVERIFY(dm->Categories().GetCategoryById(0, id));
     QCOMPARE(prompts->shown.last().text, QStringLiteral("Delete \"Spare\" category?"));
     QCOMPARE(prompts->shown.last().flags, Mb::YesNo | Mb::IconQuestion);
-    const TDeleteCategoryResult result = DeleteCategoryCommand(dm->Categories(), id, 5);
+    const TDeleteCategoryResult result = DeleteCategoryAction(*dm, id, 5);
     QVERIFY(result.deleted);
     QCOMPARE(result.locateId, 5); // the neighbouring totals row the window gave
     QVERIFY(!dm->Categories().GetCategoryById(0, id));
@@ -497,7 +498,8 @@ void TestCategoryDialogs::replaceDialogAddsNewCategory()
         QTest::mouseClick(dialog->btReplace, Qt::LeftButton);
     });
     int newId = -1;
-    QVERIFY(TfmReplaceDeletingCategory::ReplaceDeletingCategory(dm->Categories(), old, newId));
+    QVERIFY(TfmReplaceDeletingCategory::ReplaceDeletingCategory(
+        dm->Categories(), old, newId, [this](int kind) { return AddCategoryAction(*dm, kind); }));
     QVERIFY(added > 0);
     QCOMPARE(newId, added);
     QCOMPARE(dm->Categories().GetCategoryTypeById(0, added), int(ctIncomeCategory));
@@ -562,7 +564,7 @@ void TestCategoryDialogs::initialSetupOnEmptyFile()
         SaveScreenshot(setup, QStringLiteral("initial_setup"));
         QTest::mouseClick(setup->btAddSelected, Qt::LeftButton);
     });
-    QVERIFY(CheckEmptyCategories(dm->Categories()));
+    QVERIFY(CheckEmptyCategories(*dm));
     QCOMPARE(dm->Categories().Categories().size(), DefaultCategories::Count);
     QCOMPARE(dm->Categories().CategoryGroups().size(), 6);
     const TCategory *groceries = nullptr;
@@ -588,7 +590,7 @@ void TestCategoryDialogs::initialSetupNotOnFileWithCategories()
             dialog->reject();
         },
         300);
-    QVERIFY(!CheckEmptyCategories(dm->Categories()));
+    QVERIFY(!CheckEmptyCategories(*dm));
     QTest::qWait(400);
     QVERIFY(!offered);
     QCOMPARE(dm->Categories().Categories().size(), 1);
@@ -609,17 +611,18 @@ void TestCategoryDialogs::initialSetupOffersOnlyMissing()
         setup->lvCategories->topLevelItem(5)->setCheckState(0, Qt::Checked);
         QTest::mouseClick(setup->btAddSelected, Qt::LeftButton);
     });
-    QVERIFY(dm->Categories().CategoriesInitialSetup());
+    QVERIFY(Commands::SetUpCategories(*dm));
     QCOMPARE(dm->Categories().Categories().size(), 4);
     // Nothing checked: nothing added.
     WhenModal<TfmInitialSetup>([](TfmInitialSetup *setup) {
         setup->ckSelectAll->setChecked(false);
         QTest::mouseClick(setup->btAddSelected, Qt::LeftButton);
     });
-    QVERIFY(!dm->Categories().CategoriesInitialSetup());
+    QVERIFY(!Commands::SetUpCategories(*dm));
     QCOMPARE(dm->Categories().Categories().size(), 4);
     // All present: the message instead of the dialog.
-    DefaultCategories::AddMissing(dm->Categories(), TSectionTexts());
+    QList<TCategory> set = DefaultCategories::DefaultSet(TSectionTexts());
+    Commands::AddCategories(*dm, set);
     QCOMPARE(dm->Categories().Categories().size(), DefaultCategories::Count);
     QString message;
     WhenModal<QMessageBox>([&](QMessageBox *box) {
@@ -627,7 +630,7 @@ void TestCategoryDialogs::initialSetupOffersOnlyMissing()
         QCOMPARE(box->icon(), QMessageBox::Information);
         box->accept();
     });
-    QVERIFY(!dm->Categories().CategoriesInitialSetup());
+    QVERIFY(!Commands::SetUpCategories(*dm));
     QCOMPARE(message, QStringLiteral("All default categories are already added"));
     SetPrompts(prompts.get());
 }
@@ -644,7 +647,7 @@ void TestCategoryDialogs::initialSetupRollsBackOnError()
         });
         return first > 0;
     };
-    QVERIFY_THROWS_EXCEPTION(TDatabaseError, dm->Categories().CategoriesInitialSetup());
+    QVERIFY_THROWS_EXCEPTION(TCommandError, Commands::SetUpCategories(*dm));
     dm->Connection().Execute(QStringLiteral("PRAGMA query_only=0"));
     QCOMPARE(fixture->scalar(QStringLiteral("SELECT count(*) FROM categories")).toInt(), 0);
 }

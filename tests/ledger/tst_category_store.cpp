@@ -1,3 +1,4 @@
+#include "app/category_commands.h"
 #include "budget_fixture.h"
 
 #include "ledger/category_colors.h"
@@ -397,18 +398,18 @@ void TestCategoryStore::initialSetupGoesThroughThePrompts()
         }
         return added;
     };
-    QVERIFY(f->dm->Categories().CategoriesInitialSetup());
+    QVERIFY(Commands::SetUpCategories(*f->dm));
     QCOMPARE(refused, QStringList{"food"});
     QCOMPARE(namesOf(f->dm->Categories().CategoriesIncome()),
              (QStringList{"Unknown", "Salary", "Add new..."}));
 
     // Closed without adding: false, nothing reloaded needed.
     prompts->initialSetup = nullptr;
-    QVERIFY(!f->dm->Categories().CategoriesInitialSetup());
+    QVERIFY(!Commands::SetUpCategories(*f->dm));
     QCOMPARE(prompts->initialSetupOffers, 2);
 
     f->dm->DBConnectionClose();
-    QVERIFY(!f->dm->Categories().CategoriesInitialSetup());
+    QVERIFY(!Commands::SetUpCategories(*f->dm));
     QCOMPARE(prompts->initialSetupOffers, 2);
 }
 

@@ -1,5 +1,6 @@
 #include "budget_fixture.h"
 
+#include "app/transaction_commands.h"
 #include "ledger/form_bulk_delete.h"
 
 #include <QApplication>
@@ -35,6 +36,13 @@ private slots:
 private:
     // Drives the real dialog as the user would: pick the days, press Delete.
     TAskRange pickRange(const QDate &from, const QDate &to);
+    // The deletion as the window does it: the command.
+    TDeleteRange deleteRange()
+    {
+        return [this](double first, double last) {
+            Commands::DeleteTransactionsInRange(*f->dm, first, last);
+        };
+    }
     int count() { return f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(); }
 
     std::unique_ptr<BudgetFixture> f;
@@ -149,7 +157,7 @@ void TestFormBulkDelete::deletesMarchAndKeepsApril()
             ++backupCalls;
             return true;
         },
-        TBulkDeleteTexts(), pickRange(QDate(2024, 3, 1), QDate(2024, 3, 31)));
+        deleteRange(), TBulkDeleteTexts(), pickRange(QDate(2024, 3, 1), QDate(2024, 3, 31)));
     QCOMPARE(offeredEarliest, day(2024, 2, 29));
     QCOMPARE(result, deleted);
     QCOMPARE(backupCalls, backups);
@@ -176,7 +184,7 @@ void TestFormBulkDelete::emptyRangeOnlyInforms()
     TBulkDeleteTexts texts;
     texts.NoTransactions = QStringLiteral("Aucune opération entre %s et %s.");
     QVERIFY(
-        !RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), nullptr, texts, pickRange(QDate(2024, 3, 1), QDate(2024, 3, 31))));
+        !RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), nullptr, deleteRange(), texts, pickRange(QDate(2024, 3, 1), QDate(2024, 3, 31))));
     QCOMPARE(prompts->shown.size(), 1);
     QCOMPARE(prompts->shown[0].text,
              QStringLiteral("Aucune opération entre %1 et %2.")
@@ -187,7 +195,7 @@ void TestFormBulkDelete::emptyRangeOnlyInforms()
     // Cancelled dialog: nothing asked at all.
     prompts->shown.clear();
     QVERIFY(
-        !RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), nullptr, texts, [](double, double &, double &) { return false; }));
+        !RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), nullptr, deleteRange(), texts, [](double, double &, double &) { return false; }));
     QVERIFY(prompts->shown.isEmpty());
 }
 
@@ -196,7 +204,7 @@ void TestFormBulkDelete::failedBackupDeletesNothing()
     f->addTransaction(day(2024, 3, 5), ttExpense, 1, 0);
     f->dm->Dirty = false;
     prompts->answers = {Id::Yes, Id::Yes};
-    QVERIFY(!RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), [] { return false; }, TBulkDeleteTexts(),
+    QVERIFY(!RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), [] { return false; }, deleteRange(), TBulkDeleteTexts(),
         pickRange(QDate(2024, 3, 1), QDate(2024, 3, 31))));
     QCOMPARE(count(), 1);
     QVERIFY(!f->dm->Dirty);

@@ -1,6 +1,7 @@
 // The schedule editor "Recurring Transaction" and what the main window does with its result,
 // driven offscreen on a real budget file.
 
+#include "ui/category_actions.h"
 #include "budget_fixture.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/form_category.h"
@@ -8,7 +9,7 @@
 #include "recurring/form_approve_transactions.h"
 #include "recurring/form_schedule.h"
 #include "recurring/schedule_rules.h"
-#include "ui/schedule_commands.h"
+#include "ui/schedule_actions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -358,6 +359,8 @@ void TestScheduleEditor::categoryAddNew()
 {
     fixture->addCategory(QStringLiteral("Wages"), ctIncomeCategory);
     TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
+    // "Add new..." runs the window's add action.
+    editor.cbCategory->AddCategory = [this](int kind) { return AddCategoryAction(*dm, kind); };
     TSchedule s;
     s.FTransactionType = ttIncome;
     editor.SetSchedule(s);

@@ -1,3 +1,4 @@
+#include "app/file_commands.h"
 #include "data/data_module.h"
 #include "i18n/language_menu.h"
 #include "ledger/category_store.h"
@@ -259,18 +260,31 @@ void TestBudgetFileStore::compactionFailingOnDiskLeavesFileAsItWas()
     auto &store = dm.BudgetFileStore();
     store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Home"));
     dm.LoadDatabase();
+    QStringList messages;
     {
         FileSizeLimit limit(128 * 1024);
-        QVERIFY(!store.CompactDatabase());
-        QVERIFY(!store.SetDBPassword(QStringLiteral("pw")));
+        const std::function<void()> commands[] = {
+            [&] { Commands::Compact(dm); },
+            [&] { Commands::SetPassword(dm, QStringLiteral("pw")); },
+        };
+        for (const auto &command : commands) {
+            try {
+                command();
+                QFAIL("the command did not fail");
+            } catch (const TCommandError &e) {
+                messages << e.message(); // the engine's message, for the caller to show
+            }
+        }
     }
-    QCOMPARE(prompts.shown.size(), 2); // the engine's message, each time
+    QVERIFY(prompts.shown.isEmpty());
+    QCOMPARE(messages.size(), 2);
     dm.LoadDatabase();
     QVERIFY(dm.CheckConnection());
     QCOMPARE(noteCount(dm), qint64(3000));
     dm.DBConnectionClose();
     QCOMPARE(contents(path), before);
-    QVERIFY(!prompts.shown.first().text.contains(QStringLiteral("pw")));
+    QVERIFY(!messages.join(QLatin1Char(' ')).contains(QStringLiteral("pw")));
+    QVERIFY(!messages.first().isEmpty());
 }
 
 void TestBudgetFileStore::saveCopy()

@@ -5,6 +5,8 @@
 #include "budget_fixture.h"
 #include "recurring/schedule_store.h"
 
+#include <QDate>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -64,6 +66,8 @@ private slots:
     void twoApproversStoreEachOccurrenceOnce();
     void windowApprovalAfterAScheduledOneAddsNothing();
     void manyWritersAllSucceed();
+    void twoImportsOfOneStatementStoreEachLineOnce_data();
+    void twoImportsOfOneStatementStoreEachLineOnce();
     void fileLockedTooLongIsInUse();
 
 private:
@@ -158,6 +162,55 @@ void TestConcurrency::manyWritersAllSucceed()
         QVERIFY2(!r.err.contains("damaged") && !r.err.contains("locked"), r.err.constData());
     }
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM transactions")), writers * addsEach);
+}
+
+void TestConcurrency::twoImportsOfOneStatementStoreEachLineOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("statement");
+    QTest::addColumn<QString>("options");
+    // 300 lines, each its own amount: with a bank reference (OFX) and without (CSV).
+    QByteArray ofx = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n"
+                     "<BANKMSGSRSV1>\n<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n"
+                     "<BANKID>1\n<ACCTID>555\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n"
+                     "<BANKTRANLIST>\n";
+    QByteArray csv = "Date,Description,Amount\n";
+    for (int i = 1; i <= 300; ++i) {
+        const QDate date = QDate(2024, 1, 1).addDays(i % 90);
+        const QByteArray amount = "-" + QByteArray::number(i) + ".25";
+        ofx += "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>" + date.toString("yyyyMMdd").toLatin1() +
+               "\n<TRNAMT>" + amount + "\n<FITID>F" + QByteArray::number(i) + "\n<NAME>SHOP " +
+               QByteArray::number(i) + "\n</STMTTRN>\n";
+        csv += date.toString("MM/dd/yyyy").toLatin1() + ",SHOP " + QByteArray::number(i) + "," +
+               amount + "\n";
+    }
+    ofx += "</BANKTRANLIST>\n</STMTRS>\n</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
+    QTest::newRow("OFX") << QStringLiteral("s.ofx") << ofx << QString();
+    QTest::newRow("CSV") << QStringLiteral("s.csv") << csv
+                         << QStringLiteral(" --csv-map date=#1,payee=#2,amount=#3");
+}
+
+void TestConcurrency::twoImportsOfOneStatementStoreEachLineOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, statement);
+    QFETCH(QString, options);
+    const QString path = f->home.file(name);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(statement);
+    out.close();
+    const QString import = QStringLiteral(PENRICOT_CLI " import ") + shellQuote(file) +
+                           QLatin1Char(' ') + shellQuote(path) + options + " >/dev/null";
+    for (int trial = 0; trial < 5; ++trial) {
+        f->dm->DBConnectionOpen();
+        f->dm->Connection().Execute(QStringLiteral("DELETE FROM transactions"));
+        f->dm->DBConnectionClose();
+        for (const Finished &r :
+             runTogether({{QStringLiteral("-c"), import}, {QStringLiteral("-c"), import}}))
+            QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM transactions")), 300);
+    }
 }
 
 void TestConcurrency::fileLockedTooLongIsInUse()

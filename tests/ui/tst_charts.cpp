@@ -1,6 +1,6 @@
 #include "budget_fixture.h"
 #include "recurring/schedule_rules.h"
-#include "ui/chart_data.h"
+#include "reports/chart_data.h"
 #include "ui/charts.h"
 
 #include <QAbstractAxis>

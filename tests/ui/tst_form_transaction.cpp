@@ -9,7 +9,7 @@
 #include "ui/category_combo_box.h"
 #include "ui/entry_fields.h"
 #include "ui/form_transaction.h"
-#include "ui/transaction_commands.h"
+#include "ui/transaction_actions.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,7 +87,7 @@ void TestFormTransaction::newTransaction()
         QTest::keyClick(d.edAmount, Qt::Key_Return);
     });
     TTransaction t;
-    QVERIFY(TransactionCommands::NewTransaction(*dm, t));
+    QVERIFY(TransactionActions::NewTransaction(*dm, t));
     QVERIFY(t.FId > 0);
     QCOMPARE(column(t.FId, QStringLiteral("typeid")).toInt(), int(ttIncome));
     QCOMPARE(column(t.FId, QStringLiteral("inflow")).toLongLong(), qint64(25002500));
@@ -117,7 +117,7 @@ void TestFormTransaction::editRefilesAndKeepsTheReference()
         d.btSave->click();
     });
     TTransaction edited;
-    QVERIFY(TransactionCommands::EditCurrentTransaction(*dm, rows, edited));
+    QVERIFY(TransactionActions::EditCurrentTransaction(*dm, rows, edited));
     QCOMPARE(edited.FId, tid);
     QCOMPARE(column(tid, QStringLiteral("catid")).toInt(), rent);
     QCOMPARE(column(tid, QStringLiteral("tdate")).toString(), QStringLiteral("2024-04-02"));
@@ -139,7 +139,7 @@ void TestFormTransaction::cancelChangesNothing()
         d.btCancel->click();
     });
     TTransaction edited;
-    QVERIFY(!TransactionCommands::EditCurrentTransaction(*dm, dm->Transactions().tmTransactions(),
+    QVERIFY(!TransactionActions::EditCurrentTransaction(*dm, dm->Transactions().tmTransactions(),
                                                          edited));
     QCOMPARE(column(tid, QStringLiteral("outflow")).toLongLong(), qint64(200000));
 }

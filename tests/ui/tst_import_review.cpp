@@ -1,6 +1,6 @@
 #include "budget_fixture.h"
 #include "ledger/import_store.h"
-#include "ui/import_review.h"
+#include "app/import_review.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -7,7 +7,7 @@
 #include "recurring/schedule_rules.h"
 #include "shell/utils.h"
 #include "ui/gui_prompts.h"
-#include "ui/schedule_commands.h"
+#include "ui/schedule_actions.h"
 
 #include <QMessageBox>
 

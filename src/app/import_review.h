@@ -90,19 +90,28 @@ public:
     // patterns; `ignoreRow` is left alone. Only while Learn is on.
     void ApplyRules(int ignoreRow = -1, const QString &description = QString());
 
-    // Stores the checked rows in list order in one engine transaction; all or nothing. The tids
-    // stored.
+    // The command that stores the checked rows in list order: all or nothing. Under its write
+    // lock the rows are checked again against what was stored since the statement was read
+    // (another import of the same statement meanwhile): such rows are unchecked, given their
+    // reason and not stored. The tids stored; errors are thrown as TCommandError.
     QList<int> AddImportedTransactions();
+    // The statement's file name, for the command's name ("Import 120 lines from s.ofx").
+    QString StatementName;
 
 private:
     void addParsed(std::unique_ptr<TParsedTransaction> parsed);
     void checkDuplicate(int row);
+    // Marks the row when a transaction stored after `afterTid` has its reference, or (without
+    // one) its amount, a date close by and similar notes; false when none has.
+    bool storedDuplicate(TReviewRow &r, int afterTid);
     void learn(int row);
 
     Tdm &m_dm;
     std::vector<TReviewRow> m_rows;
     // Lines without a bank reference by their amounts in and out, for the duplicate check.
     QHash<QPair<qint64, qint64>, QList<int>> m_byAmount;
+    // The newest transaction stored when the statement was read.
+    int m_seenTid = 0;
 };
 
 // Notes that tell the same payment: equal, one within the other, or sharing most of their words

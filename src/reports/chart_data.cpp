@@ -1,4 +1,4 @@
-#include "ui/chart_data.h"
+#include "reports/chart_data.h"
 
 #include "data/data_module.h"
 #include "ledger/category_colors.h"

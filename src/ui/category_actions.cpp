@@ -1,5 +1,7 @@
-#include "ledger/category_commands.h"
+#include "ui/category_actions.h"
 
+#include "app/category_commands.h"
+#include "data/data_module.h"
 #include "ledger/category_colors.h"
 #include "ledger/category_store.h"
 #include "ledger/form_category.h"
@@ -26,8 +28,9 @@ QString withName(QString pattern, const QString &name)
 
 } // namespace
 
-int AddCategoryCommand(TCategoryStore &categories, int kind, QWidget *parent)
+int AddCategoryAction(Tdm &dm, int kind, QWidget *parent)
 {
+    TCategoryStore &categories = dm.Categories();
     int lastId = -1;
     int result = TfmCategory::mrCancel;
     do {
@@ -40,14 +43,15 @@ int AddCategoryCommand(TCategoryStore &categories, int kind, QWidget *parent)
         result = TfmCategory::GetCategory(category, categories.Categories(),
                                           categories.CategoryGroups(), true, parent);
         if (result == TfmCategory::mrSaved || result == TfmCategory::mrSaveAndAddMore)
-            lastId = categories.AddCategory(category, true);
+            lastId = Commands::AddCategory(dm, category).Ids.value(0, -1);
     } while (result == TfmCategory::mrSaveAndAddMore);
     return lastId;
 }
 
-bool EditCategoryCommand(TCategoryStore &categories, int id, const TCategoryCommandTexts &texts,
+bool EditCategoryAction(Tdm &dm, int id, const TCategoryCommandTexts &texts,
                          QWidget *parent)
 {
+    TCategoryStore &categories = dm.Categories();
     const TCategory *stored = categories.GetCategoryById(0, id);
     if (!stored) {
         ShowMessageBox(texts.NotExists, Mb::Ok | Mb::IconInformation);
@@ -58,17 +62,18 @@ bool EditCategoryCommand(TCategoryStore &categories, int id, const TCategoryComm
     if (TfmCategory::GetCategory(category, categories.Categories(), categories.CategoryGroups(),
                                  false, parent) != TfmCategory::mrSaved)
         return false;
-    categories.UpdateCategory(category);
+    Commands::EditCategory(dm, category);
     return true;
 }
 
-TDeleteCategoryResult DeleteCategoryCommand(TCategoryStore &categories, int id, int neighbourId,
+TDeleteCategoryResult DeleteCategoryAction(Tdm &dm, int id, int neighbourId,
                                             const TCategoryCommandTexts &texts,
                                             const std::function<int(int kind)> &addCategory,
                                             QWidget *parent)
 {
     TDeleteCategoryResult result;
-    if (id <= 0 || !categories.Database().CheckConnection())
+    TCategoryStore &categories = dm.Categories();
+    if (id <= 0 || !dm.CheckConnection())
         return result;
     const qint64 used =
         categories.Database()
@@ -77,7 +82,10 @@ TDeleteCategoryResult DeleteCategoryCommand(TCategoryStore &categories, int id, 
             .toLongLong();
     if (used > 0 || categories.CheckExistingRecurringTransactions(id)) {
         int newId = 0;
-        if (!TfmReplaceDeletingCategory::ReplaceDeletingCategory(categories, id, newId, addCategory,
+        const auto add = addCategory ? addCategory : [&dm, parent](int kind) {
+            return AddCategoryAction(dm, kind, parent);
+        };
+        if (!TfmReplaceDeletingCategory::ReplaceDeletingCategory(categories, id, newId, add,
                                                                  parent))
             return result;
         // One engine statement does the work; the window shows that it is busy meanwhile.
@@ -97,8 +105,7 @@ TDeleteCategoryResult DeleteCategoryCommand(TCategoryStore &categories, int id, 
         {
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
         } restore;
-        if (!categories.ReplaceAndDeleteCategory(id, newId))
-            return result;
+        Commands::DeleteCategory(dm, id, newId);
         result.deleted = true;
         result.locateId = newId;
         return result;
@@ -107,15 +114,15 @@ TDeleteCategoryResult DeleteCategoryCommand(TCategoryStore &categories, int id, 
     if (ShowMessageBox(withName(texts.ConfirmDelete, name), Mb::YesNo | Mb::IconQuestion) !=
         Id::Yes)
         return result;
-    categories.DeleteCategory(id);
+    Commands::DeleteCategory(dm, id);
     result.deleted = true;
     result.locateId = neighbourId;
     return result;
 }
 
-bool CheckEmptyCategories(TCategoryStore &categories)
+bool CheckEmptyCategories(Tdm &dm)
 {
-    if (!categories.Database().CheckConnection() || !categories.Categories().isEmpty())
+    if (!dm.CheckConnection() || !dm.Categories().Categories().isEmpty())
         return false;
-    return categories.CategoriesInitialSetup();
+    return Commands::SetUpCategories(dm);
 }

@@ -1,5 +1,6 @@
-#include "ui/schedule_commands.h"
+#include "ui/schedule_actions.h"
 
+#include "app/schedule_commands.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/cursor_model.h"
@@ -11,6 +12,7 @@
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
+#include "ui/category_actions.h"
 
 namespace {
 
@@ -22,8 +24,7 @@ constexpr int MaskScheduleView = 2 | 32; // recurring view and expected totals
 int approve(Tdm &dm, int atid, QWidget *parent, double today = 0)
 {
     const TAddTransactionProc add = [&dm](TTransaction &t) {
-        return dm.Schedules().AddScheduledTransaction(
-            t, [&dm](TTransaction &x) { return dm.Transactions().AddTransactionToDB(x); });
+        return Commands::ApproveOccurrence(dm, t);
     };
     const TProcessScheduleProc collect = [&dm, today](const TScheduleItemCallback &callback,
                                                       int id) {
@@ -36,9 +37,9 @@ int approve(Tdm &dm, int atid, QWidget *parent, double today = 0)
 void storeSchedule(Tdm &dm, TSchedule &schedule, bool isNew)
 {
     if (isNew)
-        dm.Schedules().AddScheduleToDB(schedule);
+        Commands::AddSchedule(dm, schedule);
     else
-        dm.Schedules().UpdateScheduleInDB(schedule);
+        Commands::EditSchedule(dm, schedule);
 }
 
 int editAndStore(Tdm &dm, TSchedule &schedule, bool isNew, const TRecurringTexts &texts,
@@ -47,8 +48,11 @@ int editAndStore(Tdm &dm, TSchedule &schedule, bool isNew, const TRecurringTexts
 {
     if (schedule.FScheduleType == ScheduleRules::RandomId)
         schedule.FDate = Today();
-    const int result = TfmSchedule::EditSchedule(schedule, dm.ScheduleTypes, dm.Categories(),
-                                                 addCategory, texts.AmountNotSet, parent);
+    const auto add = addCategory ? addCategory : [&dm, parent](int kind) {
+        return AddCategoryAction(dm, kind, parent);
+    };
+    const int result = TfmSchedule::EditSchedule(schedule, dm.ScheduleTypes, dm.Categories(), add,
+                                                 texts.AmountNotSet, parent);
     outcome = StoreEditedSchedule(dm, schedule, result, isNew, parent);
     return result;
 }
@@ -71,13 +75,11 @@ TRecurringOutcome StoreEditedSchedule(Tdm &dm, TSchedule &schedule, int result, 
             if (next > 0)
                 schedule.FDate = next;
         }
-        TSqlTransaction transaction(dm.Connection());
-        storeSchedule(dm, schedule, isNew);
         TTransaction t;
         TScheduleStore::FillTransactionFromSchedule(schedule, t);
         t.FDate = start;
-        outcome.tid = dm.Transactions().AddTransactionToDB(t);
-        transaction.Commit();
+        outcome.tid =
+            Commands::StoreScheduleAndTransaction(dm, schedule, isNew, t).Ids.value(1);
         outcome.transactionDate = start;
         outcome.atid = schedule.FId;
         outcome.mask = MaskAll;
@@ -156,6 +158,7 @@ TRecurringOutcome ProcessScheduleCommand(Tdm &dm, bool asToday, const TRecurring
     if (schedule.FScheduleType == ScheduleRules::RandomId ||
         ScheduleRules::GetScheduleIndexById(schedule.FScheduleType) < 0)
         return outcome;
+    const double storedNext = schedule.FDate;
     if (asToday)
         schedule.FDate = today;
     const double due = DateOf(schedule.FDate);
@@ -166,20 +169,17 @@ TRecurringOutcome ProcessScheduleCommand(Tdm &dm, bool asToday, const TRecurring
         TScheduleStore::FillTransactionFromSchedule(schedule, t);
         t.FDate = due;
         schedule.FDate = ScheduleRules::GetNextScheduleDate(schedule.FScheduleType, due);
-        {
-            // The next date and the transaction: both or neither.
-            TSqlTransaction transaction(dm.Connection());
-            schedules.UpdateScheduleInDB(schedule);
-            outcome.tid = dm.Transactions().AddTransactionToDB(t);
-            transaction.Commit();
-        }
+        // The next date and the transaction: both or neither.
+        outcome.tid = Commands::StoreScheduleAndTransaction(dm, schedule, false, t, storedNext)
+                          .Ids.value(1);
         schedules.LoadrecurringToMemoryTable(schedule.FId);
         outcome.atid = schedule.FId;
         outcome.transactionDate = due;
         outcome.mask = MaskAll;
         return outcome;
     }
-    schedules.UpdateScheduleInDB(schedule);
+    if (asToday)
+        Commands::EditSchedule(dm, schedule);
     schedules.LoadrecurringToMemoryTable(schedule.FId);
     outcome.atid = schedule.FId;
     outcome.mask = asToday ? MaskScheduleView : 0;
@@ -208,7 +208,7 @@ TRecurringOutcome DeleteScheduleCommand(Tdm &dm, const TRecurringTexts &texts, Q
     if (ShowMessageBox(texts.DeleteItem, Mb::YesNo | Mb::IconQuestion) != Id::Yes)
         return outcome;
     const int neighbour = GetNeighbor(rows, QStringLiteral("atid"));
-    dm.Schedules().DeleteSchedule(atid);
+    Commands::DeleteSchedule(dm, atid);
     dm.Schedules().LoadrecurringToMemoryTable(neighbour > 0 ? neighbour : 0);
     outcome.mask = MaskRecurring;
     outcome.atid = neighbour > 0 ? neighbour : 0;

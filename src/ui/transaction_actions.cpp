@@ -1,16 +1,16 @@
-#include "ui/transaction_commands.h"
+#include "ui/transaction_actions.h"
 
+#include "app/transaction_commands.h"
 #include "data/data_module.h"
 #include "ledger/cursor_model.h"
 #include "ledger/transaction_store.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
-#include "store/sql_engine.h"
 #include "ui/form_transaction.h"
 
 #include <algorithm>
 
-namespace TransactionCommands {
+namespace TransactionActions {
 
 bool ConfirmAmount(const QString &message, const QString &, double amount)
 {
@@ -21,7 +21,7 @@ bool ConfirmAmount(const QString &message, const QString &, double amount)
 
 bool AddTransaction(Tdm &dm, TTransaction &t)
 {
-    return dm.Transactions().AddTransactionToDB(t) > 0;
+    return Commands::AddTransaction(dm, t).Ids.value(0) > 0;
 }
 
 bool NewTransaction(Tdm &dm, TTransaction &added, QWidget *parent,
@@ -44,7 +44,7 @@ bool EditCurrentTransaction(Tdm &dm, const TCursorModel &rows, TTransaction &edi
         return false;
     if (!TfmTransaction::EditTransaction(dm, edited, parent, addCategory))
         return false;
-    dm.Transactions().UpdateTransactionInDB(edited);
+    Commands::EditTransaction(dm, edited);
     return true;
 }
 
@@ -90,29 +90,20 @@ int DeleteTransactions(Tdm &dm, TCursorModel &rows, QList<int> selectedRows,
                 neighbour = tid;
         }
     }
-    int deleted = 0;
-    std::exception_ptr firstError;
-    {
-        // All rows in one engine transaction: one commit, and a failing commit keeps them all.
-        TSqlTransaction transaction(dm.Connection());
-        for (const Target &t : std::as_const(targets)) {
-            try {
-                dm.Transactions().DeleteTransaction(t.tid);
-                ++deleted;
-                if (lastDate)
-                    *lastDate = t.date;
-            } catch (...) {
-                if (!firstError)
-                    firstError = std::current_exception();
-            }
-        }
-        if (deleted == 0 && firstError)
-            std::rethrow_exception(firstError);
-        transaction.Commit();
+    QList<int> tids;
+    for (const Target &t : std::as_const(targets))
+        tids.append(t.tid);
+    // All rows in one command: one commit, and a failing commit keeps them all.
+    const TCommandResult result = Commands::DeleteTransactions(dm, tids);
+    const int deleted = result.Count;
+    if (lastDate) {
+        for (const Target &t : std::as_const(targets))
+            if (result.Ids.contains(t.tid))
+                *lastDate = t.date;
     }
     if (neighbourTid)
         *neighbourTid = neighbour;
     return deleted;
 }
 
-} // namespace TransactionCommands
+} // namespace TransactionActions

@@ -1,5 +1,8 @@
-#include "ui/import_review.h"
+#include "app/import_review.h"
 
+#include "app/command.h"
+#include "app/import_commands.h"
+#include "app/transaction_commands.h"
 #include "data/data_module.h"
 #include "import/date_helper.h"
 #include "import/import_parser.h"
@@ -87,6 +90,8 @@ bool TImportReview::ShowFile(const QString &fileName, const TCSVConfigProvider &
         return false;
     }
     const QString extension = info.suffix().toUpper();
+    StatementName = info.fileName();
+    m_seenTid = m_dm.Imports().NewestTransactionId();
     const auto item = [this](std::unique_ptr<TParsedTransaction> parsed) {
         addParsed(std::move(parsed));
     };
@@ -170,35 +175,46 @@ void TImportReview::addParsed(std::unique_ptr<TParsedTransaction> parsed)
     checkDuplicate(row);
 }
 
+bool TImportReview::storedDuplicate(TReviewRow &r, int afterTid)
+{
+    TTransaction &t = *r.Transaction;
+    if (!t.FReference.trimmed().isEmpty()) {
+        if (m_dm.Imports().SearchTransactionReference(t.FReference, afterTid) <= 0)
+            return false;
+        r.Checked = false;
+        t.FAlreadyAdded = 1;
+        r.Reason = TReviewReason::AlreadyImported;
+        r.ReasonText = Texts.AlreadyImported;
+        return true;
+    }
+    const qint64 in = moneyOf(t.FAmountIn);
+    const qint64 out = moneyOf(t.FAmountOut);
+    for (const auto &match :
+         m_dm.Imports().FindSimilarTransactions(t.FDate, in, out, DuplicateDays, afterTid)) {
+        if (!SimilarNotes(match.notes, t.FNotes))
+            continue;
+        r.Checked = false;
+        r.Reason = TReviewReason::LikelyDuplicate;
+        r.ReasonText = formatted(
+            Texts.LikelyDuplicate,
+            {QLocale().toString(DateFromDouble(DateOf(match.date)), QLocale::ShortFormat),
+             match.notes});
+        return true;
+    }
+    return false;
+}
+
 void TImportReview::checkDuplicate(int row)
 {
     TReviewRow &r = m_rows.at(size_t(row));
     TTransaction &t = *r.Transaction;
+    t.FAlreadyAdded = 2;
+    const bool stored = storedDuplicate(r, 0);
     if (!t.FReference.trimmed().isEmpty()) {
-        const bool stored = m_dm.Imports().SearchTransactionReference(t.FReference) > 0;
         r.Checked = !stored;
-        t.FAlreadyAdded = stored ? 1 : 2;
-        if (stored) {
-            r.Reason = TReviewReason::AlreadyImported;
-            r.ReasonText = Texts.AlreadyImported;
-        }
     } else {
-        t.FAlreadyAdded = 2;
         const qint64 in = moneyOf(t.FAmountIn);
         const qint64 out = moneyOf(t.FAmountOut);
-        // Lines without a reference: a stored transaction or an earlier line that looks the same.
-        for (const auto &match :
-             m_dm.Imports().FindSimilarTransactions(t.FDate, in, out, DuplicateDays)) {
-            if (!SimilarNotes(match.notes, t.FNotes))
-                continue;
-            r.Checked = false;
-            r.Reason = TReviewReason::LikelyDuplicate;
-            r.ReasonText = formatted(Texts.LikelyDuplicate,
-                                     {QLocale().toString(DateFromDouble(DateOf(match.date)),
-                                                         QLocale::ShortFormat),
-                                      match.notes});
-            break;
-        }
         // Earlier lines of the statement with the same amounts, found by their amounts.
         QList<int> &sameAmounts = m_byAmount[{in, out}];
         if (r.Reason == TReviewReason::None) {
@@ -247,7 +263,7 @@ void TImportReview::learn(int row)
 {
     const TTransaction &t = *m_rows.at(size_t(row)).Transaction;
     if (Learn && !t.FNotes.trimmed().isEmpty())
-        m_dm.Imports().LearnImportPattern(t.FNotes, t.FCategory);
+        Commands::LearnImportRule(m_dm, t.FNotes, t.FCategory);
 }
 
 void TImportReview::ChooseCategory(int row, int catid)
@@ -292,17 +308,22 @@ void TImportReview::ApplyRules(int ignoreRow, const QString &description)
 
 QList<int> TImportReview::AddImportedTransactions()
 {
-    QList<int> stored;
-    if (!m_dm.CheckConnection())
+    return Commands::Run(m_dm, [this] {
+        QList<TTransaction *> checked;
+        for (TReviewRow &r : m_rows) {
+            // What was stored since the statement was read counts as stored.
+            if (r.Checked && !storedDuplicate(r, m_seenTid))
+                checked.append(r.Transaction.get());
+        }
+        QSet<int> categories;
+        for (const TTransaction *t : std::as_const(checked))
+            categories.insert(t->FCategory);
+        for (const int catid : std::as_const(categories))
+            Commands::RequireCategory(m_dm, catid);
+        m_dm.Transactions().AddTransactionsToDB(checked);
+        QList<int> stored;
+        for (const TTransaction *t : std::as_const(checked))
+            stored.append(t->FId);
         return stored;
-    QList<TTransaction *> checked;
-    for (TReviewRow &r : m_rows) {
-        if (r.Checked)
-            checked.append(r.Transaction.get());
-    }
-    // One engine transaction: a failure half-way stores nothing.
-    m_dm.Transactions().AddTransactionsToDB(checked);
-    for (const TTransaction *t : std::as_const(checked))
-        stored.append(t->FId);
-    return stored;
+    });
 }

@@ -10,10 +10,10 @@ class Tdm;
 class TCursorModel;
 class TTransaction;
 
-// The transaction commands the main window, the transaction view and the approval of recurring
-// transactions share. Engine errors are thrown (TDatabaseError) to the command that started the
-// work, which shows them.
-namespace TransactionCommands {
+// What the main window, the transaction view and the approval of recurring transactions do when
+// the user adds, edits or deletes a transaction: the dialog or question, then the command of the
+// command layer. Its errors are thrown (TCommandError) to the window, which shows them.
+namespace TransactionActions {
 
 // True when the amount is not 0; for 0 asks the message (Yes/No, warning icon, "No" the
 // default) and returns true on Yes. The title is not shown.
@@ -35,8 +35,8 @@ bool EditCurrentTransaction(Tdm &dm, const TCursorModel &rows, TTransaction &edi
                             const std::function<int(int kind)> &addCategory = {});
 
 // Deletes the transactions of the given rows of `rows` (the current row when none are given)
-// after asking `question` (Yes/No); rows without a tid are skipped and an error on one row does
-// not stop the others (when all fail, the first error is thrown). Returns the number deleted;
+// after asking `question` (Yes/No) as one command: all or none. Rows without a tid, and rows
+// deleted meanwhile, are skipped. Returns the number deleted;
 // `lastDate` gets the date of the last one and `neighbourTid` the tid of the nearest row that
 // was kept (after the current row, else before it; 0 when none), where the caller goes once
 // it has re-read the rows.
@@ -44,4 +44,4 @@ int DeleteTransactions(Tdm &dm, TCursorModel &rows, QList<int> selectedRows,
                        const QString &question, double *lastDate = nullptr,
                        int *neighbourTid = nullptr);
 
-} // namespace TransactionCommands
+} // namespace TransactionActions

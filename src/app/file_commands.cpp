@@ -1,0 +1,104 @@
+#include "app/file_commands.h"
+
+#include "data/data_module.h"
+#include "store/backup.h"
+#include "store/budget_file_store.h"
+#include "store/month_totals_cache.h"
+
+#include <QFileInfo>
+
+namespace Commands {
+
+TCommandResult SetPassword(Tdm &dm, const QString &newPassword)
+{
+    RequireOpen(dm);
+    const bool had = !dm.ConnectionParameters().Password.isEmpty();
+    TBudgetFileStore &store = dm.BudgetFileStore();
+    store.LastError.clear();
+    bool ok = false;
+    try {
+        ok = store.SetDBPassword(newPassword);
+    } catch (...) {
+        RethrowAsCommandError();
+    }
+    if (!ok)
+        throw TCommandError(store.LastError.isEmpty()
+                                ? QStringLiteral("The password was not changed.")
+                                : store.LastError,
+                            TCommandError::Kind::Engine);
+    const QString name = newPassword.isEmpty() ? QStringLiteral("Remove password")
+                         : had                 ? QStringLiteral("Change password")
+                                               : QStringLiteral("Set password");
+    return TCommandResult{name, {}, 1};
+}
+
+TCommandResult Compact(Tdm &dm)
+{
+    RequireOpen(dm);
+    TBudgetFileStore &store = dm.BudgetFileStore();
+    store.LastError.clear();
+    bool ok = false;
+    try {
+        ok = store.CompactDatabase();
+    } catch (...) {
+        RethrowAsCommandError();
+    }
+    if (!ok)
+        throw TCommandError(store.LastError.isEmpty()
+                                ? QStringLiteral("The budget file was not compacted.")
+                                : store.LastError,
+                            TCommandError::Kind::Engine);
+    return TCommandResult{QStringLiteral("Compact"), {}, 1};
+}
+
+TCommandResult Restore(const QString &backup, const QString &target,
+                       const std::function<void()> &closeConnection, const QString &password,
+                       QString *keptAs)
+{
+    QString error;
+    bool ok = false;
+    try {
+        ok = BackupStore::RestoreDatabase(backup, target, closeConnection, &error, keptAs, password);
+    } catch (...) {
+        RethrowAsCommandError();
+    }
+    if (!ok)
+        throw TCommandError(error.isEmpty() ? QStringLiteral("The budget file was not restored.")
+                                            : error,
+                            TCommandError::Kind::Engine);
+    return TCommandResult{QStringLiteral("Restore %1").arg(QFileInfo(backup).fileName()), {}, 1};
+}
+
+TCommandResult RebuildMonthTotals(Tdm &dm)
+{
+    Run(dm, [&] { dm.MonthTotals().Rebuild(); });
+    return TCommandResult{QStringLiteral("Rebuild month totals"), {}, 1};
+}
+
+void WhileReadLocked(Tdm &dm, const std::function<void()> &work)
+{
+    try {
+        RequireOpen(dm);
+        TSqlConnection &connection = dm.Connection();
+        // A deferred transaction holds its read lock from the first read to the end.
+        connection.Execute(QStringLiteral("BEGIN"));
+        struct End
+        {
+            TSqlConnection &connection;
+            ~End()
+            {
+                try {
+                    if (connection.IsOpen())
+                        connection.Execute(QStringLiteral("ROLLBACK"));
+                } catch (const std::exception &) {
+                }
+            }
+        } end{connection};
+        dm.GetOne(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        work();
+    } catch (...) {
+        RethrowAsCommandError();
+    }
+}
+
+} // namespace Commands
