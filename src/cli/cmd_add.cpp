@@ -9,6 +9,7 @@
 #include "ledger/transaction_store.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
+#include "shell/money.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -38,11 +39,15 @@ int typeOf(const QString &text)
     return 0;
 }
 
-// Plain decimal amounts only ("12", "12.5", "0.0001"): no signs, exponents or separators; read
-// straight into ten-thousandths and refused beyond the largest amount kept.
+// The plain amount grammar ("12", "+12.5", "0.0001"), never below zero: the type says which way
+// the money goes.
 bool amountOf(const QString &text, qint64 &money)
 {
-    return !text.startsWith(QLatin1Char('-')) && MoneyFromText(text, money);
+    TMoney read;
+    if (!MoneyGrammar::ReadMoney(text, MoneyGrammar::TForm::Plain, read) || read.IsNegative())
+        return false;
+    money = read.Units();
+    return true;
 }
 
 int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)

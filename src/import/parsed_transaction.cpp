@@ -1,5 +1,6 @@
 #include "import/parsed_transaction.h"
 
+#include "shell/money.h"
 #include "shell/date_utils.h"
 #include "shell/money_text.h"
 
@@ -475,9 +476,9 @@ void TParsedAccount::RemoveTransaction(TParsedTransaction *t)
 void TParsedAccount::ApplyBalance(bool fromBeginning, bool backwards)
 {
     // Exact: the balance and the amounts are ten-thousandths while they are added up.
-    qint64 raw = 0;
-    if (ParseLocaleMoney(FRawBalance, raw))
-        FBalance = MoneyToDouble(raw);
+    TMoney raw;
+    if (MoneyGrammar::ReadMoney(FRawBalance, MoneyGrammar::TForm::Statement, raw))
+        FBalance = MoneyToDouble(raw.Units());
     qint64 value = MoneyFromDouble(FBalance);
     const auto amount = [](const TParsedTransaction *t) {
         return MoneyFromDouble(t->FAmountIn) - MoneyFromDouble(t->FAmountOut);
@@ -599,154 +600,11 @@ void RegisterSecurity(std::unique_ptr<TSecurity> security)
 // ---------------------------------------------------------------------------------------------
 // Amount texts
 
-namespace {
-
-// The default locale and its decimal separator, kept while the default stays the same: asking a
-// locale for its separator makes a new string each time, and statements hold many amounts.
-struct AmountLocale
-{
-    QLocale locale;
-    QString decimalPoint;
-    bool pointIsSpace = false;
-    bool pointIsComma = false;
-    bool pointIsPoint = true;
-    // The decimal point when the locale writes ASCII digits and "-" (else 0): then a number such
-    // as "-1234.50" is read exactly, straight to ten-thousandths.
-    char16_t plainPoint = 0;
-    QChar group; // the locale's group separator when it is one character
-
-    void take(const QLocale &current)
-    {
-        locale = current;
-        decimalPoint = current.decimalPoint();
-        pointIsSpace = decimalPoint == QLatin1String(" ");
-        pointIsComma = decimalPoint == QLatin1String(",");
-        pointIsPoint = decimalPoint == QLatin1String(".");
-        plainPoint = 0;
-        group = current.groupSeparator().size() == 1 ? current.groupSeparator().at(0) : QChar();
-        if (group == QChar(plainPoint))
-            group = QChar();
-        if (current.zeroDigit() == QLatin1String("0") &&
-            current.negativeSign() == QLatin1String("-") && decimalPoint.size() == 1) {
-            const char16_t point = decimalPoint.at(0).unicode();
-            if (point != u'-' && (point < u'0' || point > u'9'))
-                plainPoint = point;
-        }
-    }
-};
-
-const AmountLocale &amountLocale()
-{
-    thread_local AmountLocale cached = [] {
-        AmountLocale first;
-        first.take(QLocale());
-        return first;
-    }();
-    const QLocale current;
-    if (current != cached.locale)
-        cached.take(current);
-    return cached;
-}
-
-using AmountChars = QVarLengthArray<QChar, 64>;
-
-void removeAll(AmountChars &text, QChar c)
-{
-    text.erase(std::remove(text.begin(), text.end(), c), text.end());
-}
-
-void replaceAll(AmountChars &text, QChar from, QChar to)
-{
-    std::replace(text.begin(), text.end(), from, to);
-}
-
-qsizetype positionAfter(const AmountChars &text, QChar c)
-{
-    const auto it = std::find(text.cbegin(), text.cend(), c);
-    return it == text.cend() ? 0 : (it - text.cbegin()) + 1;
-}
-
-} // namespace
-
-bool TryParseMoney(QStringView input, qint64 &money)
-{
-    money = 0;
-    const bool parentheses = input.contains(QLatin1Char('(')) && input.contains(QLatin1Char(')'));
-    AmountChars text;
-    for (const QChar c : input) {
-        if (c != QLatin1Char('(') && c != QLatin1Char(')') && c != QLatin1Char('$') &&
-            c != QChar(0x20AC))
-            text.append(c);
-    }
-    // Leading text up to the first digit, sign or separator goes; then trailing white space.
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const QChar c = text.at(start);
-        if (c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char(',') ||
-            c == QLatin1Char('-') || c == QLatin1Char('.'))
-            break;
-        ++start;
-    }
-    qsizetype end = text.size();
-    while (end > start && text.at(end - 1).isSpace())
-        --end;
-    text.erase(text.begin() + end, text.end());
-    text.erase(text.begin(), text.begin() + start);
-
-    const qsizetype d = positionAfter(text, QLatin1Char('.'));
-    const qsizetype c = positionAfter(text, QLatin1Char(','));
-    const qsizetype s = positionAfter(text, QLatin1Char(' '));
-    if (d > 0 && c > 0 && c < d) {
-        removeAll(text, QLatin1Char(','));
-    } else if (d > 0 && c > 0 && d < c) {
-        removeAll(text, QLatin1Char('.'));
-        replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
-    } else if (s > 0 && c > 0 && s < c) {
-        removeAll(text, QLatin1Char(' '));
-        replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
-    } else if (c > 0 && d == 0) {
-        if (text.size() == c + 2 || text.size() == c + 4)
-            replaceAll(text, QLatin1Char(','), QLatin1Char('.'));
-    }
-
-    const AmountLocale &numbers = amountLocale();
-    if (!numbers.pointIsSpace)
-        removeAll(text, QLatin1Char(' '));
-    if (!numbers.pointIsComma)
-        removeAll(text, QLatin1Char(','));
-    if (!numbers.pointIsPoint) {
-        const auto point = std::find(text.begin(), text.end(), QLatin1Char('.'));
-        if (point != text.end()) {
-            qsizetype at = point - text.begin();
-            text.erase(point);
-            for (const QChar c : numbers.decimalPoint)
-                text.insert(text.begin() + at++, c);
-        }
-    }
-
-    const QStringView number(text.constData(), text.size());
-    qint64 result = 0;
-    if (numbers.plainPoint == 0 ||
-        !ParseMoney(number, QChar(numbers.plainPoint),
-                    numbers.group == QChar(numbers.plainPoint) ? QChar() : numbers.group, result)) {
-        // Digits of another script: the locale reads them (then to the nearest ten-thousandth).
-        if (numbers.plainPoint != 0)
-            return false;
-        bool ok = false;
-        const double read = numbers.locale.toDouble(number, &ok);
-        if (!ok || !(std::fabs(read) <= double(MaxMoney) / 10000.0))
-            return false;
-        result = MoneyFromDouble(read);
-    }
-    money = (parentheses && result > 0) ? -result : result;
-    return true;
-}
-
 bool TryParseAmount(QStringView text, double &value)
 {
-    qint64 money = 0;
-    const bool ok = TryParseMoney(text, money);
-    value = MoneyToDouble(money);
+    TMoney money;
+    const bool ok = MoneyGrammar::ReadMoney(text, MoneyGrammar::TForm::Statement, money);
+    value = MoneyToDouble(money.Units());
     return ok;
 }
 
@@ -762,17 +620,3 @@ double ParseAmount(const QString &text)
     return value;
 }
 
-bool ParseLocaleMoney(QStringView text, qint64 &money)
-{
-    const AmountLocale &numbers = amountLocale();
-    const QStringView trimmed = text.trimmed();
-    if (numbers.plainPoint != 0)
-        return ParseMoney(trimmed, QChar(numbers.plainPoint), numbers.group, money);
-    bool ok = false;
-    const double read = numbers.locale.toDouble(trimmed, &ok);
-    money = 0;
-    if (!ok || !(std::fabs(read) <= double(MaxMoney) / 10000.0))
-        return false;
-    money = MoneyFromDouble(read);
-    return true;
-}

@@ -275,20 +275,12 @@ void RegisterSecurity(std::unique_ptr<TSecurity> security);
 void RegisterSecurityInfo(const QString &id, const QString &typeId, const QString &name,
                           const QString &ticker);
 
-// The largest amount a statement line or balance may carry either way: the ledger's own limit.
-constexpr double MaxStatementAmount = 999999999.9999;
-
-// Reads an amount as statements write it ("(1,234.56)", "$ 12.50", "1.234,56", "12,50").
-// Never throws: false and 0 when the text does not convert. Uses the default QLocale's decimal
-// separator.
-// The amount is read exactly, straight to ten-thousandths (half away from zero beyond four
-// decimals); amounts beyond MaxStatementAmount do not convert.
+// Reads an amount as statements write it ("(1,234.56)", "$ 12.50", "1.234,56", "12,50"): the
+// Statement form of MoneyGrammar (money.h) under the default QLocale. Never throws: false and 0
+// when the text does not convert. For the readers' prices and quantities, which are no amounts
+// of the ledger.
 bool TryParseAmount(const QString &text, double &value);
 bool TryParseAmount(QStringView text, double &value);
-// The same in ten-thousandths.
-bool TryParseMoney(QStringView text, qint64 &money);
-// A number as the default locale writes it ("1234.56", "-12,5"), exactly in ten-thousandths.
-bool ParseLocaleMoney(QStringView text, qint64 &money);
 double ParseAmount(const QString &text);
 
 extern const char *const CheckNumberLabel;

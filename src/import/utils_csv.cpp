@@ -1,5 +1,6 @@
 #include "import/utils_csv.h"
 
+#include "shell/money.h"
 #include "import/date_helper.h"
 #include "import/statement_text.h"
 #include "shell/date_utils.h"
@@ -683,11 +684,11 @@ namespace {
 // record.
 qint64 readAmount(QStringView text, TParsedTransaction &record)
 {
-    qint64 value = 0;
     if (text.trimmed().isEmpty())
         return 0;
-    if (TryParseMoney(text, value))
-        return value;
+    TMoney value;
+    if (MoneyGrammar::ReadMoney(text, MoneyGrammar::TForm::Statement, value))
+        return value.Units();
     // Amounts written with a currency sign or code, or a debit/credit mark.
     double symbolic = 0;
     if (TryParseCSVAmount(text, symbolic))

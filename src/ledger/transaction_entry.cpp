@@ -1,5 +1,7 @@
 #include "ledger/transaction_entry.h"
 
+#include "shell/money.h"
+
 namespace TransactionEntry {
 
 QDate FirstDate()
@@ -36,19 +38,25 @@ QList<Issue> Check(const Input &input, const QLocale &locale, qint64 &amount)
         add(Problem::NoCategory);
     if (input.notes.size() > NotesLength)
         add(Problem::NotesTooLong);
-    switch (AmountText::Parse(input.amountText, locale, amount)) {
-    case AmountText::Result::Ok:
+    TMoney read;
+    switch (MoneyGrammar::Read(input.amountText, MoneyGrammar::TForm::Locale, read, locale)) {
+    case MoneyGrammar::TRead::Ok:
+        // The kind of transaction says which way the money goes.
+        if (read.IsNegative())
+            add(Problem::AmountNegative);
+        else
+            amount = read.Units();
         break;
-    case AmountText::Result::Unreadable:
+    case MoneyGrammar::TRead::Empty:
+        amount = 0;
+        break;
+    case MoneyGrammar::TRead::Unreadable:
         add(Problem::AmountUnreadable);
         break;
-    case AmountText::Result::Negative:
-        add(Problem::AmountNegative);
-        break;
-    case AmountText::Result::TooManyDecimals:
+    case MoneyGrammar::TRead::TooManyDecimals:
         add(Problem::AmountTooManyDecimals);
         break;
-    case AmountText::Result::TooLarge:
+    case MoneyGrammar::TRead::TooLarge:
         add(Problem::AmountTooLarge);
         break;
     }

@@ -121,26 +121,6 @@ bool UsableDateFromIso(const QString &text, QDate &date)
     return true;
 }
 
-bool MoneyFromText(const QString &text, qint64 &money)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^(-?)(\d{1,13})(?:\.(\d{1,4}))?$)"));
-    const auto m = pattern.match(text);
-    if (!m.hasMatch())
-        return false;
-    bool ok = false;
-    const qint64 whole = m.captured(2).toLongLong(&ok);
-    if (!ok)
-        return false;
-    const qint64 fraction = m.captured(3).leftJustified(4, QLatin1Char('0')).toLongLong();
-    if (whole > MaxMoney / 10000)
-        return false;
-    const qint64 value = whole * 10000 + fraction;
-    if (value > MaxMoney)
-        return false;
-    money = m.captured(1).isEmpty() ? value : -value;
-    return true;
-}
-
 qint64 MoneyFromDouble(double amount)
 {
     if (std::isnan(amount))

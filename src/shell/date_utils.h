@@ -31,14 +31,6 @@ QDate MaxUsableDate();
 // Strictly "YYYY-MM-DD" (nothing before or after) of a usable day; false otherwise.
 bool UsableDateFromIso(const QString &text, QDate &date);
 
-// The largest amount kept, in ten-thousandths (999 999 999.9999): a double holds every amount
-// up to it exactly, and sums of a month stay far inside the 64-bit range.
-constexpr qint64 MaxMoney = 9'999'999'999'999;
-// Reads a plain decimal amount ("12", "-12.5", "0.0001"; at most four decimals, no exponent or
-// separators) straight into ten-thousandths, without passing through a double. False for any
-// other text and for amounts beyond MaxMoney.
-bool MoneyFromText(const QString &text, qint64 &money);
-
 // Ten-thousandths, rounded half away from zero; saturates at the qint64 range.
 qint64 MoneyFromDouble(double amount);
 double MoneyToDouble(qint64 money);

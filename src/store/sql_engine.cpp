@@ -1,6 +1,7 @@
 #include "store/sql_engine.h"
 
 #include "shell/date_utils.h"
+#include "shell/money.h"
 #include "shell/safe_file.h"
 
 #include <QDate>
@@ -98,7 +99,7 @@ QVariant StorageValue(const QVariant &value, TParamType type)
         const double v = value.toDouble(&ok);
         if (ok && std::isfinite(v)) {
             const qint64 money = MoneyFromDouble(v);
-            if (money > MaxMoney || money < -MaxMoney)
+            if (!TMoney::Fits(money))
                 throw TDatabaseError(QStringLiteral("The amount %1 is larger than the largest "
                                                     "amount kept (999,999,999.9999).")
                                          .arg(QString::number(v, 'f', 4)));

@@ -1,5 +1,6 @@
 #include "ui/entry_messages.h"
 
+#include "shell/money.h"
 #include <QRegularExpression>
 
 using TransactionEntry::Problem;
@@ -52,7 +53,7 @@ QString TEntryMessages::Text(Problem problem, const QString &notes, const QLocal
         return FillMarkers(pattern, {AmountText::Format(12'345'000, locale)});
     case Problem::AmountTooLarge:
         return FillMarkers(pattern,
-                           {AmountText::Format(AmountText::MaxTenThousandths, locale)});
+                           {AmountText::Format(TMoney::MaxUnits, locale)});
     default:
         return pattern;
     }

@@ -486,7 +486,7 @@ void TestOfxParser::ledgerBalanceNotAvailable()
 void TestOfxParser::unreadableDatesAndAmountsAreFlagged()
 {
     ReaderHarness h;
-    read(h, lines("<OFX><STMTRS><STMTTRN><DTPOSTED>20120231<TRNAMT>12.50-<FITID>1</STMTTRN>"
+    read(h, lines("<OFX><STMTRS><STMTTRN><DTPOSTED>20120231<TRNAMT>12.5.0<FITID>1</STMTTRN>"
                   "<STMTTRN><TRNAMT>$120<FITID>2</STMTTRN><STMTTRN><DTPOSTED>20200101<TRNAMT>1</"
                   "STMTTRN></STMTRS>"));
     QCOMPARE(int(h.items.size()), 3);

@@ -64,7 +64,9 @@ void TestParsedTransaction::amountTexts_data()
     QTest::newRow("plain negative") << en << "-40.00" << true << -40.0;
     QTest::newRow("plus sign") << en << "+00000000000115.8331" << true << 115.8331;
     QTest::newRow("trailing currency") << en << "12.50 EUR" << false << 0.0;
-    QTest::newRow("trailing minus") << en << "12.50-" << false << 0.0;
+    // Debits as some banks write them.
+    QTest::newRow("trailing minus") << en << "12.50-" << true << -12.5;
+    QTest::newRow("trailing minus after a sign") << en << "-12.50-" << false << 0.0;
     QTest::newRow("empty") << en << "" << false << 0.0;
     QTest::newRow("letters only") << en << "n/a" << false << 0.0;
     // Sign and currency symbol in either order.

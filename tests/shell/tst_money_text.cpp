@@ -1,5 +1,6 @@
 // Exact money text both ways, and the streaming JSON writer against QJsonDocument.
 #include "shell/json_writer.h"
+#include "shell/money.h"
 #include "shell/money_text.h"
 
 #include <QJsonArray>
@@ -14,8 +15,6 @@ class TestMoneyText : public QObject
 private slots:
     void moneyText_data();
     void moneyText();
-    void parseMoney_data();
-    void parseMoney();
     void writerMatchesTheIndentedDocument();
 };
 
@@ -28,7 +27,7 @@ void TestMoneyText::moneyText_data()
     QTest::newRow("four decimals") << qint64(1234) << QStringLiteral("0.1234");
     QTest::newRow("three decimals") << qint64(748750) << QStringLiteral("74.875");
     QTest::newRow("negative small") << qint64(-500) << QStringLiteral("-0.05");
-    QTest::newRow("largest") << MaxMoney << QStringLiteral("999999999.9999");
+    QTest::newRow("largest") << TMoney::MaxUnits << QStringLiteral("999999999.9999");
     QTest::newRow("most negative")
         << std::numeric_limits<qint64>::min() << QStringLiteral("-922337203685477.5808");
 }
@@ -37,50 +36,6 @@ void TestMoneyText::moneyText()
 {
     QFETCH(qint64, money);
     QTEST(MoneyText(money), "text");
-}
-
-void TestMoneyText::parseMoney_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QChar>("point");
-    QTest::addColumn<QChar>("group");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<qint64>("money");
-    const QChar dot(u'.'), comma(u','), none;
-    QTest::newRow("plain") << "12.5" << dot << none << true << qint64(125000);
-    QTest::newRow("sign") << "-0.1" << dot << none << true << qint64(-1000);
-    QTest::newRow("plus") << "+3" << dot << none << true << qint64(30000);
-    QTest::newRow("half away up") << "0.00005" << dot << none << true << qint64(1);
-    QTest::newRow("half away down") << "-0.00005" << dot << none << true << qint64(-1);
-    QTest::newRow("below half") << "0.000049999" << dot << none << true << qint64(0);
-    QTest::newRow("long fraction") << "995.4190396554627" << dot << none << true << qint64(9954190);
-    QTest::newRow("comma point") << "12,34" << comma << none << true << qint64(123400);
-    QTest::newRow("groups") << "1,234,567.8" << dot << comma << true << qint64(12345678000);
-    QTest::newRow("exponent") << "1.5e3" << dot << none << true << qint64(15000000);
-    QTest::newRow("negative exponent") << "25e-4" << dot << none << true << qint64(25);
-    QTest::newRow("no digits after point") << "7." << dot << none << true << qint64(70000);
-    QTest::newRow("leading point") << ".5" << dot << none << true << qint64(5000);
-    QTest::newRow("largest") << "999999999.9999" << dot << none << true << MaxMoney;
-    QTest::newRow("too large") << "1000000000" << dot << none << false << qint64(0);
-    QTest::newRow("rounds past the cap") << "999999999.99995" << dot << none << false << qint64(0);
-    QTest::newRow("empty") << "" << dot << none << false << qint64(0);
-    QTest::newRow("sign only") << "-" << dot << none << false << qint64(0);
-    QTest::newRow("trailing text") << "12.50 EUR" << dot << none << false << qint64(0);
-    QTest::newRow("trailing minus") << "12.50-" << dot << none << false << qint64(0);
-    QTest::newRow("group at the end") << "1," << dot << comma << false << qint64(0);
-    QTest::newRow("two points") << "1.2.3" << dot << none << false << qint64(0);
-    QTest::newRow("many digits") << QString(40, QLatin1Char('9')) << dot << none << false
-                                 << qint64(0);
-}
-
-void TestMoneyText::parseMoney()
-{
-    QFETCH(QString, text);
-    QFETCH(QChar, point);
-    QFETCH(QChar, group);
-    qint64 money = -1;
-    QTEST(ParseMoney(text, point, group, money), "ok");
-    QTEST(money, "money");
 }
 
 void TestMoneyText::writerMatchesTheIndentedDocument()

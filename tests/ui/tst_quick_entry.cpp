@@ -1,6 +1,7 @@
 // The quick entry panel on a real budget file: adding with Enter, what is refused and why, the
 // category list by type, and a language switch.
 
+#include "shell/money.h"
 #include "budget_fixture.h"
 #include "i18n/language_menu.h"
 #include "ledger/period_totals.h"
@@ -212,7 +213,7 @@ void TestQuickEntry::accepted_data()
     QTest::addColumn<qint64>("stored");
 
     QTest::newRow("largest") << "en_US" << QDate(2024, 3, 1) << 0 << "999999999.9999"
-                             << AmountText::MaxTenThousandths;
+                             << TMoney::MaxUnits;
     QTest::newRow("groups") << "en_US" << QDate(2024, 3, 1) << 0 << "1,234.56"
                             << qint64(12345600);
     QTest::newRow("German comma") << "de_DE" << QDate(2024, 3, 1) << 0 << "12,34"
