@@ -7,7 +7,7 @@
 
 #include "data/data_module.h"
 #include "ledger/category_store.h"
-#include "ledger/import_store.h"
+#include "import/import_store.h"
 #include "app/import_review.h"
 
 #include <QFile>

@@ -11,7 +11,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-c
           qt6-svg-dev
           libgl-dev libsqlcipher-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
           fonts-liberation2 fonts-wqy-microhei fonts-symbola poppler-utils strace tzdata
-          openssl desktop-file-utils appstream librsvg2-bin shared-mime-info dpkg-dev file binutils)
+          openssl desktop-file-utils appstream librsvg2-bin shared-mime-info dpkg-dev file binutils
+          python3)
 
 install_missing() {
     local missing=()
@@ -70,6 +71,9 @@ run)
 test)
     tree_before=$(tree_state)
     install_missing
+    # Folder directions first: a breach fails in seconds, before any build.
+    python3 "$here/scripts/check_layers.py"
+    python3 "$here/scripts/check_layers.py" --self-test
     configure_and_build
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

@@ -2,7 +2,7 @@
 
 #include "app/transaction_commands.h"
 #include "data/data_module.h"
-#include "ledger/import_store.h"
+#include "import/import_store.h"
 
 namespace Commands {
 

@@ -8,7 +8,7 @@
 #include "import/import_parser.h"
 #include "import/statement_text.h"
 #include "ledger/category_store.h"
-#include "ledger/import_store.h"
+#include "import/import_store.h"
 #include "ledger/transaction_store.h"
 #include "shell/date_utils.h"
 
@@ -160,9 +160,9 @@ void TImportReview::addParsed(std::unique_ptr<TParsedTransaction> parsed)
             }
         }
     }
-    t->FParsedTransaction = std::move(parsed);
     TReviewRow added;
     added.Transaction = std::move(t);
+    added.Parsed = std::move(parsed);
     m_rows.push_back(std::move(added));
     const int row = int(m_rows.size() - 1);
     if (unreadable) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/parsed_transaction.h"
 #include "import/parser_commons.h"
 #include "import/statement_format.h"
 #include "import/utils_csv.h"
@@ -42,6 +43,8 @@ struct TReviewTexts
 struct TReviewRow
 {
     std::unique_ptr<TTransaction> Transaction;
+    // The statement line it was read from (its account lives as long as its lines do).
+    std::unique_ptr<TParsedTransaction> Parsed;
     bool Checked = true;
     TReviewReason Reason = TReviewReason::None;
     QString ReasonText;

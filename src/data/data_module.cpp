@@ -3,7 +3,7 @@
 #include "i18n/language_menu.h"
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
-#include "ledger/import_store.h"
+#include "import/import_store.h"
 #include "ledger/ledger_texts.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"

@@ -1,6 +1,5 @@
 #include "ledger/business_model.h"
 
-#include "import/parsed_transaction.h"
 
 #include <algorithm>
 

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-class TParsedTransaction;
 
 // Transaction types (transactions.typeid, schedule.typeid).
 enum : int
@@ -58,8 +57,6 @@ public:
     int FCategory = 0;
     QString FImportedCategory;
     QString FNotes;
-    // The statement line this record was built from during an import; owned.
-    std::unique_ptr<TParsedTransaction> FParsedTransaction;
 };
 
 class TTransaction : public TBaseTransaction

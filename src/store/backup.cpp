@@ -5,7 +5,7 @@
 #include "shell/safe_file.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "store/file_ops.h"
+#include "shell/file_ops.h"
 #include "store/sql_engine.h"
 
 #include <QDir>

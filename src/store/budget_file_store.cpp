@@ -7,7 +7,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/db_schema.h"
-#include "store/file_ops.h"
+#include "shell/file_ops.h"
 
 #include <QCoreApplication>
 #include <QDir>

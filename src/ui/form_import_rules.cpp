@@ -3,7 +3,7 @@
 #include "app/import_commands.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
-#include "ledger/import_store.h"
+#include "import/import_store.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 

@@ -1,6 +1,6 @@
 #include "update/program_install.h"
 
-#include "store/file_ops.h"
+#include "shell/file_ops.h"
 
 #include <QFile>
 #include <QFileInfo>

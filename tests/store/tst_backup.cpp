@@ -2,7 +2,7 @@
 #include "shell/settings_store.h"
 #include "shell/utils.h"
 #include "store/backup.h"
-#include "store/file_ops.h"
+#include "shell/file_ops.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "store/file_ops.h"
+#include "shell/file_ops.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "budget_fixture.h"
 #include "shell/ini_constants.h"
 #include "store/db_schema.h"
-#include "store/file_ops.h"
+#include "shell/file_ops.h"
 
 #include <QDir>
 #include <QDirIterator>

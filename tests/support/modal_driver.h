@@ -12,7 +12,8 @@
 #include <functional>
 
 // Runs `act` on the next modal widget of type T as soon as it is the active modal widget.
-// Gives up after `timeoutMs` (the test then fails on what was not done).
+// Gives up after `timeoutMs`, closing whatever modal window is open instead, so that a test
+// never hangs (it then fails on what was not done).
 template <class T>
 void WhenModal(std::function<void(T *)> act, int timeoutMs = 10000)
 {
@@ -29,6 +30,8 @@ void WhenModal(std::function<void(T *)> act, int timeoutMs = 10000)
         timer->deleteLater();
         if (dialog)
             act(dialog);
+        else if (QWidget *open = QApplication::activeModalWidget())
+            open->close();
     });
     timer->start(10);
 }

@@ -3,7 +3,7 @@
 // recurring transactions.
 
 #include "budget_fixture.h"
-#include "dialog_driver.h"
+#include "modal_driver.h"
 #include "recurring/form_approve_transactions.h"
 #include "ledger/transactions_model.h"
 #include "ui/category_combo_box.h"
@@ -75,7 +75,8 @@ void TestFormTransaction::cleanup()
 
 void TestFormTransaction::newTransaction()
 {
-    WhenModal<TfmTransaction>([this](TfmTransaction &d) {
+    WhenModal<TfmTransaction>([this](TfmTransaction *dialog) {
+        TfmTransaction &d = *dialog;
         QCOMPARE(d.edDate->date(), QDate::currentDate());
         QVERIFY(d.rbOutFlow->isChecked());
         d.rbInFlow->click();
@@ -107,7 +108,9 @@ void TestFormTransaction::editRefilesAndKeepsTheReference()
     TTransactionsModel &rows = dm->Transactions().tmTransactions();
     QCOMPARE(rows.CurrentRow()->tid, tid);
 
-    WhenModal<TfmTransaction>([this](TfmTransaction &d) {
+    WhenModal<TfmTransaction>([this](TfmTransaction *dialog) {
+
+        TfmTransaction &d = *dialog;
         QCOMPARE(d.cbCategory->SelectedCategoryId(), food);
         QCOMPARE(d.edAmount->text(), QStringLiteral("20.00"));
         QCOMPARE(d.edDate->date(), QDate(2024, 3, 10));
@@ -134,7 +137,8 @@ void TestFormTransaction::cancelChangesNothing()
 {
     const int tid = fixture->addTransaction(day(2024, 3, 10), ttExpense, 20, food);
     dm->Transactions().RefreshTransactions(tid);
-    WhenModal<TfmTransaction>([](TfmTransaction &d) {
+    WhenModal<TfmTransaction>([](TfmTransaction *dialog) {
+        TfmTransaction &d = *dialog;
         d.edAmount->setText(QStringLiteral("99"));
         d.btCancel->click();
     });
@@ -264,7 +268,8 @@ void TestFormTransaction::approvalEditsThroughTheDialog()
     });
     QCOMPARE(rows, 1);
     QTreeWidgetItem *item = approve.lvApprove->topLevelItem(0);
-    WhenModal<TfmTransaction>([](TfmTransaction &d) {
+    WhenModal<TfmTransaction>([](TfmTransaction *dialog) {
+        TfmTransaction &d = *dialog;
         QCOMPARE(d.edAmount->text(), QStringLiteral("9.99"));
         d.edAmount->setText(QStringLiteral("10.49"));
         d.btSave->click();

@@ -1,5 +1,5 @@
 #include "budget_fixture.h"
-#include "ledger/import_store.h"
+#include "import/import_store.h"
 #include "app/import_review.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // deleting, and what it tells the main window.
 
 #include "budget_fixture.h"
-#include "dialog_driver.h"
+#include "modal_driver.h"
 #include "ledger/query_model.h"
 #include "ui/entry_fields.h"
 #include "ui/form_transaction.h"
@@ -204,7 +204,8 @@ void TestTransactionView::editFromTheView()
     TfmTransactionView view(*dm, groceries, QDate(2024, 3, 1), QDate(2024, 3, 31), hooks);
     view.grTransactionsView->selectRow(0);
     view.grTransactionsView->setCurrentIndex(view.grTransactionsView->model()->index(0, 0));
-    WhenModal<TfmTransaction>([](TfmTransaction &d) {
+    WhenModal<TfmTransaction>([](TfmTransaction *dialog) {
+        TfmTransaction &d = *dialog;
         QCOMPARE(d.edNotes->Text(), QStringLiteral("milk"));
         d.edAmount->setText(QStringLiteral("10.10"));
         d.btSave->click();
@@ -271,7 +272,8 @@ void TestTransactionView::printOnlyWithTheHook()
 void TestTransactionView::showTransactionViewOpensModally()
 {
     fixture->addTransaction(day(2024, 3, 1), ttExpense, 1, groceries, QStringLiteral("one"));
-    WhenModal<TfmTransactionView>([](TfmTransactionView &v) {
+    WhenModal<TfmTransactionView>([](TfmTransactionView *dialog) {
+        TfmTransactionView &v = *dialog;
         QCOMPARE(v.ShownRowCount(), 1);
         QTest::keyClick(&v, Qt::Key_Escape);
     });

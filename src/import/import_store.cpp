@@ -1,4 +1,4 @@
-#include "ledger/import_store.h"
+#include "import/import_store.h"
 
 #include "shell/date_utils.h"
 #include "store/database.h"

@@ -1,4 +1,4 @@
-#include "store/file_ops.h"
+#include "shell/file_ops.h"
 
 #include "shell/safe_file.h"
 
