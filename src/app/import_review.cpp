@@ -32,11 +32,6 @@ QSet<QString> wordsOf(const QString &text)
     return words;
 }
 
-qint64 moneyOf(double amount)
-{
-    return qint64(std::llround(amount * 10000));
-}
-
 QString formatted(QString pattern, const QStringList &values)
 {
     for (const QString &value : values)
@@ -141,8 +136,9 @@ void TImportReview::addParsed(std::unique_ptr<TParsedTransaction> parsed)
     auto t = std::make_unique<TTransaction>();
     t->FDate = parsed->FDate;
     t->FTransactionType = parsed->FTransactionType;
-    t->FAmountIn = parsed->FAmountIn;
-    t->FAmountOut = parsed->FAmountOut;
+    // The readers read amounts exactly to ten-thousandths; their lines keep them as amounts.
+    t->FAmountIn = TMoney::FromUnits(MoneyFromDouble(parsed->FAmountIn));
+    t->FAmountOut = TMoney::FromUnits(MoneyFromDouble(parsed->FAmountOut));
     t->FImportedCategory = parsed->FRawCategory;
     t->FNotes = parsed->GetNotes();
     t->FReference = parsed->FReference;
@@ -187,8 +183,8 @@ bool TImportReview::storedDuplicate(TReviewRow &r, int afterTid)
         r.ReasonText = Texts.AlreadyImported;
         return true;
     }
-    const qint64 in = moneyOf(t.FAmountIn);
-    const qint64 out = moneyOf(t.FAmountOut);
+    const qint64 in = t.FAmountIn.Units();
+    const qint64 out = t.FAmountOut.Units();
     for (const auto &match :
          m_dm.Imports().FindSimilarTransactions(t.FDate, in, out, DuplicateDays, afterTid)) {
         if (!SimilarNotes(match.notes, t.FNotes))
@@ -213,8 +209,8 @@ void TImportReview::checkDuplicate(int row)
     if (!t.FReference.trimmed().isEmpty()) {
         r.Checked = !stored;
     } else {
-        const qint64 in = moneyOf(t.FAmountIn);
-        const qint64 out = moneyOf(t.FAmountOut);
+        const qint64 in = t.FAmountIn.Units();
+        const qint64 out = t.FAmountOut.Units();
         // Earlier lines of the statement with the same amounts, found by their amounts.
         QList<int> &sameAmounts = m_byAmount[{in, out}];
         if (r.Reason == TReviewReason::None) {

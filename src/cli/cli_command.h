@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/money.h"
 #include <QJsonValue>
 #include <QStringList>
 #include <QTextStream>
@@ -45,5 +46,8 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
 void printJson(QTextStream &out, const QJsonValue &value);
 // An amount exactly as stored: "." as the decimal separator, at least two decimals and up to
 // four ("12.50", "0.1234"). Every command prints amounts this way.
+QString amountText(qint64 money);
+QString amountText(TMoney amount);
+// A total kept as an amount.
 QString amountText(double amount);
 } // namespace Cli

@@ -156,6 +156,16 @@ void printJson(QTextStream &out, const QJsonValue &value)
     out.flush();
 }
 
+QString amountText(qint64 money)
+{
+    return MoneyText(money);
+}
+
+QString amountText(TMoney amount)
+{
+    return MoneyText(amount.Units());
+}
+
 QString amountText(double amount)
 {
     return MoneyText(MoneyFromDouble(amount));

@@ -74,7 +74,7 @@ int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err.flush();
         return 2;
     }
-    const double amount = MoneyToDouble(money);
+    const TMoney amount = TMoney::FromUnits(money);
 
     Tdm dm;
     if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err))

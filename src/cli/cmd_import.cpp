@@ -21,18 +21,6 @@
 
 namespace {
 
-// Exact to the ten-thousandth the file gave, with at least two decimals.
-QString exactAmount(double amount)
-{
-    const qint64 units = qint64(std::llround(amount * 10000));
-    const qint64 whole = std::llabs(units) / 10000;
-    QString fraction = QStringLiteral("%1").arg(std::llabs(units) % 10000, 4, 10, QLatin1Char('0'));
-    while (fraction.size() > 2 && fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    return (units < 0 ? QStringLiteral("-") : QString()) + QString::number(whole) +
-           QLatin1Char('.') + fraction;
-}
-
 QString reasonName(TReviewReason reason)
 {
     switch (reason) {
@@ -62,8 +50,8 @@ QJsonObject rowJson(Tdm &dm, const TReviewRow &row, int index)
     const QDate date = DateFromDouble(DateOf(t.FDate));
     o[QStringLiteral("date")] = date.isValid() ? date.toString(Qt::ISODate) : QString();
     o[QStringLiteral("typeid")] = t.FTransactionType;
-    o[QStringLiteral("in")] = exactAmount(t.FAmountIn);
-    o[QStringLiteral("out")] = exactAmount(t.FAmountOut);
+    o[QStringLiteral("in")] = Cli::amountText(t.FAmountIn);
+    o[QStringLiteral("out")] = Cli::amountText(t.FAmountOut);
     o[QStringLiteral("catid")] = t.FCategory;
     o[QStringLiteral("category")] =
         t.FCategory > 0 ? dm.Categories().GetCategoryNameById(0, t.FCategory) : QString();

@@ -4,6 +4,7 @@
 // and prints it as JSON. RULE is a rule's name ("Monthly", "every-two-months", ...).
 
 #include "app/schedule_commands.h"
+#include "shell/money.h"
 #include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
@@ -54,13 +55,11 @@ int rulePosition(const QString &text, const TScheduleTypes &types)
     return -1;
 }
 
-bool amountOf(const QString &text, double &amount)
+// The plain amount grammar, never below zero: the type says which way the money goes.
+bool amountOf(const QString &text, TMoney &amount)
 {
-    static const QRegularExpression plain(QStringLiteral("^\\d{1,9}(\\.\\d{1,2})?$"));
-    if (!plain.match(text).hasMatch())
-        return false;
-    amount = text.toDouble();
-    return std::isfinite(amount);
+    return MoneyGrammar::ReadMoney(text, MoneyGrammar::TForm::Plain, amount) &&
+           !amount.IsNegative();
 }
 
 int runScheduleAdd(QStringList args, QTextStream &out, QTextStream &err)
@@ -80,13 +79,14 @@ int runScheduleAdd(QStringList args, QTextStream &out, QTextStream &err)
         return usage(err);
     double start = 0;
     double end = 0;
-    double amount = 0;
+    TMoney amount;
     if (!DateFromIso(dateText, start) || (!endText.isNull() && !DateFromIso(endText, end)))
         return usage(err, QStringLiteral("dates are written YYYY-MM-DD"));
     if (typeText != QLatin1String("expense") && typeText != QLatin1String("income"))
         return usage(err, QStringLiteral("a recurring transaction is an expense or an income"));
     if (!amountOf(amountText, amount))
-        return usage(err, QStringLiteral("--amount is a plain decimal such as 12.50"));
+        return usage(err, QStringLiteral("--amount is a plain decimal such as 12.50 (at most "
+                                         "999999999.9999, up to four decimals)"));
     if (notes.size() > NotesSize)
         return usage(err, QStringLiteral("notes are at most %1 characters").arg(NotesSize));
 
@@ -115,7 +115,7 @@ int runScheduleAdd(QStringList args, QTextStream &out, QTextStream &err)
             return 1;
         }
     }
-    if (amount == 0) {
+    if (amount.IsZero()) {
         // The editor asks; a script has said what it wants.
         err << "penricot-cli: note: the recurring amount is 0\n";
         err.flush();
@@ -131,7 +131,7 @@ int runScheduleAdd(QStringList args, QTextStream &out, QTextStream &err)
                  {QStringLiteral("next"), DateToIso(s.FDate)},
                  {QStringLiteral("end"), end != 0 ? QJsonValue(DateToIso(end)) : QJsonValue()},
                  {QStringLiteral("typeid"), type},
-                 {QStringLiteral("amount"), Cli::amountText(amount)},
+                 {QStringLiteral("amount"), Cli::amountText(amount.Units())},
                  {QStringLiteral("catid"), catid},
                  {QStringLiteral("category"), categories.GetCategoryNameById(0, catid)},
                  {QStringLiteral("hold"), hold},

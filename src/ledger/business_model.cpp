@@ -84,25 +84,25 @@ void RepairTransactionType(TBaseTransaction &t, const CategoryKindLookup &catego
     if (t.FTransactionType == ttExpense || t.FTransactionType == ttIncome ||
         t.FTransactionType == ttRefund)
         return;
-    const double net = t.FAmountIn - t.FAmountOut;
+    const TMoney net = t.FAmountIn - t.FAmountOut;
     std::optional<int> kind = categoryKind ? categoryKind(t.FCategory) : std::nullopt;
     // A stored kind other than expense or income says nothing; treat it as no category.
     if (kind && *kind != ctExpenseCategory && *kind != ctIncomeCategory)
         kind.reset();
     if (kind) {
         t.FTransactionType = *kind;
-        if (net > 0 && *kind == ctExpenseCategory)
+        if (net > TMoney() && *kind == ctExpenseCategory)
             t.FTransactionType = ttRefund;
     } else {
-        t.FTransactionType = net > 0 ? ttIncome : ttExpense;
+        t.FTransactionType = net > TMoney() ? ttIncome : ttExpense;
     }
-    if (t.FAmountIn != 0 && t.FAmountOut != 0) {
+    if (!t.FAmountIn.IsZero() && !t.FAmountOut.IsZero()) {
         if (t.FTransactionType == ttIncome || t.FTransactionType == ttRefund) {
             t.FAmountIn = t.FAmountIn - t.FAmountOut;
-            t.FAmountOut = 0;
+            t.FAmountOut = TMoney();
         } else {
             t.FAmountOut = t.FAmountOut - t.FAmountIn;
-            t.FAmountIn = 0;
+            t.FAmountIn = TMoney();
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/money.h"
 #include "store/budget_file.h"
 
 #include <QString>
@@ -52,8 +53,8 @@ public:
     int FId = 0;
     double FDate = 0;
     int FTransactionType = 0;
-    double FAmountIn = 0;
-    double FAmountOut = 0;
+    TMoney FAmountIn;
+    TMoney FAmountOut;
     int FCategory = 0;
     QString FImportedCategory;
     QString FNotes;

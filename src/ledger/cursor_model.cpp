@@ -1,5 +1,7 @@
 #include "ledger/cursor_model.h"
 
+#include "shell/date_utils.h"
+
 #include <algorithm>
 
 void TCursorModel::SetRecNo(int row)
@@ -52,4 +54,10 @@ int GetNeighbor(TCursorModel &rows, const QString &idField)
     }
     rows.SetRecNo(std::max(current - 1, 0));
     return rows.FieldValue(idField).toInt();
+}
+
+qint64 TCursorModel::MoneyValueAt(int row, const QString &field) const
+{
+    // Models that keep money as amounts; those that keep ten-thousandths answer exactly.
+    return MoneyFromDouble(FieldValueAt(row, field).toDouble());
 }

@@ -19,6 +19,9 @@ public:
     // The named field of a row; null outside the rows or for an unknown name.
     virtual QVariant FieldValueAt(int row, const QString &field) const = 0;
     QVariant FieldValue(const QString &field) const { return FieldValueAt(m_recNo, field); }
+    // A money field of a row as exact ten-thousandths (0 outside the rows).
+    virtual qint64 MoneyValueAt(int row, const QString &field) const;
+    qint64 MoneyValue(const QString &field) const { return MoneyValueAt(m_recNo, field); }
 
     // The row filter switched on or off; switching runs it anew for every row.
     virtual void SetFiltered(bool on) = 0;

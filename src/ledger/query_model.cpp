@@ -169,6 +169,19 @@ QVariant TQueryTableModel::FieldValueAt(int row, const QString &field) const
     return SourceValue(m_visible[size_t(row)], field);
 }
 
+qint64 TQueryTableModel::MoneyValueAt(int row, const QString &field) const
+{
+    const int column = m_query->FieldIndex(field);
+    if (row < 0 || row >= RecordCount() || column < 0)
+        return 0;
+    auto *query = const_cast<TQuery *>(m_query.get());
+    const int before = query->RecNo();
+    query->SetRecNo(m_visible[size_t(row)]);
+    const qint64 money = query->Field(column).AsMoney();
+    query->SetRecNo(before);
+    return money;
+}
+
 QString TQueryTableModel::fieldName(int column) const
 {
     return m_query->Active() ? m_query->Field(column).Name() : QString();

@@ -62,6 +62,7 @@ public:
     int RecordCount() const override { return int(m_visible.size()); }
     // Money as an amount (double), dates as day numbers.
     QVariant FieldValueAt(int row, const QString &field) const override;
+    qint64 MoneyValueAt(int row, const QString &field) const override;
 
 private:
     void rebuild();

@@ -29,7 +29,7 @@ const QString TransactionsSql = QStringLiteral(
     "FROM transactions t LEFT JOIN categories c ON c.catid=t.catid "
     "WHERE t.tdate >= :from_date AND t.tdate < :to_date\r\nORDER BY t.tdate");
 
-// Values of a current row by field name: money as amounts, dates as day numbers.
+// Values of a current row by field name: money as ten-thousandths, dates as day numbers.
 using RowReader = std::function<QVariant(const QString &field)>;
 
 void fillBase(TBaseTransaction &t, const RowReader &value)
@@ -37,8 +37,8 @@ void fillBase(TBaseTransaction &t, const RowReader &value)
     t.FId = value(GetIdField(t)).toInt();
     t.FDate = value(GetDateField(t)).toDouble();
     t.FTransactionType = value(QStringLiteral("typeid")).toInt();
-    t.FAmountOut = value(QStringLiteral("outflow")).toDouble();
-    t.FAmountIn = value(QStringLiteral("inflow")).toDouble();
+    t.FAmountOut = TMoney::FromUnits(value(QStringLiteral("outflow")).toLongLong());
+    t.FAmountIn = TMoney::FromUnits(value(QStringLiteral("inflow")).toLongLong());
     t.FCategory = value(QStringLiteral("catid")).toInt();
     t.FNotes = value(QStringLiteral("notes")).toString();
 }
@@ -52,7 +52,7 @@ RowReader readerOf(const TQuery &rows)
         if (f.IsNull())
             return {};
         if (f.IsMoney())
-            return f.AsCurrency();
+            return f.AsMoney();
         if (field == QLatin1String("tdate") || field == QLatin1String("tnext"))
             return f.AsDateTime();
         return f.AsVariant();
@@ -109,7 +109,11 @@ qint64 moneyOf(const QVariant &stored)
 
 RowReader readerOf(const TCursorModel &rows)
 {
-    return [&rows](const QString &field) { return rows.FieldValue(field); };
+    return [&rows](const QString &field) {
+        if (field == QLatin1String("inflow") || field == QLatin1String("outflow"))
+            return QVariant(rows.MoneyValue(field));
+        return rows.FieldValue(field);
+    };
 }
 
 } // namespace
@@ -305,15 +309,15 @@ TTransactionStore::GetTransactionView(int categoryId, int tid, double endDate, d
 }
 
 void TTransactionStore::AssignTransaction(TTransaction &t, int transactionType,
-                                          const QString &notes, double amount, int categoryPosition,
+                                          const QString &notes, TMoney amount, int categoryPosition,
                                           double date)
 {
     t.FDate = date;
     t.FTransactionType = transactionType;
     t.FNotes = notes;
     t.FCategory = m_categories.GetCategoryId(transactionType, categoryPosition);
-    t.FAmountIn = 0;
-    t.FAmountOut = 0;
+    t.FAmountIn = TMoney();
+    t.FAmountOut = TMoney();
     if (transactionType == ttIncome || transactionType == ttRefund)
         t.FAmountIn = amount;
     else
@@ -361,8 +365,8 @@ bool TTransactionStore::FillBaseTransactionDataset(const TBaseTransaction &t, TQ
     if (!rows.Active())
         return false;
     rows.FieldByName(GetDateField(t)).SetAsDate(DateOf(t.FDate));
-    rows.FieldByName(QStringLiteral("inflow")).SetAsCurrency(t.FAmountIn);
-    rows.FieldByName(QStringLiteral("outflow")).SetAsCurrency(t.FAmountOut);
+    rows.FieldByName(QStringLiteral("inflow")).SetAsMoney(t.FAmountIn.Units());
+    rows.FieldByName(QStringLiteral("outflow")).SetAsMoney(t.FAmountOut.Units());
     rows.FieldByName(QStringLiteral("catid")).SetAsInteger(t.FCategory);
     rows.FieldByName(QStringLiteral("notes")).SetAsString(LeftChars(t.FNotes, NotesSize));
     rows.FieldByName(QStringLiteral("typeid")).SetAsInteger(t.FTransactionType);

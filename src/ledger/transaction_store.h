@@ -62,7 +62,7 @@ public:
     // Fills a record from what the user entered; the category is the entry at the position of
     // the category list of the type.
     void AssignTransaction(TTransaction &t, int transactionType, const QString &notes,
-                           double amount, int categoryPosition, double date);
+                           TMoney amount, int categoryPosition, double date);
     // Reads the current row (of the working table when no rows are given); false past the end.
     bool FillBaseTransaction(TBaseTransaction &t, const TCursorModel &rows);
     bool FillTransaction(TTransaction &t);

@@ -146,6 +146,18 @@ QVariant TTransactionsModel::FieldValueAt(int row, const QString &field) const
     return raw(Row(row), column);
 }
 
+qint64 TTransactionsModel::MoneyValueAt(int row, const QString &field) const
+{
+    if (row < 0 || row >= RecordCount())
+        return 0;
+    const int column = ColumnOf(field);
+    if (column == colInflow)
+        return Row(row).inflow;
+    if (column == colOutflow)
+        return Row(row).outflow;
+    return TCursorModel::MoneyValueAt(row, field);
+}
+
 const TTransactionRow *TTransactionsModel::CurrentRow() const
 {
     return Eof() ? nullptr : &Row(m_recNo);

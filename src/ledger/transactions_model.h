@@ -65,6 +65,7 @@ public:
 
     int RecordCount() const override { return int(m_visible.size()); }
     QVariant FieldValueAt(int row, const QString &field) const override;
+    qint64 MoneyValueAt(int row, const QString &field) const override;
 
     bool Active() const { return m_active; }
     // Replaces every row (the filter and sort are applied) and goes to the first row.

@@ -273,8 +273,8 @@ void TfmSchedule::SetSchedule(const TSchedule &schedule)
     cbCategory->SelectId(schedule.FCategory);
     if (schedule.FCategory == 0)
         cbCategory->setCurrentIndex(0);
-    edAmount->setValue(type == ttIncome || type == ttRefund ? schedule.FAmountIn
-                                                            : schedule.FAmountOut);
+    edAmount->setValue(MoneyToDouble(
+        (type == ttIncome || type == ttRefund ? schedule.FAmountIn : schedule.FAmountOut).Units()));
     edNotes->setPlainText(schedule.FNotes.left(NotesSize));
     ckScheduleHold->setChecked(schedule.FHold);
     const int position = ScheduleRules::GetScheduleIndexById(schedule.FScheduleType);
@@ -342,7 +342,8 @@ void TfmSchedule::AssignTo(TSchedule &schedule) const
     const double end = ckEndDate->isChecked() ? DateToDouble(edDateEnd->date()) : 0;
     TScheduleStore::AssignSchedule(schedule, rbInFlow->isChecked() ? ttIncome : ttExpense,
                                    ckScheduleHold->isChecked(), edNotes->toPlainText(),
-                                   edAmount->value(), cbCategory->CategoryId(),
+                                   TMoney::FromUnits(MoneyFromDouble(edAmount->value())),
+                                   cbCategory->CategoryId(),
                                    cbScheduleType->currentIndex(), end, start);
 }
 

@@ -281,8 +281,8 @@ bool TScheduleStore::FillSchedule(TSchedule &schedule, const TQuery &rows) const
     schedule.FId = int(rows.FieldByName(QStringLiteral("atid")).AsInteger());
     schedule.FDate = DateOf(rows.FieldByName(QStringLiteral("tnext")).AsDateTime());
     schedule.FTransactionType = int(rows.FieldByName(QStringLiteral("typeid")).AsInteger());
-    schedule.FAmountOut = rows.FieldByName(QStringLiteral("outflow")).AsCurrency();
-    schedule.FAmountIn = rows.FieldByName(QStringLiteral("inflow")).AsCurrency();
+    schedule.FAmountOut = TMoney::FromUnits(rows.FieldByName(QStringLiteral("outflow")).AsMoney());
+    schedule.FAmountIn = TMoney::FromUnits(rows.FieldByName(QStringLiteral("inflow")).AsMoney());
     schedule.FCategory = int(rows.FieldByName(QStringLiteral("catid")).AsInteger());
     schedule.FNotes = rows.FieldByName(QStringLiteral("notes")).AsString();
     repair(schedule);
@@ -300,8 +300,8 @@ bool TScheduleStore::FillSchedule(TSchedule &schedule, int modelRow) const
     schedule.FId = r->atid;
     schedule.FDate = r->tnext;
     schedule.FTransactionType = r->typeId;
-    schedule.FAmountIn = MoneyToDouble(r->inflow);
-    schedule.FAmountOut = MoneyToDouble(r->outflow);
+    schedule.FAmountIn = TMoney::FromUnits(r->inflow);
+    schedule.FAmountOut = TMoney::FromUnits(r->outflow);
     schedule.FCategory = r->catid;
     schedule.FNotes = r->notes;
     repair(schedule);
@@ -314,8 +314,8 @@ bool TScheduleStore::FillSchedule(TSchedule &schedule, int modelRow) const
 bool TScheduleStore::FillScheduleDataset(const TSchedule &schedule, TQuery &rows) const
 {
     rows.FieldByName(QStringLiteral("tnext")).SetAsDate(DateOf(schedule.FDate));
-    rows.FieldByName(QStringLiteral("inflow")).SetAsCurrency(schedule.FAmountIn);
-    rows.FieldByName(QStringLiteral("outflow")).SetAsCurrency(schedule.FAmountOut);
+    rows.FieldByName(QStringLiteral("inflow")).SetAsMoney(schedule.FAmountIn.Units());
+    rows.FieldByName(QStringLiteral("outflow")).SetAsMoney(schedule.FAmountOut.Units());
     rows.FieldByName(QStringLiteral("catid")).SetAsInteger(schedule.FCategory);
     rows.FieldByName(QStringLiteral("notes")).SetAsString(LeftChars(schedule.FNotes, notesSize));
     rows.FieldByName(QStringLiteral("typeid")).SetAsInteger(schedule.FTransactionType);
@@ -347,7 +347,7 @@ void TScheduleStore::FillTransactionFromSchedule(const TSchedule &schedule,
 }
 
 void TScheduleStore::AssignSchedule(TSchedule &schedule, int transactionType, bool hold,
-                                    const QString &notes, double amount, int categoryId,
+                                    const QString &notes, TMoney amount, int categoryId,
                                     int schedulePosition, double endDate, double startDate)
 {
     schedule.FDate = startDate;
@@ -357,8 +357,8 @@ void TScheduleStore::AssignSchedule(TSchedule &schedule, int transactionType, bo
     schedule.FHold = hold;
     schedule.FScheduleType = ScheduleRules::GetScheduleIdByIndex(schedulePosition);
     schedule.FCategory = categoryId;
-    schedule.FAmountIn = 0;
-    schedule.FAmountOut = 0;
+    schedule.FAmountIn = TMoney();
+    schedule.FAmountOut = TMoney();
     if (transactionType == ttIncome || transactionType == ttRefund)
         schedule.FAmountIn = amount;
     else
@@ -440,8 +440,8 @@ int TScheduleStore::ProcessScheduleItem(TQuery &rows, int atid,
             break;
         if (tryOnly && callback) {
             auto t = std::make_unique<TTransaction>();
-            t->FAmountIn = rows.FieldByName(QStringLiteral("inflow")).AsCurrency();
-            t->FAmountOut = rows.FieldByName(QStringLiteral("outflow")).AsCurrency();
+            t->FAmountIn = TMoney::FromUnits(rows.FieldByName(QStringLiteral("inflow")).AsMoney());
+            t->FAmountOut = TMoney::FromUnits(rows.FieldByName(QStringLiteral("outflow")).AsMoney());
             t->FCategory = int(rows.FieldByName(QStringLiteral("catid")).AsInteger());
             t->FDate = d;
             t->FTransactionType = int(rows.FieldByName(QStringLiteral("typeid")).AsInteger());

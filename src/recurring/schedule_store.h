@@ -131,7 +131,7 @@ public:
     // Editor input into a record; `categoryId` is the category chosen, `schedulePosition` the
     // list position of the rule.
     static void AssignSchedule(TSchedule &schedule, int transactionType, bool hold,
-                               const QString &notes, double amount, int categoryId,
+                               const QString &notes, TMoney amount, int categoryId,
                                int schedulePosition, double endDate, double startDate);
 
     TScheduleModel &tmSchedule() { return *m_model; }

@@ -176,11 +176,10 @@ double MoneyToDouble(qint64 money)
     return double(money) / 10000.0;
 }
 
-QString FormatAmount(double amount, bool zeroAsBlank)
+QString FormatUnits(qint64 money, bool zeroAsBlank)
 {
     // Cents from the exact ten-thousandths, half away from zero: a leftover of a ten-thousandth
     // never shows, and what rounds to zero is "0.00", never "-0.00".
-    const qint64 money = MoneyFromDouble(amount);
     qint64 cents = money / 100;
     const qint64 rest = money % 100;
     if (rest >= 50)
@@ -189,8 +188,23 @@ QString FormatAmount(double amount, bool zeroAsBlank)
         --cents;
     if (zeroAsBlank && cents == 0)
         return QString();
-    QString text = QLocale().toString(double(cents < 0 ? -cents : cents) / 100.0, 'f', 2);
+    const QLocale locale;
+    const quint64 magnitude = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    QString fraction = locale.toString(qulonglong(magnitude % 100));
+    if (magnitude % 100 < 10)
+        fraction.prepend(locale.zeroDigit());
+    QString text = locale.toString(qulonglong(magnitude / 100)) + locale.decimalPoint() + fraction;
     if (cents < 0)
         text.prepend(QLatin1Char('-'));
     return text;
+}
+
+QString FormatAmount(TMoney amount, bool zeroAsBlank)
+{
+    return FormatUnits(amount.Units(), zeroAsBlank);
+}
+
+QString FormatAmount(double amount, bool zeroAsBlank)
+{
+    return FormatUnits(MoneyFromDouble(amount), zeroAsBlank);
 }

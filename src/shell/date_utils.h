@@ -1,12 +1,14 @@
 #pragma once
 
+#include "shell/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
 // Dates in records are day numbers: days since 30 December 1899, the fraction the time of day.
-// Money in records is a double; the budget file keeps exact ten-thousandths.
+// Money in records is TMoney (money.h): exact ten-thousandths, as the budget file keeps them.
 
 double DateToDouble(const QDate &date);
 double DateTimeToDouble(const QDateTime &dateTime);
@@ -35,6 +37,9 @@ bool UsableDateFromIso(const QString &text, QDate &date);
 qint64 MoneyFromDouble(double amount);
 double MoneyToDouble(qint64 money);
 
-// Amounts as grids and panels show them: group separators, two decimals, "-" for negatives.
-// Grids show zero as blank.
+// Amounts as grids and panels show them: group separators, two decimals (rounded half away
+// from zero), "-" for negatives. Grids show zero as blank. FormatUnits takes any sum of
+// ten-thousandths, also beyond one amount's cap.
+QString FormatUnits(qint64 money, bool zeroAsBlank = false);
+QString FormatAmount(TMoney amount, bool zeroAsBlank = false);
 QString FormatAmount(double amount, bool zeroAsBlank = false);

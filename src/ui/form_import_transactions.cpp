@@ -64,10 +64,10 @@ enum TextId : quint16
     idAddCategory = 21027,
 };
 
-QString amountText(double value)
+QString amountText(TMoney value)
 {
     // Zero shows as a blank, as in the ledger's grids.
-    return value == 0 ? QString() : QLocale().toString(value, 'f', 2);
+    return FormatAmount(value, true);
 }
 
 // A 16 x 16 swatch of a category's colours, or none for the default colours.

@@ -269,8 +269,8 @@ void TfmTransaction::Load(TTransaction &transaction)
     const int position = m_dm.Categories().GetCategoryIndex(type, transaction.FCategory);
     // A category that is gone leaves no choice: the user has to pick one.
     cbCategory->setCurrentIndex(position < cbCategory->count() ? position : -1);
-    const double amount = type == ttExpense ? transaction.FAmountOut : transaction.FAmountIn;
-    edAmount->SetAmount(MoneyFromDouble(amount));
+    const TMoney amount = type == ttExpense ? transaction.FAmountOut : transaction.FAmountIn;
+    edAmount->SetAmount(amount.Units());
     edNotes->setPlainText(transaction.FNotes);
     clearMessages();
 }
@@ -297,7 +297,7 @@ bool TfmTransaction::btSaveClick()
         return false;
     }
     if (!TransactionActions::ConfirmAmount(m_zeroAmountQuestion, windowTitle(),
-                                            MoneyToDouble(amount)))
+                                            TMoney::FromUnits(amount)))
         return false;
     m_amount = amount;
     accept();
@@ -307,7 +307,7 @@ bool TfmTransaction::btSaveClick()
 void TfmTransaction::Store(TTransaction &transaction) const
 {
     m_dm.Transactions().AssignTransaction(transaction, getTransactionType(), edNotes->Text(),
-                                          MoneyToDouble(m_amount), cbCategory->SelectedPosition(),
+                                          TMoney::FromUnits(m_amount), cbCategory->SelectedPosition(),
                                           DateToDouble(edDate->date()));
 }
 

@@ -371,11 +371,11 @@ int TQuickEntryPanel::AddTransaction()
         return 0;
     }
     if (!TransactionActions::ConfirmAmount(m_zeroAmountQuestion, QString(),
-                                            MoneyToDouble(amount)))
+                                            TMoney::FromUnits(amount)))
         return 0;
     TTransaction t;
     m_dm.Transactions().AssignTransaction(t, SelectedTransactionType(), input.notes,
-                                          MoneyToDouble(amount), cbCategory->SelectedPosition(),
+                                          TMoney::FromUnits(amount), cbCategory->SelectedPosition(),
                                           DateToDouble(input.date));
     if (!TransactionActions::AddTransaction(m_dm, t))
         return 0;

@@ -12,9 +12,9 @@
 
 namespace TransactionActions {
 
-bool ConfirmAmount(const QString &message, const QString &, double amount)
+bool ConfirmAmount(const QString &message, const QString &, TMoney amount)
 {
-    if (amount != 0)
+    if (!amount.IsZero())
         return true;
     return ShowMessageBox(message, Mb::YesNo | Mb::IconWarning | Mb::DefButton2) == Id::Yes;
 }

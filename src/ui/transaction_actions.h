@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/money.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,7 +19,7 @@ namespace TransactionActions {
 
 // True when the amount is not 0; for 0 asks the message (Yes/No, warning icon, "No" the
 // default) and returns true on Yes. The title is not shown.
-bool ConfirmAmount(const QString &message, const QString &title, double amount);
+bool ConfirmAmount(const QString &message, const QString &title, TMoney amount);
 
 // Stores the record (its new tid goes into FId); false when nothing was stored.
 bool AddTransaction(Tdm &dm, TTransaction &t);

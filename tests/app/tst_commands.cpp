@@ -97,7 +97,7 @@ void TestCommands::checksHoldWhenTheCommandWrites_data()
                TTransaction n;
                n.FDate = day(2024, 3, 2);
                n.FTransactionType = ttExpense;
-               n.FAmountOut = 5;
+               n.FAmountOut = money("5");
                n.FCategory = catid;
                Commands::AddTransaction(*t.f->dm, n);
            })
@@ -116,7 +116,7 @@ void TestCommands::checksHoldWhenTheCommandWrites_data()
                edited.FId = tid;
                edited.FDate = day(2024, 3, 9);
                edited.FTransactionType = ttExpense;
-               edited.FAmountOut = 9;
+               edited.FAmountOut = money("9");
                Commands::EditTransaction(*t.f->dm, edited);
            })
         << 0;
@@ -209,7 +209,7 @@ void TestCommands::aFailingStepUndoesTheWholeCommand()
     // The schedule's category exists, the transaction's does not: neither is stored.
     const int garden = f->addCategory(QStringLiteral("Garden"), ctExpenseCategory);
     TSchedule s;
-    TScheduleStore::AssignSchedule(s, ttExpense, true, QStringLiteral("rent"), 700, garden, 4, 0,
+    TScheduleStore::AssignSchedule(s, ttExpense, true, QStringLiteral("rent"), money("700"), garden, 4, 0,
                                    day(2024, 3, 1));
     TTransaction made;
     TScheduleStore::FillTransactionFromSchedule(s, made);

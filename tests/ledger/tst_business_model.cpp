@@ -1,3 +1,4 @@
+#include "test_support.h"
 #include "ledger/business_model.h"
 
 #include <QTest>
@@ -58,12 +59,12 @@ void TestBusinessModel::repair()
     TTransaction t;
     t.FTransactionType = type;
     t.FCategory = category;
-    t.FAmountIn = in;
-    t.FAmountOut = out;
+    t.FAmountIn = moneyOf(in);
+    t.FAmountOut = moneyOf(out);
     RepairTransactionType(t, lookup);
     QCOMPARE(t.FTransactionType, expectedType);
-    QCOMPARE(t.FAmountIn, expectedIn);
-    QCOMPARE(t.FAmountOut, expectedOut);
+    QCOMPARE(t.FAmountIn, moneyOf(expectedIn));
+    QCOMPARE(t.FAmountOut, moneyOf(expectedOut));
 }
 
 void TestBusinessModel::dailyTotals()
@@ -104,8 +105,8 @@ void TestBusinessModel::scheduleFromTransaction()
     TTransaction t;
     t.FDate = 45000;
     t.FTransactionType = 3;
-    t.FAmountIn = 5;
-    t.FAmountOut = 1;
+    t.FAmountIn = money("5");
+    t.FAmountOut = money("1");
     t.FCategory = 4;
     t.FNotes = QStringLiteral("gym");
     TSchedule s;
@@ -114,8 +115,8 @@ void TestBusinessModel::scheduleFromTransaction()
     s.AssignFromTransaction(t);
     QCOMPARE(s.FDate, 45000.0);
     QCOMPARE(s.FTransactionType, 3);
-    QCOMPARE(s.FAmountIn, 5.0);
-    QCOMPARE(s.FAmountOut, 1.0);
+    QCOMPARE(s.FAmountIn, money("5.0"));
+    QCOMPARE(s.FAmountOut, money("1.0"));
     QCOMPARE(s.FCategory, 4);
     QCOMPARE(s.FNotes, QStringLiteral("gym"));
     QCOMPARE(s.FEndDate, 0.0);

@@ -168,7 +168,7 @@ void TestMonthTotals::keptByEveryWrite()
             TTransaction t;
             QVERIFY(store.GetTransactionData(firstOf(rent), t));
             if (step == QLatin1String("edit amount"))
-                t.FAmountOut = 812.4;
+                t.FAmountOut = money("812.4");
             else
                 t.FDate = day(2025, 7, 1);
             store.UpdateTransactionInDB(t);
@@ -198,7 +198,7 @@ void TestMonthTotals::keptByEveryWrite()
                 auto t = std::make_unique<TTransaction>();
                 t->FDate = day(2023, 11 + i % 3 / 2, 1 + i);
                 t->FTransactionType = i % 4 ? ttExpense : ttIncome;
-                (t->FTransactionType == ttExpense ? t->FAmountOut : t->FAmountIn) = 10 + i * 0.01;
+                (t->FTransactionType == ttExpense ? t->FAmountOut : t->FAmountIn) = moneyOf(10 + i * 0.01);
                 t->FCategory = i % 3 ? food : 0;
                 t->FReference = QStringLiteral("FITID%1").arg(i);
                 batch.append(t.get());

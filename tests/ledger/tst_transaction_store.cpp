@@ -76,7 +76,7 @@ void TestTransactionStore::addStoresTheWholeDayAndCutsTexts()
     TTransaction t;
     t.FDate = DateTimeToDouble(QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
     t.FTransactionType = ttExpense;
-    t.FAmountOut = 12.3456;
+    t.FAmountOut = money("12.3456");
     t.FCategory = food;
     t.FNotes = QString(250, QLatin1Char('n'));
     t.FReference = QString(80, QLatin1Char('r'));
@@ -100,7 +100,7 @@ void TestTransactionStore::addStoresTheWholeDayAndCutsTexts()
     TTransaction back;
     QVERIFY(f->dm->Transactions().GetTransactionData(tid, back));
     QCOMPARE(back.FDate, day(2024, 3, 5));
-    QCOMPARE(back.FAmountOut, 12.3456);
+    QCOMPARE(back.FAmountOut, money("12.3456"));
     QCOMPARE(back.FTransactionType, ttExpense);
     QCOMPARE(back.FCategory, food);
     QCOMPARE(back.FAutoId, 7);
@@ -112,15 +112,15 @@ void TestTransactionStore::updateRewritesAndMissingRowsChangeNothing()
     TTransaction t;
     QVERIFY(f->dm->Transactions().GetTransactionData(tid, t));
     t.FTransactionType = ttIncome;
-    t.FAmountOut = 0;
-    t.FAmountIn = 25;
+    t.FAmountOut = money("0");
+    t.FAmountIn = money("25");
     t.FNotes = QStringLiteral("b");
     f->dm->Dirty = false;
     f->dm->Transactions().UpdateTransactionInDB(t);
     QVERIFY(f->dm->Dirty);
     TTransaction back;
     QVERIFY(f->dm->Transactions().GetTransactionData(tid, back));
-    QCOMPARE(back.FAmountIn, 25.0);
+    QCOMPARE(back.FAmountIn, money("25.0"));
     QCOMPARE(back.FNotes, QStringLiteral("b"));
 
     TTransaction missing;
@@ -182,8 +182,8 @@ void TestTransactionStore::readRepairsTheType()
     TTransaction t;
     QVERIFY(f->dm->Transactions().GetTransactionData(tid, t));
     QCOMPARE(t.FTransactionType, type);
-    QCOMPARE(t.FAmountIn, in);
-    QCOMPARE(t.FAmountOut, out);
+    QCOMPARE(t.FAmountIn, moneyOf(in));
+    QCOMPARE(t.FAmountOut, moneyOf(out));
     QCOMPARE(t.FCategory, catid);
 }
 
@@ -235,16 +235,16 @@ void TestTransactionStore::assignFillsFromUserInput()
     f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
     f->addCategory(QStringLiteral("Wages"), ctIncomeCategory);
     TTransaction t;
-    t.FAmountIn = 100;
-    t.FAmountOut = 100;
-    f->dm->Transactions().AssignTransaction(t, type, QStringLiteral("memo"), 9.5, position,
+    t.FAmountIn = money("100");
+    t.FAmountOut = money("100");
+    f->dm->Transactions().AssignTransaction(t, type, QStringLiteral("memo"), money("9.5"), position,
                                             day(2024, 3, 5));
     QCOMPARE(t.FTransactionType, type);
     QCOMPARE(t.FNotes, QStringLiteral("memo"));
     QCOMPARE(t.FDate, day(2024, 3, 5));
     QCOMPARE(f->dm->Categories().GetCategoryNameById(0, t.FCategory), category);
-    QCOMPARE(t.FAmountIn, in);
-    QCOMPARE(t.FAmountOut, out);
+    QCOMPARE(t.FAmountIn, moneyOf(in));
+    QCOMPARE(t.FAmountOut, moneyOf(out));
 }
 
 void TestTransactionStore::workingTableHoldsThePeriodInDateOrder()

@@ -38,7 +38,7 @@ void TestCliRecurring::dueThenApprove()
         s.FDate = DateToDouble(QDate(2024, 1, 10));
         s.FScheduleType = 4;
         s.FTransactionType = ttExpense;
-        s.FAmountOut = 800;
+        s.FAmountOut = money("800");
         s.FNotes = QStringLiteral("rent");
         atid = dm.Schedules().AddScheduleToDB(s);
     }

@@ -157,7 +157,7 @@ void TestCliSchedule::addEveryRule()
     QVERIFY(dm.Schedules().FillSchedule(s, *rows));
     QCOMPARE(s.FScheduleType, stype);
     QCOMPARE(s.FTransactionType, int(ttIncome));
-    QCOMPARE(s.FAmountIn, 10.5);
+    QCOMPARE(s.FAmountIn, money("10.5"));
     QVERIFY(s.FHold);
     QCOMPARE(DateFromDouble(s.FEndDate), QDate(2025, 1, 1));
 }

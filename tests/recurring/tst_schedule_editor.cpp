@@ -189,13 +189,13 @@ void TestScheduleEditor::everyRule()
     QCOMPARE(stored.FScheduleType, stype);
     QCOMPARE(DateFromDouble(stored.FDate), next);
     QCOMPARE(stored.FCategory, food);
-    QCOMPARE(stored.FAmountOut, 12.34);
+    QCOMPARE(stored.FAmountOut, money("12.34"));
     QVERIFY(stored.FHold);
     TTransaction t;
     QVERIFY(dm->Transactions().GetTransactionData(outcome.tid, t));
     QCOMPARE(DateFromDouble(t.FDate), QDate(2024, 1, 31));
     QCOMPARE(t.FAutoId, outcome.atid);
-    QCOMPARE(t.FAmountOut, 12.34);
+    QCOMPARE(t.FAmountOut, money("12.34"));
     QCOMPARE(t.FNotes, QStringLiteral("rule ") + name);
 }
 
@@ -266,7 +266,7 @@ void TestScheduleEditor::refundOpensAndSavesAsExpense()
     const int food = fixture->addCategory(QStringLiteral("Food"), ctExpenseCategory);
     TSchedule s;
     s.FTransactionType = ttRefund;
-    s.FAmountIn = 7;
+    s.FAmountIn = money("7");
     s.FCategory = food;
     s.FScheduleType = 4;
     s.FDate = day(2024, 6, 1);
@@ -277,8 +277,8 @@ void TestScheduleEditor::refundOpensAndSavesAsExpense()
     QCOMPARE(editor.cbCategory->currentText(), QStringLiteral("Food"));
     editor.AssignTo(s);
     QCOMPARE(s.FTransactionType, int(ttExpense));
-    QCOMPARE(s.FAmountOut, 7.0);
-    QCOMPARE(s.FAmountIn, 0.0);
+    QCOMPARE(s.FAmountOut, money("7.0"));
+    QCOMPARE(s.FAmountIn, money("0.0"));
     QCOMPARE(s.FCategory, food);
 }
 
@@ -312,7 +312,7 @@ void TestScheduleEditor::kindSwitchRemembersPositions()
     editor.edAmount->setValue(100);
     editor.AssignTo(s);
     QCOMPARE(s.FTransactionType, int(ttIncome));
-    QCOMPARE(s.FAmountIn, 100.0);
+    QCOMPARE(s.FAmountIn, money("100.0"));
     QCOMPARE(dm->Categories().GetCategoryNameById(0, s.FCategory), QStringLiteral("Wages"));
     QCOMPARE(editor.cbCategory->PopupWidthFactor, 1.5);
 }
@@ -347,7 +347,7 @@ void TestScheduleEditor::unknownRuleOpensAsMonthly()
     TSchedule s;
     s.FScheduleType = 20;
     s.FTransactionType = 9;
-    s.FAmountOut = 4;
+    s.FAmountOut = money("4");
     TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
     editor.SetSchedule(s);
     QCOMPARE(editor.cbScheduleType->currentText(), QStringLiteral("Monthly"));
@@ -411,7 +411,7 @@ void TestScheduleEditor::recurFromIncomeTransaction()
     TTransaction made;
     QVERIFY(dm->Transactions().GetTransactionData(outcome.tid, made));
     QCOMPARE(DateFromDouble(made.FDate), today());
-    QCOMPARE(made.FAmountIn, 50.0);
+    QCOMPARE(made.FAmountIn, money("50.0"));
     QCOMPARE(made.FCategory, wages);
     QCOMPARE(made.FAutoId, outcome.atid);
     TSchedule stored;

@@ -54,7 +54,7 @@ int TestScheduleStore::addSchedule(double next, int stype, double end, bool hold
     s.FEndDate = end;
     s.FHold = hold;
     s.FTransactionType = ttExpense;
-    s.FAmountOut = 12.5;
+    s.FAmountOut = money("12.5");
     s.FCategory = 3;
     s.FNotes = QStringLiteral("gym");
     return dm->Schedules().AddScheduleToDB(s);
@@ -89,8 +89,8 @@ void TestScheduleStore::storeAndReadBack()
     s.FScheduleType = 4;
     s.FEndDate = 0;
     s.FTransactionType = 0; // repaired on reading: money in, no category -> income
-    s.FAmountIn = 10;
-    s.FAmountOut = 4;
+    s.FAmountIn = money("10");
+    s.FAmountOut = money("4");
     s.FNotes = QString(250, QLatin1Char('n'));
     const int atid = dm->Schedules().AddScheduleToDB(s);
     QVERIFY(atid > 0);
@@ -106,8 +106,8 @@ void TestScheduleStore::storeAndReadBack()
     QCOMPARE(read.FDate, day(2024, 3, 5));
     QCOMPARE(read.FNotes.size(), 200);
     QCOMPARE(read.FTransactionType, int(ttIncome));
-    QCOMPARE(read.FAmountIn, 6.0);
-    QCOMPARE(read.FAmountOut, 0.0);
+    QCOMPARE(read.FAmountIn, money("6.0"));
+    QCOMPARE(read.FAmountOut, money("0.0"));
     QCOMPARE(read.FEndDate, 0.0);
 
     read.FEndDate = day(2024, 12, 31);
@@ -135,7 +135,7 @@ void TestScheduleStore::monthlyApproval()
     QCOMPARE(offered[2]->FDate, day(2024, 3, 10));
     QCOMPARE(offered[0]->FAutoId, atid);
     QCOMPARE(offered[0]->FAutoScheduleId, 4);
-    QCOMPARE(offered[0]->FAmountOut, 12.5);
+    QCOMPARE(offered[0]->FAmountOut, money("12.5"));
     for (auto &t : offered)
         QVERIFY(approve(*t) > 0);
     QCOMPARE(nextOf(atid), day(2024, 4, 10));
@@ -268,7 +268,7 @@ void TestScheduleStore::workingTable()
     other.FDate = day(2024, 5, 1);
     other.FScheduleType = 4;
     other.FTransactionType = ttIncome;
-    other.FAmountIn = 1500;
+    other.FAmountIn = money("1500");
     other.FNotes = QStringLiteral("salary");
     dm->Schedules().AddScheduleToDB(other);
     dm->Schedules().LoadrecurringToMemoryTable(0);

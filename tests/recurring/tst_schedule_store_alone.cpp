@@ -1,5 +1,6 @@
 // The schedule store on a budget file of its own: a database object, the texts and the rule
 // names are all it needs.
+#include "test_support.h"
 #include "i18n/section_texts.h"
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"
@@ -35,7 +36,7 @@ void TestScheduleStoreAlone::storesOnItsOwnDatabase()
     s.FDate = DateToDouble(QDate(2024, 3, 15));
     s.FScheduleType = 1;
     s.FTransactionType = ttIncome;
-    s.FAmountIn = 1234.5;
+    s.FAmountIn = money("1234.5");
     s.FNotes = QStringLiteral("salary");
     QVERIFY(!db.Dirty);
     const int atid = store.AddScheduleToDB(s);

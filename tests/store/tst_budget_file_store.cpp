@@ -445,7 +445,7 @@ void TestBudgetFileStore::interruptedRestoreIsPutBackAtStart()
         TTransaction t;
         t.FDate = DateToDouble(QDate(2024, 3, 1));
         t.FTransactionType = 1;
-        t.FAmountOut = 12;
+        t.FAmountOut = money("12");
         QVERIFY(dm.Transactions().AddTransactionToDB(t) > 0);
         dm.DBConnectionClose();
     }

@@ -52,7 +52,7 @@ public:
         TTransaction t;
         t.FDate = date;
         t.FTransactionType = type;
-        (type == ttExpense ? t.FAmountOut : t.FAmountIn) = amount;
+        (type == ttExpense ? t.FAmountOut : t.FAmountIn) = moneyOf(amount);
         t.FCategory = catid;
         t.FNotes = notes;
         return dm->Transactions().AddTransactionToDB(t);

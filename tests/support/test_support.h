@@ -1,12 +1,18 @@
 #pragma once
 
+#include "shell/date_utils.h"
+#include "shell/money.h"
+#include "shell/money_text.h"
 #include "shell/prompts.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QTest>
+
 #include <deque>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 
@@ -85,3 +91,26 @@ public:
     bool GetInitialCategories(const std::function<bool(const QString &)> &exists,
                               const std::function<int(TCategory &)> &add) override;
 };
+
+// An amount as the command line writes it ("12.34"); a test's own typo throws.
+inline TMoney money(const char *text)
+{
+    TMoney read;
+    if (!MoneyGrammar::ReadMoney(QString::fromLatin1(text), MoneyGrammar::TForm::Plain, read))
+        throw std::invalid_argument(text);
+    return read;
+}
+
+// An amount of a test's table of doubles, to the nearest ten-thousandth.
+inline TMoney moneyOf(double amount)
+{
+    return TMoney::FromUnits(MoneyFromDouble(amount));
+}
+
+namespace QTest {
+template <>
+inline char *toString(const TMoney &amount)
+{
+    return qstrdup(MoneyText(amount.Units()).toLatin1().constData());
+}
+} // namespace QTest

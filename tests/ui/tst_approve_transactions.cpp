@@ -47,7 +47,7 @@ int TestApproveTransactions::addSchedule(double next, int stype, const QString &
     s.FDate = next;
     s.FScheduleType = stype;
     s.FTransactionType = ttExpense;
-    s.FAmountOut = 9.99;
+    s.FAmountOut = money("9.99");
     s.FNotes = notes;
     return dm->Schedules().AddScheduleToDB(s);
 }
@@ -138,7 +138,7 @@ void TestApproveTransactions::editedOccurrenceIsWhatGetsAdded()
     addSchedule(day(2024, 3, 10), 4, QStringLiteral("rent"));
     TfmApproveTransactions dialog(dm->Schedules(), dm->ScheduleTypes);
     dialog.EditTransaction = [](TTransaction &t) {
-        t.FAmountOut = 1200;
+        t.FAmountOut = money("1200");
         t.FNotes = QStringLiteral("rent, raised");
         return true;
     };

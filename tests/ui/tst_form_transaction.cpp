@@ -174,7 +174,7 @@ void TestFormTransaction::refundShowsItsInflowAndTheExpenseList()
     TTransaction t;
     t.FDate = day(2024, 3, 1);
     t.FTransactionType = ttRefund;
-    t.FAmountIn = 5;
+    t.FAmountIn = money("5");
     t.FCategory = food;
     d.Load(t);
     QVERIFY(d.rbRefund->isChecked());
@@ -255,7 +255,7 @@ void TestFormTransaction::approvalEditsThroughTheDialog()
     s.FDate = day(2024, 3, 1);
     s.FScheduleType = 4; // monthly
     s.FTransactionType = ttExpense;
-    s.FAmountOut = 9.99;
+    s.FAmountOut = money("9.99");
     s.FCategory = rent;
     QVERIFY(dm->Schedules().AddScheduleToDB(s) > 0);
     dm->LoadScheduleTypes();
@@ -275,7 +275,7 @@ void TestFormTransaction::approvalEditsThroughTheDialog()
         d.btSave->click();
     });
     emit approve.lvApprove->itemDoubleClicked(item, 0);
-    QCOMPARE(approve.occurrence(item)->FAmountOut, 10.49);
+    QCOMPARE(approve.occurrence(item)->FAmountOut, money("10.49"));
     const int tid = approve.Proceed([this](TTransaction &t) {
         return dm->Schedules().AddScheduledTransaction(
             t, [this](TTransaction &x) { return dm->Transactions().AddTransactionToDB(x); });

@@ -135,7 +135,7 @@ int TestMainViews::addTransaction(double date, int type, double amount, int cati
     TTransaction t;
     t.FDate = date;
     t.FTransactionType = type;
-    (type == ttExpense ? t.FAmountOut : t.FAmountIn) = amount;
+    (type == ttExpense ? t.FAmountOut : t.FAmountIn) = moneyOf(amount);
     t.FCategory = catid;
     t.FNotes = notes;
     return dm->Transactions().AddTransactionToDB(t);
@@ -263,7 +263,7 @@ void TestMainViews::editsRaiseFlags()
         s.FDate = day(2024, 3, 25);
         s.FScheduleType = 7;
         s.FTransactionType = ttExpense;
-        s.FAmountOut = 10;
+        s.FAmountOut = money("10");
         return dm->Schedules().AddScheduleToDB(s);
     }();
     TfmMain window(dm.get());
@@ -465,7 +465,7 @@ void TestMainViews::recurringPage()
         s.FDate = next;
         s.FScheduleType = 7;
         s.FTransactionType = ttExpense;
-        s.FAmountOut = 20;
+        s.FAmountOut = money("20");
         s.FCategory = food;
         s.FHold = hold;
         s.FNotes = QStringLiteral("phone");

@@ -187,7 +187,7 @@ void TestMainWindow::firstActivationOffersDueTransactions()
     s.FDate = Today() - 1;
     s.FScheduleType = 4;
     s.FTransactionType = ttExpense;
-    s.FAmountOut = 30;
+    s.FAmountOut = money("30");
     s.FNotes = QStringLiteral("phone");
     const int atid = dm->Schedules().AddScheduleToDB(s);
     bool offered = false;

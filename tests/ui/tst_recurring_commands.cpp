@@ -118,7 +118,7 @@ void TestRecurringCommands::heldScheduleMakesOneTransaction()
     QVERIFY(dm->Transactions().GetTransactionData(outcome.tid, t));
     QCOMPARE(DateFromDouble(t.FDate), QDate(2024, 1, 10));
     QCOMPARE(t.FAutoId, atid);
-    QCOMPARE(t.FAmountOut, 25.0);
+    QCOMPARE(t.FAmountOut, money("25.0"));
     QCOMPARE(nextDate(atid), QDate(2024, 2, 10));
     // Still due on 25 March: the caption counts it.
     QCOMPARE(RecurringTabCaption(QStringLiteral("Recurring"),
