@@ -5,13 +5,14 @@
 #include "ledger/category_store.h"
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"
+#include "shell/date_edit.h"
+#include "shell/date_text.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,6 +46,7 @@ enum TextId : quint16
     idHold,
     idProcessHint,
     idSaveAndProcess,
+    idDateUnreadable,
 };
 
 const char *const EnglishTexts[] = {"Recurring Transaction",
@@ -62,7 +64,8 @@ const char *const EnglishTexts[] = {"Recurring Transaction",
                                     "&Income",
                                     "&Hold until confirmed",
                                     "Enabled for schedules until today",
-                                    "Save && &Process"};
+                                    "Save && &Process",
+                                    "The date cannot be read. Type a date such as %s."};
 
 constexpr int MonthlyId = 4;
 
@@ -77,14 +80,14 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     rbOutFlow = new QRadioButton(this);
     rbInFlow = new QRadioButton(this);
     laDate = new QLabel(this);
-    edDate = new QDateEdit(this);
-    edDate->setCalendarPopup(true);
+    edDate = new TDateEdit(this);
+    edDate->setObjectName(QStringLiteral("edDate"));
     laDate->setBuddy(edDate);
     SpeedButton1 = new QToolButton(this);
     // The box carries the "End Date:" caption, so "no end date" beside it reads as its state.
     ckEndDate = new QCheckBox(this);
-    edDateEnd = new QDateEdit(this);
-    edDateEnd->setCalendarPopup(true);
+    edDateEnd = new TDateEdit(this);
+    edDateEnd->setObjectName(QStringLiteral("edDateEnd"));
     laNoEndDate = new QLabel(this);
     QPalette hint = laNoEndDate->palette();
     hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
@@ -154,7 +157,7 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     layout->addLayout(buttons);
     setMinimumWidth(420);
 
-    for (int id = idCaption; id <= idSaveAndProcess; ++id)
+    for (int id = idCaption; id <= idDateUnreadable; ++id)
         Translate(quint16(id), QString::fromUtf8(EnglishTexts[id - idCaption]));
     Translator().Translate(this);
 
@@ -173,8 +176,10 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
         edDate->setDate(QDate::currentDate());
         updateProcessButton();
     });
-    connect(edDate, &QDateEdit::dateChanged, this, &TfmSchedule::updateProcessButton);
-    connect(edDateEnd, &QDateEdit::dateChanged, this, &TfmSchedule::updateProcessButton);
+    for (TDateEdit *field : {edDate, edDateEnd}) {
+        connect(field, &TDateEdit::dateChanged, this, &TfmSchedule::updateProcessButton);
+        connect(field, &QLineEdit::textEdited, this, &TfmSchedule::updateProcessButton);
+    }
     connect(ckEndDate, &QCheckBox::toggled, this, &TfmSchedule::ckEndDateClick);
     connect(edNotes, &QPlainTextEdit::textChanged, this, &TfmSchedule::limitNotes);
     connect(btSaveAndProcess, &QPushButton::clicked, this, [this] { save(mrSaveAndProcess); });
@@ -243,6 +248,9 @@ void TfmSchedule::Translate(quint16 id, const QString &value)
     case idSaveAndProcess:
         btSaveAndProcess->setText(value);
         break;
+    case idDateUnreadable:
+        m_dateUnreadable = value;
+        break;
     default:
         break;
     }
@@ -297,7 +305,9 @@ void TfmSchedule::updateProcessButton()
 {
     const QDate today = QDate::currentDate();
     const QDate start = edDate->date();
-    const bool enabled = start <= today && (!ckEndDate->isChecked() || start <= edDateEnd->date());
+    const QDate end = edDateEnd->date();
+    const bool enabled = start.isValid() && start <= today &&
+                         (!ckEndDate->isChecked() || (end.isValid() && start <= end));
     btSaveAndProcess->setEnabled(enabled);
     btSaveAndProcess->setDefault(enabled);
     btSave->setDefault(!enabled);
@@ -305,7 +315,7 @@ void TfmSchedule::updateProcessButton()
 
 void TfmSchedule::ckEndDateClick(bool checked)
 {
-    if (checked && edDateEnd->date() > QDate::currentDate())
+    if (checked && !(edDateEnd->date() <= QDate::currentDate()))
         edDateEnd->setDate(QDate::currentDate());
     edDateEnd->setVisible(checked);
     laNoEndDate->setVisible(!checked);
@@ -328,6 +338,19 @@ void TfmSchedule::limitNotes()
 
 void TfmSchedule::save(int result)
 {
+    // A date that cannot be read is marked and nothing is saved.
+    for (TDateEdit *field : {edDate, edDateEnd}) {
+        if (field->IsReadable() || (field == edDateEnd && !ckEndDate->isChecked()))
+            continue;
+        field->SetMarked(true);
+        field->setFocus();
+        ShowMessageBox(
+            QString(m_dateUnreadable)
+                .replace(QLatin1String("%s"),
+                         DateText::Format(QDate(QDate::currentDate().year(), 12, 31), QLocale())),
+            Mb::Ok | Mb::IconInformation);
+        return;
+    }
     if (result == mrSaveAndProcess && !btSaveAndProcess->isEnabled())
         return;
     if (edAmount->value() == 0 &&

@@ -2,17 +2,18 @@
 // driven offscreen on a real budget file.
 
 #include "budget_fixture.h"
+#include "key_typing.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/form_category.h"
 #include "modal_driver.h"
 #include "recurring/form_approve_transactions.h"
 #include "recurring/form_schedule.h"
 #include "recurring/schedule_rules.h"
+#include "shell/date_edit.h"
 #include "ui/schedule_commands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,8 @@ private slots:
     void saveAndProcessOrdinaryWeekly();
     void editStoresChanges();
     void cancelStoresNothing();
+    void typedDatesAreStoredAsTyped();
+    void unreadableDateSavesNothing();
 
 private:
     int scheduleCount();
@@ -470,6 +473,55 @@ void TestScheduleEditor::cancelStoresNothing()
     const TRecurringOutcome outcome = NewScheduleCommand(*dm);
     QCOMPARE(outcome.mask, 0);
     QCOMPARE(scheduleCount(), 0);
+}
+
+void TestScheduleEditor::typedDatesAreStoredAsTyped()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
+    TSchedule s;
+    s.FDate = day(2026, 12, 5);
+    s.FScheduleType = 4;
+    editor.SetSchedule(s);
+    editor.show();
+    // Four-digit years in both fields.
+    QCOMPARE(editor.edDate->text(), QStringLiteral("12/5/2026"));
+    editor.ckEndDate->setChecked(true);
+    QVERIFY(editor.edDateEnd->text().endsWith(QString::number(today().year())));
+    QTest::mouseClick(editor.edDate, Qt::LeftButton);
+    TypeKeys(editor.edDate, QStringLiteral("^A11/20/2026"));
+    TypeKeys(editor.edDateEnd, QStringLiteral("^A1/31/30+"));
+    editor.edAmount->setValue(12);
+    QTest::mouseClick(editor.btSave, Qt::LeftButton);
+    QCOMPARE(editor.result(), int(TfmSchedule::mrSaved));
+    editor.AssignTo(s);
+    QVERIFY(dm->Schedules().AddScheduleToDB(s) > 0);
+    QCOMPARE(
+        fixture->scalar(QStringLiteral("SELECT tnext || ' ' || tend FROM schedule")).toString(),
+        QStringLiteral("2026-11-20 2030-02-01"));
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestScheduleEditor::unreadableDateSavesNothing()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
+    editor.SetSchedule(TSchedule());
+    editor.show();
+    editor.edAmount->setValue(12);
+    TypeKeys(editor.edDate, QStringLiteral("^A2/30/2026"));
+    QVERIFY(!editor.btSaveAndProcess->isEnabled());
+    QTest::mouseClick(editor.btSave, Qt::LeftButton);
+    QCOMPARE(editor.result(), 0);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(prompts->shown.size(), 1);
+    QCOMPARE(prompts->shown.first().text,
+             QStringLiteral("The date cannot be read. Type a date such as 12/31/%1.")
+                 .arg(today().year()));
+    QVERIFY(editor.edDate->IsMarked());
+    QCOMPARE(editor.edDate->text(), QStringLiteral("2/30/2026"));
+    QCOMPARE(scheduleCount(), 0);
+    QLocale::setDefault(QLocale::system());
 }
 
 QTEST_MAIN(TestScheduleEditor)
