@@ -57,6 +57,7 @@ private slots:
     void cancelStoresNothing();
     void typedDatesAreStoredAsTyped();
     void unreadableDateSavesNothing();
+    void categoryListFollowsChanges();
 
 private:
     int scheduleCount();
@@ -522,6 +523,27 @@ void TestScheduleEditor::unreadableDateSavesNothing()
     QCOMPARE(editor.edDate->text(), QStringLiteral("2/30/2026"));
     QCOMPARE(scheduleCount(), 0);
     QLocale::setDefault(QLocale::system());
+}
+
+void TestScheduleEditor::categoryListFollowsChanges()
+{
+    const int food = fixture->addCategory(QStringLiteral("Food"), ctExpenseCategory);
+    const int rent = fixture->addCategory(QStringLiteral("Rent"), ctExpenseCategory);
+    TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
+    TSchedule s;
+    s.FCategory = rent;
+    editor.SetSchedule(s);
+    QCOMPARE(editor.cbCategory->CategoryId(), rent);
+    // A category added elsewhere shows up in its sorted place; the choice stays.
+    fixture->addCategory(QStringLiteral("Books"), ctExpenseCategory);
+    QCOMPARE(editor.cbCategory->itemText(1), QStringLiteral("Books"));
+    QCOMPARE(editor.cbCategory->CategoryId(), rent);
+    // The chosen category deleted: "Unknown".
+    dm->Categories().DeleteCategory(rent);
+    QCOMPARE(editor.cbCategory->findText(QStringLiteral("Rent")), -1);
+    QCOMPARE(editor.cbCategory->currentIndex(), 0);
+    QCOMPARE(editor.cbCategory->CategoryId(), 0);
+    QVERIFY(editor.cbCategory->SelectId(food));
 }
 
 QTEST_MAIN(TestScheduleEditor)
