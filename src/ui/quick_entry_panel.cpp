@@ -387,6 +387,8 @@ int TQuickEntryPanel::AddTransaction()
         return 0;
     edAmount->clear();
     edNotes->clear();
+    // The date as it was stored, in the locale's format ("11/20/26" becomes "11/20/2026").
+    edDate->setDate(input.date);
     clearMessages();
     if (OnTransactionAdded)
         OnTransactionAdded(t);

@@ -418,13 +418,13 @@ void TestQuickEntry::typedDate()
     QFETCH(QDate, stored);
     QLocale::setDefault(QLocale(locale));
     fill(shown, food, QString(), QStringLiteral("7"));
-    // As a user does it: click into the field, type through the keyboard's path, then Enter in
-    // the amount.
+    // As a user does it: click into the field, type through the keyboard's path, then Enter
+    // (which adds from the date field too).
     QVERIFY(QTest::qWaitForWindowActive(panel.get()));
     QTest::mouseClick(panel->edDate, Qt::LeftButton);
     TypeKeys(panel->edDate, keys);
     QCOMPARE(panel->edDate->date(), stored);
-    TypeKeys(panel->edAmount, QStringLiteral("<Enter>"));
+    TypeKeys(panel->edDate, QStringLiteral("<Enter>"));
     QCOMPARE(added.size(), 1);
     QCOMPARE(fixture
                  ->scalar(QStringLiteral("SELECT tdate FROM transactions WHERE tid=:t"),
