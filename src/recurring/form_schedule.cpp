@@ -3,6 +3,7 @@
 #include "ledger/business_model.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/category_store.h"
+#include "ledger/transaction_entry.h"
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"
 #include "shell/date_edit.h"
@@ -47,6 +48,7 @@ enum TextId : quint16
     idProcessHint,
     idSaveAndProcess,
     idDateUnreadable,
+    idDateOutOfRange,
 };
 
 const char *const EnglishTexts[] = {"Recurring Transaction",
@@ -65,9 +67,23 @@ const char *const EnglishTexts[] = {"Recurring Transaction",
                                     "&Hold until confirmed",
                                     "Enabled for schedules until today",
                                     "Save && &Process",
-                                    "The date cannot be read. Type a date such as %s."};
+                                    "The date cannot be read. Type a date such as %s.",
+                                    "The date must lie between %s and %s."};
 
 constexpr int MonthlyId = 4;
+
+// Fills the "%s" markers of a message in order.
+QString FillDates(const QString &pattern, const QStringList &dates)
+{
+    QString text = pattern;
+    for (const QString &date : dates) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, date);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -157,7 +173,7 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     layout->addLayout(buttons);
     setMinimumWidth(420);
 
-    for (int id = idCaption; id <= idDateUnreadable; ++id)
+    for (int id = idCaption; id <= idDateOutOfRange; ++id)
         Translate(quint16(id), QString::fromUtf8(EnglishTexts[id - idCaption]));
     Translator().Translate(this);
 
@@ -251,6 +267,9 @@ void TfmSchedule::Translate(quint16 id, const QString &value)
     case idDateUnreadable:
         m_dateUnreadable = value;
         break;
+    case idDateOutOfRange:
+        m_dateOutOfRange = value;
+        break;
     default:
         break;
     }
@@ -338,17 +357,27 @@ void TfmSchedule::limitNotes()
 
 void TfmSchedule::save(int result)
 {
-    // A date that cannot be read is marked and nothing is saved.
+    // A date that cannot be read, or lies outside the days an entry may have, is marked and
+    // nothing is saved.
+    const QLocale locale;
     for (TDateEdit *field : {edDate, edDateEnd}) {
-        if (field->IsReadable() || (field == edDateEnd && !ckEndDate->isChecked()))
+        if (field == edDateEnd && !ckEndDate->isChecked())
+            continue;
+        const QDate date = field->date();
+        QString message;
+        if (!date.isValid())
+            message =
+                FillDates(m_dateUnreadable,
+                          {DateText::Format(QDate(QDate::currentDate().year(), 12, 31), locale)});
+        else if (date < TransactionEntry::FirstDate() || date > TransactionEntry::LastDate())
+            message = FillDates(m_dateOutOfRange,
+                                {DateText::Format(TransactionEntry::FirstDate(), locale),
+                                 DateText::Format(TransactionEntry::LastDate(), locale)});
+        else
             continue;
         field->SetMarked(true);
         field->setFocus();
-        ShowMessageBox(
-            QString(m_dateUnreadable)
-                .replace(QLatin1String("%s"),
-                         DateText::Format(QDate(QDate::currentDate().year(), 12, 31), QLocale())),
-            Mb::Ok | Mb::IconInformation);
+        ShowMessageBox(message, Mb::Ok | Mb::IconInformation);
         return;
     }
     if (result == mrSaveAndProcess && !btSaveAndProcess->isEnabled())

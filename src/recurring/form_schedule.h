@@ -90,4 +90,5 @@ private:
     int m_kind = 1;
     int m_lastPosition[2] = {0, 0}; // expense, income
     QString m_dateUnreadable;
+    QString m_dateOutOfRange;
 };

@@ -521,6 +521,15 @@ void TestScheduleEditor::unreadableDateSavesNothing()
                  .arg(today().year()));
     QVERIFY(editor.edDate->IsMarked());
     QCOMPARE(editor.edDate->text(), QStringLiteral("2/30/2026"));
+    // A date the entries do not take: the same, with the range.
+    TypeKeys(editor.edDate, QStringLiteral("^A6/1/1850"));
+    QVERIFY(!editor.edDate->IsMarked());
+    QTest::mouseClick(editor.btSave, Qt::LeftButton);
+    QCOMPARE(editor.result(), 0);
+    QCOMPARE(prompts->shown.size(), 2);
+    QCOMPARE(prompts->shown.last().text,
+             QStringLiteral("The date must lie between 1/1/1900 and 12/31/9998."));
+    QVERIFY(editor.edDate->IsMarked());
     QCOMPARE(scheduleCount(), 0);
     QLocale::setDefault(QLocale::system());
 }
