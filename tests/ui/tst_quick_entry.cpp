@@ -16,7 +16,9 @@
 #include "ui/gui_prompts.h"
 #include "ui/quick_entry_panel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,6 +48,7 @@ private slots:
     void unreadableDateAddsNothing_data();
     void unreadableDateAddsNothing();
     void categoryListsRefillAfterTheInitialSetup();
+    void calendarDropDown();
 
 private:
     int count() { return fixture->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(); }
@@ -528,6 +531,31 @@ void TestQuickEntry::categoryListsRefillAfterTheInitialSetup()
     fixture->addCategory(QStringLiteral("Pension"), ctIncomeCategory);
     QVERIFY(panel->cbCategory->findText(QStringLiteral("Pension")) > 0);
     QCOMPARE(panel->cbCategory->SelectedCategoryId(), salaryId);
+}
+
+void TestQuickEntry::calendarDropDown()
+{
+    panel->SetDate(QDate(2026, 12, 13));
+    QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+    // Alt+Down opens the calendar on the field's date; Enter on a day takes it and closes.
+    QTest::keyClick(panel->edDate, Qt::Key_Down, Qt::AltModifier);
+    QCalendarWidget *calendar = panel->edDate->Calendar();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 12, 13));
+    QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday); // en_US
+    calendar->setSelectedDate(QDate(2026, 11, 20));
+    QWidget *table = calendar->findChild<QAbstractItemView *>();
+    QVERIFY(table);
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(panel->edDate->date(), QDate(2026, 11, 20));
+    QTRY_VERIFY(!panel->edDate->Calendar());
+    // F4 opens it too; Escape closes it without a change.
+    QTest::keyClick(panel->edDate, Qt::Key_F4);
+    QVERIFY(panel->edDate->Calendar());
+    panel->edDate->Calendar()->setSelectedDate(QDate(2020, 1, 1));
+    QTest::keyClick(panel->edDate->Calendar()->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!panel->edDate->Calendar());
+    QCOMPARE(panel->edDate->date(), QDate(2026, 11, 20));
 }
 
 QTEST_MAIN(TestQuickEntry)
