@@ -93,6 +93,8 @@ TCategoryPickBox::TCategoryPickBox(TCategoryStore &categories, QWidget *parent)
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(16);
     connect(this, &QComboBox::activated, this, &TCategoryPickBox::activatedAt);
+    connect(&categories.Notifier(), &TCategoryListNotifier::reloaded, this,
+            &TCategoryPickBox::categoriesReloaded);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < count() - 1)
             m_previous = index;
@@ -136,17 +138,41 @@ void TCategoryPickBox::activatedAt(int index)
         return;
     const int kind = m_selector == 2 ? 2 : 1;
     int id = -1;
+    m_adding = true;
+    m_reloadedWhileAdding = false;
     try {
         // Runs inside the event loop: an engine error is shown here, never thrown through it.
         id = AddCategory ? AddCategory(kind) : -1;
     } catch (const std::exception &error) {
         ShowMessageBox(QString::fromUtf8(error.what()), Mb::Ok | Mb::IconError);
     }
+    m_adding = false;
     if (id > 0) {
         SetList(m_selector, 0);
         SelectId(id);
         emit categoryAdded(id);
     } else {
         setCurrentIndex(m_previous);
+        if (m_reloadedWhileAdding)
+            categoriesReloaded();
     }
+}
+
+void TCategoryPickBox::categoriesReloaded()
+{
+    if (m_adding) {
+        m_reloadedWhileAdding = true;
+        return;
+    }
+    if (currentIndex() < 0) {
+        SetList(m_selector, -1);
+        return;
+    }
+    int id = currentData().toInt();
+    // "Add new..." chosen: the category chosen before it.
+    if (id < 0)
+        id = itemData(m_previous).toInt();
+    SetList(m_selector, -1);
+    if (!SelectId(id))
+        setCurrentIndex(0);
 }

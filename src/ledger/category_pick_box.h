@@ -56,10 +56,16 @@ signals:
 
 private:
     void activatedAt(int index);
+    // The categories were read again: the same list, keeping the chosen category ("Unknown"
+    // when it is gone), none when none was chosen.
+    void categoriesReloaded();
 
     TCategoryStore &m_categories;
     int m_selector = 1;
     int m_previous = 0;
+    // While "Add new..." runs the editor; a reload then waits for its outcome.
+    bool m_adding = false;
+    bool m_reloadedWhileAdding = false;
 };
 
 // Draws the name of a category list entry and, for a coloured category, its swatch. The id is

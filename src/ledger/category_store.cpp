@@ -50,6 +50,7 @@ QCollator caseInsensitiveCollator()
 TCategoryStore::TCategoryStore(TDatabase &db, const TLedgerTexts &texts)
     : m_dm(db)
     , m_texts(texts)
+    , m_notifier(std::make_unique<TCategoryListNotifier>())
 {
     FUnknownCategory.FId = 0;
     FAddNewCategory.FId = -1;
@@ -74,6 +75,12 @@ void TCategoryStore::addSpecialEntries()
 }
 
 void TCategoryStore::LoadCategories()
+{
+    readCategories();
+    emit m_notifier->reloaded();
+}
+
+void TCategoryStore::readCategories()
 {
     FCategories.clear();
     FCategoriesExpense.clear();

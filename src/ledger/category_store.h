@@ -3,6 +3,7 @@
 #include "ledger/business_model.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,16 @@ class TLedgerTexts;
 // A list of categories as combo boxes and lookups use it. Entries point at the objects owned by
 // TCategoryStore (or at its two special entries); they are invalid after the next reload.
 using TCategoryList = QList<TCategory *>;
+
+// Tells the category lists on screen that the categories were read again (added, changed,
+// deleted, another budget file or language): each list refills, keeping its choice.
+class TCategoryListNotifier : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void reloaded();
+};
 
 // The categories of the open budget file: the stored rows and the four in-memory lists.
 // List selectors: 0 all, 1 and 3 expense, 2 income; any other selector has no list.
@@ -29,8 +40,10 @@ public:
     TCategoryStore(const TCategoryStore &) = delete;
     TCategoryStore &operator=(const TCategoryStore &) = delete;
 
-    // Rebuilds the lists from the table; always leaves the special entries in place.
+    // Rebuilds the lists from the table; always leaves the special entries in place. Notifies
+    // the lists on screen when it is done.
     void LoadCategories();
+    TCategoryListNotifier &Notifier() const { return *m_notifier; }
     // Stores a new row and the new id into c.FId; returns the id.
     int AddCategory(TCategory &c, bool reload);
     int AddCategoryInitial(TCategory &c) { return AddCategory(c, false); }
@@ -79,6 +92,7 @@ public:
     int MaxColorUsed = -1;
 
 private:
+    void readCategories();
     void addSpecialEntries();
 
     TDatabase &m_dm;
@@ -90,4 +104,5 @@ private:
     QStringList FCategoryGroups;
     TCategory FUnknownCategory;
     TCategory FAddNewCategory;
+    std::unique_ptr<TCategoryListNotifier> m_notifier;
 };

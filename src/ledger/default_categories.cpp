@@ -12,7 +12,12 @@ namespace DefaultCategories {
 
 namespace {
 
-const char *const EnglishTexts[] = {
+constexpr quint16 FirstExpenseId = 10102; // groups 10102..10107, names 10108..10143
+constexpr quint16 LastExpenseId = 10143;
+constexpr quint16 FirstIncomeId = 10152; // the group 10152, names 10153..10158
+constexpr quint16 LastIncomeId = 10158;
+
+const char *const ExpenseTexts[] = {
     // groups, 10102..10107
     "Financials", "Food", "Home", "Other", "Personal/Family", "Transportation",
     // names, 10108..10143
@@ -23,7 +28,12 @@ const char *const EnglishTexts[] = {
     "Books & Magazines", "Clothing", "Cosmetics", "Fun", "Hygiene", "Jewellery", "Medical", "Shoes",
     "Travel", "Wellness", "Bus & Train", "Car", "Car Gas"};
 
-static_assert(sizeof(EnglishTexts) / sizeof(EnglishTexts[0]) == LastTextId - FirstTextId + 1);
+const char *const IncomeTexts[] = {
+    // the group, 10152, and the names, 10153..10158
+    "Income", "Salary", "Bonus", "Interest", "Gifts received", "Refunds", "Other income"};
+
+static_assert(sizeof(ExpenseTexts) / sizeof(ExpenseTexts[0]) == LastExpenseId - FirstExpenseId + 1);
+static_assert(sizeof(IncomeTexts) / sizeof(IncomeTexts[0]) == LastIncomeId - FirstIncomeId + 1);
 
 // Collects the lines of one section as the translator applies them.
 class SectionCollector final : public ITranslatable
@@ -50,17 +60,28 @@ const QList<Entry> &Entries()
         quint16 name = 10108;
         for (const auto &g : groups)
             for (; name <= g.lastName; ++name)
-                list.append(Entry{g.group, name});
+                list.append(Entry{g.group, name, ctExpenseCategory});
+        for (quint16 income = FirstIncomeId + 1; income <= LastIncomeId; ++income)
+            list.append(Entry{FirstIncomeId, income, ctIncomeCategory});
+        Q_ASSERT(list.size() == Count);
         return list;
     }();
     return entries;
 }
 
+bool IsText(quint16 id)
+{
+    return (id >= FirstExpenseId && id <= LastExpenseId) ||
+           (id >= FirstIncomeId && id <= LastIncomeId);
+}
+
 QString EnglishText(quint16 id)
 {
-    if (id < FirstTextId || id > LastTextId)
-        return QString();
-    return QString::fromUtf8(EnglishTexts[id - FirstTextId]);
+    if (id >= FirstExpenseId && id <= LastExpenseId)
+        return QString::fromUtf8(ExpenseTexts[id - FirstExpenseId]);
+    if (id >= FirstIncomeId && id <= LastIncomeId)
+        return QString::fromUtf8(IncomeTexts[id - FirstIncomeId]);
+    return QString();
 }
 
 QString Text(const TSectionTexts &texts, quint16 id)
@@ -83,7 +104,7 @@ QList<TCategory> DefaultSet(const TSectionTexts &texts)
         TCategory c;
         c.FName = Text(texts, e.nameId);
         c.FGroupName = Text(texts, e.groupId);
-        c.FCategoryType = ctExpenseCategory;
+        c.FCategoryType = e.kind;
         c.FColor = CategoryColors::clWindowText;
         c.FBackColor = CategoryColors::clWindow;
         set.append(c);

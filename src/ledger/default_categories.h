@@ -9,20 +9,24 @@
 class TCategoryStore;
 
 // The predefined category set offered to a budget file without categories: translatable names
-// and groups (section TfmInitialSetup), all of them expense categories, in the order offered.
+// and groups (section TfmInitialSetup), expense categories and then income ones, in the order
+// offered.
 namespace DefaultCategories {
 
 struct Entry
 {
     quint16 groupId;
     quint16 nameId;
+    int kind; // ctExpenseCategory or ctIncomeCategory
 };
 
-constexpr quint16 FirstTextId = 10102; // groups 10102..10107, names 10108..10143
-constexpr quint16 LastTextId = 10143;
-constexpr int Count = 36;
+// Expense groups 10102..10107 and names 10108..10143; the income group 10152 and its names
+// 10153..10158.
+constexpr int Count = 42;
 
 const QList<Entry> &Entries();
+// True for the id of a group or a name of the set.
+bool IsText(quint16 id);
 // The English text of a group or name id; empty for other ids.
 QString EnglishText(quint16 id);
 // The text of `id` in `texts`, else the English one.
@@ -31,7 +35,7 @@ QString Text(const TSectionTexts &texts, quint16 id);
 // The texts of section TfmInitialSetup in the translator's current language.
 TSectionTexts CurrentLanguageTexts();
 
-// Every entry of the default set as an uncoloured expense category, named in `texts` (English
+// Every entry of the default set as an uncoloured category of the entry's kind, named in `texts` (English
 // where they have no text). Storing them is the command's work.
 QList<TCategory> DefaultSet(const TSectionTexts &texts);
 

@@ -26,6 +26,7 @@ enum TextId : quint16
     idSelectAll,
     idAddSelected,
     idClose,
+    idIncome,
     idAllAdded = 10206,
 };
 
@@ -39,6 +40,7 @@ enum Column
 
 constexpr int NameIdRole = Qt::UserRole;
 constexpr int GroupIdRole = Qt::UserRole + 1;
+constexpr int KindRole = Qt::UserRole + 2;
 
 } // namespace
 
@@ -79,6 +81,7 @@ TfmInitialSetup::TfmInitialSetup(const TCheckCategoryProc &exists, QWidget *pare
                    {idSelectAll, "Select &All"},
                    {idAddSelected, "Add &Selected"},
                    {idClose, "&Close"},
+                   {idIncome, "Income"},
                    {idAllAdded, "All default categories are already added"}};
     for (const auto &t : english)
         Translate(t.id, QString::fromUtf8(t.text));
@@ -121,8 +124,13 @@ void TfmInitialSetup::Translate(quint16 id, const QString &value)
         lvCategories->headerItem()->setText(id - idColumnCategory, value);
         break;
     case idExpense:
-        for (int i = 0; i < lvCategories->topLevelItemCount(); ++i)
-            lvCategories->topLevelItem(i)->setText(colType, value);
+    case idIncome:
+        for (int i = 0; i < lvCategories->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = lvCategories->topLevelItem(i);
+            const int kind = item->data(colCategory, KindRole).toInt();
+            if ((kind == ctIncomeCategory) == (id == idIncome))
+                item->setText(colType, value);
+        }
         break;
     case idSelectAll:
         ckSelectAll->setText(value);
@@ -138,7 +146,7 @@ void TfmInitialSetup::Translate(quint16 id, const QString &value)
         break;
     default:
         // Names and groups of the default set.
-        if (id >= DefaultCategories::FirstTextId && id <= DefaultCategories::LastTextId)
+        if (DefaultCategories::IsText(id))
             for (int i = 0; i < lvCategories->topLevelItemCount(); ++i) {
                 QTreeWidgetItem *item = lvCategories->topLevelItem(i);
                 if (item->data(colCategory, NameIdRole).toInt() == id)
@@ -154,6 +162,7 @@ void TfmInitialSetup::fill(const TCheckCategoryProc &exists)
 {
     lvCategories->clear();
     const QString expense = m_texts.Text(idExpense, QStringLiteral("Expense"));
+    const QString income = m_texts.Text(idIncome, QStringLiteral("Income"));
     for (const DefaultCategories::Entry &e : DefaultCategories::Entries()) {
         const QString name = DefaultCategories::Text(m_texts, e.nameId);
         if (exists && exists(name))
@@ -161,9 +170,10 @@ void TfmInitialSetup::fill(const TCheckCategoryProc &exists)
         auto *item = new QTreeWidgetItem(lvCategories);
         item->setText(colCategory, name);
         item->setText(colGroup, DefaultCategories::Text(m_texts, e.groupId));
-        item->setText(colType, expense);
+        item->setText(colType, e.kind == ctIncomeCategory ? income : expense);
         item->setData(colCategory, NameIdRole, e.nameId);
         item->setData(colCategory, GroupIdRole, e.groupId);
+        item->setData(colCategory, KindRole, e.kind);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(colCategory, Qt::Checked);
     }
@@ -181,7 +191,7 @@ int TfmInitialSetup::AddSelected(const TAddCategoryProc &add)
         TCategory c;
         c.FName = item->text(colCategory);
         c.FGroupName = item->text(colGroup);
-        c.FCategoryType = ctExpenseCategory;
+        c.FCategoryType = item->data(colCategory, KindRole).toInt();
         c.FColor = CategoryColors::clWindowText;
         c.FBackColor = CategoryColors::clWindow;
         if (add && add(c) > 0)

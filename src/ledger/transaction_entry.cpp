@@ -17,6 +17,7 @@ QDate LastDate()
 Field FieldOf(Problem problem)
 {
     switch (problem) {
+    case Problem::DateUnreadable:
     case Problem::DateOutOfRange:
         return Field::Date;
     case Problem::NoCategory:
@@ -32,7 +33,9 @@ QList<Issue> Check(const Input &input, const QLocale &locale, qint64 &amount)
 {
     QList<Issue> issues;
     const auto add = [&issues](Problem p) { issues.append(Issue{FieldOf(p), p}); };
-    if (!input.date.isValid() || input.date < FirstDate() || input.date > LastDate())
+    if (!input.date.isValid())
+        add(Problem::DateUnreadable);
+    else if (input.date < FirstDate() || input.date > LastDate())
         add(Problem::DateOutOfRange);
     if (input.categoryId < 0)
         add(Problem::NoCategory);

@@ -34,7 +34,8 @@ enum class Problem
     AmountUnreadable,
     AmountNegative,
     AmountTooManyDecimals,
-    AmountTooLarge
+    AmountTooLarge,
+    DateUnreadable // the date field's text is not a date (an invalid QDate)
 };
 
 struct Issue

@@ -3,15 +3,17 @@
 #include "ledger/business_model.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/category_store.h"
+#include "ledger/transaction_entry.h"
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"
+#include "shell/date_edit.h"
+#include "shell/date_text.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,6 +47,8 @@ enum TextId : quint16
     idHold,
     idProcessHint,
     idSaveAndProcess,
+    idDateUnreadable,
+    idDateOutOfRange,
 };
 
 const char *const EnglishTexts[] = {"Recurring Transaction",
@@ -62,9 +66,24 @@ const char *const EnglishTexts[] = {"Recurring Transaction",
                                     "&Income",
                                     "&Hold until confirmed",
                                     "Enabled for schedules until today",
-                                    "Save && &Process"};
+                                    "Save && &Process",
+                                    "The date cannot be read. Type a date such as %s.",
+                                    "The date must lie between %s and %s."};
 
 constexpr int MonthlyId = 4;
+
+// Fills the "%s" markers of a message in order.
+QString FillDates(const QString &pattern, const QStringList &dates)
+{
+    QString text = pattern;
+    for (const QString &date : dates) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, date);
+    }
+    return text;
+}
 
 } // namespace
 
@@ -77,14 +96,14 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     rbOutFlow = new QRadioButton(this);
     rbInFlow = new QRadioButton(this);
     laDate = new QLabel(this);
-    edDate = new QDateEdit(this);
-    edDate->setCalendarPopup(true);
+    edDate = new TDateEdit(this);
+    edDate->setObjectName(QStringLiteral("edDate"));
     laDate->setBuddy(edDate);
     SpeedButton1 = new QToolButton(this);
     // The box carries the "End Date:" caption, so "no end date" beside it reads as its state.
     ckEndDate = new QCheckBox(this);
-    edDateEnd = new QDateEdit(this);
-    edDateEnd->setCalendarPopup(true);
+    edDateEnd = new TDateEdit(this);
+    edDateEnd->setObjectName(QStringLiteral("edDateEnd"));
     laNoEndDate = new QLabel(this);
     QPalette hint = laNoEndDate->palette();
     hint.setColor(QPalette::WindowText, hint.color(QPalette::PlaceholderText));
@@ -154,7 +173,7 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     layout->addLayout(buttons);
     setMinimumWidth(420);
 
-    for (int id = idCaption; id <= idSaveAndProcess; ++id)
+    for (int id = idCaption; id <= idDateOutOfRange; ++id)
         Translate(quint16(id), QString::fromUtf8(EnglishTexts[id - idCaption]));
     Translator().Translate(this);
 
@@ -173,8 +192,10 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
         edDate->setDate(QDate::currentDate());
         updateProcessButton();
     });
-    connect(edDate, &QDateEdit::dateChanged, this, &TfmSchedule::updateProcessButton);
-    connect(edDateEnd, &QDateEdit::dateChanged, this, &TfmSchedule::updateProcessButton);
+    for (TDateEdit *field : {edDate, edDateEnd}) {
+        connect(field, &TDateEdit::dateChanged, this, &TfmSchedule::updateProcessButton);
+        connect(field, &QLineEdit::textEdited, this, &TfmSchedule::updateProcessButton);
+    }
     connect(ckEndDate, &QCheckBox::toggled, this, &TfmSchedule::ckEndDateClick);
     connect(edNotes, &QPlainTextEdit::textChanged, this, &TfmSchedule::limitNotes);
     connect(btSaveAndProcess, &QPushButton::clicked, this, [this] { save(mrSaveAndProcess); });
@@ -243,6 +264,12 @@ void TfmSchedule::Translate(quint16 id, const QString &value)
     case idSaveAndProcess:
         btSaveAndProcess->setText(value);
         break;
+    case idDateUnreadable:
+        m_dateUnreadable = value;
+        break;
+    case idDateOutOfRange:
+        m_dateOutOfRange = value;
+        break;
     default:
         break;
     }
@@ -297,7 +324,9 @@ void TfmSchedule::updateProcessButton()
 {
     const QDate today = QDate::currentDate();
     const QDate start = edDate->date();
-    const bool enabled = start <= today && (!ckEndDate->isChecked() || start <= edDateEnd->date());
+    const QDate end = edDateEnd->date();
+    const bool enabled = start.isValid() && start <= today &&
+                         (!ckEndDate->isChecked() || (end.isValid() && start <= end));
     btSaveAndProcess->setEnabled(enabled);
     btSaveAndProcess->setDefault(enabled);
     btSave->setDefault(!enabled);
@@ -305,7 +334,7 @@ void TfmSchedule::updateProcessButton()
 
 void TfmSchedule::ckEndDateClick(bool checked)
 {
-    if (checked && edDateEnd->date() > QDate::currentDate())
+    if (checked && !(edDateEnd->date() <= QDate::currentDate()))
         edDateEnd->setDate(QDate::currentDate());
     edDateEnd->setVisible(checked);
     laNoEndDate->setVisible(!checked);
@@ -328,6 +357,29 @@ void TfmSchedule::limitNotes()
 
 void TfmSchedule::save(int result)
 {
+    // A date that cannot be read, or lies outside the days an entry may have, is marked and
+    // nothing is saved.
+    const QLocale locale;
+    for (TDateEdit *field : {edDate, edDateEnd}) {
+        if (field == edDateEnd && !ckEndDate->isChecked())
+            continue;
+        const QDate date = field->date();
+        QString message;
+        if (!date.isValid())
+            message =
+                FillDates(m_dateUnreadable,
+                          {DateText::Format(QDate(QDate::currentDate().year(), 12, 31), locale)});
+        else if (date < TransactionEntry::FirstDate() || date > TransactionEntry::LastDate())
+            message = FillDates(m_dateOutOfRange,
+                                {DateText::Format(TransactionEntry::FirstDate(), locale),
+                                 DateText::Format(TransactionEntry::LastDate(), locale)});
+        else
+            continue;
+        field->SetMarked(true);
+        field->setFocus();
+        ShowMessageBox(message, Mb::Ok | Mb::IconInformation);
+        return;
+    }
     if (result == mrSaveAndProcess && !btSaveAndProcess->isEnabled())
         return;
     if (edAmount->value() == 0 &&

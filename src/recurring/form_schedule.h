@@ -8,7 +8,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QDoubleSpinBox;
 class QLabel;
 class QPlainTextEdit;
@@ -16,6 +15,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 class TCategoryPickBox;
+class TDateEdit;
 class TCategoryStore;
 class TSchedule;
 class TScheduleTypes;
@@ -57,10 +57,10 @@ public:
 
     QRadioButton *rbOutFlow = nullptr;
     QRadioButton *rbInFlow = nullptr;
-    QDateEdit *edDate = nullptr;
+    TDateEdit *edDate = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QCheckBox *ckEndDate = nullptr;
-    QDateEdit *edDateEnd = nullptr;
+    TDateEdit *edDateEnd = nullptr;
     QLabel *laNoEndDate = nullptr;
     QComboBox *cbScheduleType = nullptr;
     TCategoryPickBox *cbCategory = nullptr;
@@ -89,4 +89,6 @@ private:
     TCategoryStore &m_categories;
     int m_kind = 1;
     int m_lastPosition[2] = {0, 0}; // expense, income
+    QString m_dateUnreadable;
+    QString m_dateOutOfRange;
 };

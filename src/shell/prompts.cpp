@@ -17,7 +17,7 @@ public:
             return Id::Ok;
         }
     }
-    bool AskPassword(const QString &, const QString &, QString &) override { return false; }
+    bool AskPassword(const QString &, const QString &, bool, QString &) override { return false; }
     bool BrowseForFolder(const QString &, QString &) override { return false; }
     bool GetInitialCategories(const std::function<bool(const QString &)> &,
                               const std::function<int(TCategory &)> &) override

@@ -44,8 +44,10 @@ public:
 
     // Returns one of the Id values.
     virtual int ShowMessageBox(const QString &text, int flags, const QString &caption) = 0;
-    // Asks for the password of a budget file; false when the user cancels.
-    virtual bool AskPassword(const QString &fileName, const QString &alias, QString &password) = 0;
+    // Asks for the password of a budget file, naming the file; `wrongBefore` when a password
+    // was tried and refused. False when the user cancels.
+    virtual bool AskPassword(const QString &fileName, const QString &alias, bool wrongBefore,
+                             QString &password) = 0;
     // Offers a folder-browse dialog; false when the user cancels.
     virtual bool BrowseForFolder(const QString &title, QString &folder) = 0;
     // Offers the default category set of a budget file. `exists` tells whether a name is taken,

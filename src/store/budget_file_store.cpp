@@ -93,6 +93,8 @@ void TBudgetFileStore::LoadDatabase()
     recoverInterruptedRestore(path);
     if (!QFileInfo::exists(path))
         return;
+    // A password kept from before counts as tried: when it fails the prompt says so.
+    bool tried = !password.isEmpty();
     for (;;) {
         m_dm.SetConnectionParameters(path, password);
         try {
@@ -101,8 +103,9 @@ void TBudgetFileStore::LoadDatabase()
         } catch (const TDatabaseError &error) {
             if (error.kind() == TDatabaseError::Kind::PasswordFailed) {
                 QString typed;
-                if (Prompts()->AskPassword(path, CurrentBudgetFile->FAlias, typed)) {
+                if (Prompts()->AskPassword(path, CurrentBudgetFile->FAlias, tried, typed)) {
                     password = typed;
+                    tried = true;
                     continue;
                 }
                 m_dm.SetConnectionParameters(path, QString());

@@ -3,6 +3,8 @@
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +18,9 @@ enum PasswordText : int
     idPwCaption = 17001,
     idPwPrompt,
     idPwOk,
-    idPwCancel
+    idPwCancel,
+    idPwFile,
+    idPwWrong,
 };
 enum SetPasswordText : int
 {
@@ -53,6 +57,15 @@ TfmDBPassword::TfmDBPassword(QWidget *parent)
 {
     setObjectName(QStringLiteral("fmDBPassword"));
     laPrompt = new QLabel(this);
+    laFile = new QLabel(this);
+    laFile->setObjectName(QStringLiteral("laFile"));
+    laFile->setTextFormat(Qt::PlainText);
+    laFile->hide();
+    laWrong = new QLabel(this);
+    laWrong->setObjectName(QStringLiteral("laWrong"));
+    laWrong->setWordWrap(true);
+    laWrong->setStyleSheet(QStringLiteral("color: #b00020"));
+    laWrong->hide();
     edPassword = passwordEdit(this);
     laPrompt->setBuddy(edPassword);
     btOk = new QPushButton(this);
@@ -60,9 +73,13 @@ TfmDBPassword::TfmDBPassword(QWidget *parent)
     btCancel = new QPushButton(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(laPrompt);
+    layout->addWidget(laFile);
+    layout->addWidget(laWrong);
     layout->addWidget(edPassword);
     layout->addLayout(buttonRow(btOk, btCancel));
 
+    Translate(idPwFile, QStringLiteral("Budget file: %s"));
+    Translate(idPwWrong, QStringLiteral("The password you typed is wrong. Please type it again."));
     Translate(idPwCaption, QStringLiteral("Database is protected"));
     Translate(idPwPrompt, QStringLiteral("Please enter the password for your database:"));
     Translate(idPwOk, QStringLiteral("&Ok"));
@@ -99,14 +116,48 @@ void TfmDBPassword::Translate(quint16 id, const QString &value)
     case idPwCancel:
         btCancel->setText(value);
         break;
+    case idPwFile:
+        m_fileText = value;
+        showFile();
+        break;
+    case idPwWrong:
+        laWrong->setText(value);
+        break;
     default:
         break;
     }
 }
 
-bool TfmDBPassword::GetPassword(QString &password, QWidget *parent)
+void TfmDBPassword::SetFile(const QString &fileName, const QString &alias, bool wrongBefore)
+{
+    m_fileName = fileName;
+    m_alias = alias;
+    showFile();
+    laWrong->setVisible(wrongBefore);
+}
+
+void TfmDBPassword::showFile()
+{
+    if (m_fileName.isEmpty()) {
+        laFile->hide();
+        return;
+    }
+    // The alias the user gave the file and the file's own name; the whole path on hover.
+    const QString name = QFileInfo(m_fileName).fileName();
+    const QString file =
+        m_alias.isEmpty() || m_alias == name ? name : QStringLiteral("%1 (%2)").arg(m_alias, name);
+    QString text = m_fileText;
+    text.replace(QLatin1String("%s"), file);
+    laFile->setText(text);
+    laFile->setToolTip(QDir::toNativeSeparators(m_fileName));
+    laFile->show();
+}
+
+bool TfmDBPassword::GetPassword(QString &password, const QString &fileName, const QString &alias,
+                                bool wrongBefore, QWidget *parent)
 {
     TfmDBPassword dialog(parent);
+    dialog.SetFile(fileName, alias, wrongBefore);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     password = dialog.edPassword->text();

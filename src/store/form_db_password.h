@@ -17,8 +17,14 @@ public:
     explicit TfmDBPassword(QWidget *parent = nullptr);
     ~TfmDBPassword() override;
 
-    // True and the typed text when confirmed with "Ok".
-    static bool GetPassword(QString &password, QWidget *parent = nullptr);
+    // True and the typed text when confirmed with "Ok". The prompt names the file (its alias
+    // and file name) and, when `wrongBefore`, says that the password typed was wrong.
+    static bool GetPassword(QString &password, const QString &fileName = QString(),
+                            const QString &alias = QString(), bool wrongBefore = false,
+                            QWidget *parent = nullptr);
+
+    // Shows which file the password is for and whether the last one failed.
+    void SetFile(const QString &fileName, const QString &alias, bool wrongBefore);
 
     void Translate(quint16 id, const QString &value) override;
     QString GetTranslateSectionName() const override;
@@ -27,8 +33,16 @@ public:
     QPushButton *btOk = nullptr;
     QPushButton *btCancel = nullptr;
 
+    QLabel *laFile = nullptr;
+    QLabel *laWrong = nullptr;
+
 private:
+    void showFile();
+
     QLabel *laPrompt = nullptr;
+    QString m_fileText;
+    QString m_fileName;
+    QString m_alias;
 };
 
 // "Set Password": a new password typed twice; empty removes the protection.

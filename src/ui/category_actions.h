@@ -44,7 +44,7 @@ struct TDeleteCategoryResult
 // after a question. `neighbourId` is the totals view's neighbouring row when the categories
 // page is active, else 0. Does nothing for ids of 0 or less. On `deleted`: refresh the combo
 // boxes, mark mask 63 and locate `locateId` when it is 0 or more. `addCategory` serves "Add
-// new..." in the drop-down (AddCategoryCommand when empty). Engine errors are thrown.
+// new..." in the drop-down (AddCategoryAction when empty). Engine errors are thrown.
 TDeleteCategoryResult
 DeleteCategoryAction(Tdm &dm, int id, int neighbourId,
                       const TCategoryCommandTexts &texts = TCategoryCommandTexts(),

@@ -85,6 +85,8 @@ TCategoryComboBox::TCategoryComboBox(TCategoryStore &categories, QWidget *parent
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(10);
     connect(this, &QComboBox::activated, this, &TCategoryComboBox::itemActivated);
+    connect(&categories.Notifier(), &TCategoryListNotifier::reloaded, this,
+            &TCategoryComboBox::categoriesReloaded);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && itemData(index, CategoryIdRole).toInt() >= 0)
             m_lastReal = index;
@@ -169,13 +171,34 @@ void TCategoryComboBox::itemActivated(int index)
         return;
     const int kind = m_listType == 2 ? 2 : 1;
     const int before = m_lastReal;
-    const int id = m_addCategory(kind);
+    int id = 0;
+    {
+        struct Adding
+        {
+            TCategoryComboBox *box;
+            ~Adding() { box->m_adding = false; }
+        } adding{this};
+        m_adding = true;
+        m_reloadedWhileAdding = false;
+        id = m_addCategory(kind);
+    }
     if (id <= 0) {
         setCurrentIndex(before >= 0 && before < count() ? before : -1);
+        if (m_reloadedWhileAdding)
+            categoriesReloaded();
         return;
     }
     ResetCategoryCombo(m_listType, before, id);
     emit categoryAdded(id);
+}
+
+void TCategoryComboBox::categoriesReloaded()
+{
+    if (m_adding) {
+        m_reloadedWhileAdding = true;
+        return;
+    }
+    ResetCategoryCombo(m_listType, currentIndex() >= 0 ? 0 : -1, 0);
 }
 
 void TCategoryComboBox::paintEvent(QPaintEvent *event)

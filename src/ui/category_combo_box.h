@@ -58,12 +58,18 @@ protected:
 
 private:
     void itemActivated(int index);
+    // The categories were read again: the same list, the same category chosen when it is still
+    // there ("Unknown" when it is gone), none when none was chosen.
+    void categoriesReloaded();
 
     TCategoryStore &m_categories;
     int m_listType = 1;
     std::function<int(int)> m_addCategory;
     // The last real entry chosen, given back when adding a category is cancelled.
     int m_lastReal = -1;
+    // While "Add new..." runs the editor; a reload then waits for its outcome.
+    bool m_adding = false;
+    bool m_reloadedWhileAdding = false;
 };
 
 // Draws a category's swatch at the right end of a rectangle: a rounded square filled with the

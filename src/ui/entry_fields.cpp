@@ -7,19 +7,6 @@
 #include <QLocale>
 #include <QRadioButton>
 
-namespace {
-
-// The locale's short date with the year in four digits, so every year reads unambiguously.
-QString fourDigitYearFormat()
-{
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
-}
-
-} // namespace
-
 void MakeEntryKinds(QWidget *parent, QRadioButton *&outFlow, QRadioButton *&inFlow,
                     QRadioButton *&refund)
 {
@@ -36,15 +23,6 @@ void MakeEntryKinds(QWidget *parent, QRadioButton *&outFlow, QRadioButton *&inFl
     for (QRadioButton *b : {outFlow, inFlow, refund})
         kinds->addButton(b);
     outFlow->setChecked(true);
-}
-
-TEntryDateEdit::TEntryDateEdit(QWidget *parent)
-    : QDateEdit(parent)
-{
-    setCalendarPopup(true);
-    setDisplayFormat(fourDigitYearFormat());
-    setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
-    setDate(QDate::currentDate());
 }
 
 TNotesEdit::TNotesEdit(QWidget *parent)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -12,17 +11,6 @@ class QRadioButton;
 // chosen. Their "tag" is the category list each offers (1 expense categories, 2 income ones).
 void MakeEntryKinds(QWidget *parent, QRadioButton *&outFlow, QRadioButton *&inFlow,
                     QRadioButton *&refund);
-
-// A date picker with the calendar drop-down (Alt+Down or F4) and the locale's short date with
-// four-digit years. It takes any date a budget file may hold, so a stored date is shown as it is;
-// the entry check decides what may be saved.
-class TEntryDateEdit : public QDateEdit
-{
-    Q_OBJECT
-
-public:
-    explicit TEntryDateEdit(QWidget *parent = nullptr);
-};
 
 // The notes: several lines may be typed (Shift+Enter); Enter alone is the window's Enter, Tab
 // moves on to the next field.

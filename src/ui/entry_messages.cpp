@@ -1,6 +1,9 @@
 #include "ui/entry_messages.h"
 
+#include "shell/date_edit.h"
+#include "shell/date_text.h"
 #include "shell/money.h"
+
 #include <QRegularExpression>
 
 using TransactionEntry::Problem;
@@ -10,16 +13,15 @@ namespace {
 // The locale's short date with a four-digit year: "1/1/1900", not "1/1/00".
 QString fullYearDate(const QDate &date, const QLocale &locale)
 {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return locale.toString(date, format);
+    return DateText::Format(date, locale);
 }
 
 } // namespace
 
 TEntryMessages::TEntryMessages()
 {
+    Set(Problem::DateUnreadable,
+        QStringLiteral("The date cannot be read. Type a date such as %s."));
     Set(Problem::DateOutOfRange, QStringLiteral("The date must lie between %s and %s."));
     Set(Problem::NoCategory, QStringLiteral("Choose a category from the list."));
     Set(Problem::NotesTooLong,
@@ -43,6 +45,10 @@ QString TEntryMessages::Text(Problem problem, const QString &notes, const QLocal
 {
     const QString pattern = m_texts.value(int(problem));
     switch (problem) {
+    case Problem::DateUnreadable:
+        // The last day of the year shows the order of day and month.
+        return FillMarkers(pattern,
+                           {fullYearDate(QDate(QDate::currentDate().year(), 12, 31), locale)});
     case Problem::DateOutOfRange:
         return FillMarkers(pattern, {fullYearDate(TransactionEntry::FirstDate(), locale),
                                      fullYearDate(TransactionEntry::LastDate(), locale)});
@@ -142,6 +148,8 @@ QWidget *ShowEntryIssues(const QList<TransactionEntry::Issue> &issues,
             break;
         }
         message->Show(messages.Text(issue.problem, notes));
+        if (auto *date = qobject_cast<TDateEdit *>(field))
+            date->SetMarked(true);
         first = first ? first : field;
     }
     if (first)

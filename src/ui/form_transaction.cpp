@@ -4,6 +4,7 @@
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
+#include "shell/date_edit.h"
 #include "shell/date_utils.h"
 #include "ui/category_combo_box.h"
 #include "ui/entry_fields.h"
@@ -41,6 +42,7 @@ enum TextId : quint16
     idAmountTooManyDecimals,
     idAmountTooLarge,
     idZeroAmount,
+    idDateUnreadable,
 };
 
 const char *const englishTexts[] = {"Transaction", "&Expense", "&Income",  "&Refund", "&Date:",
@@ -78,7 +80,7 @@ TfmTransaction::TfmTransaction(Tdm &dm, QWidget *parent,
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     MakeEntryKinds(this, rbOutFlow, rbInFlow, rbRefund);
 
-    edDate = new TEntryDateEdit(this);
+    edDate = new TDateEdit(this);
     edDate->setObjectName(QStringLiteral("edDate"));
     cbCategory = new TCategoryComboBox(dm.Categories(), this);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
@@ -155,7 +157,8 @@ TfmTransaction::TfmTransaction(Tdm &dm, QWidget *parent,
     connect(btSave, &QPushButton::clicked, this, [this] { btSaveClick(); });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edNotes, &TNotesEdit::enterPressed, this, [this] { btSaveClick(); });
-    connect(edDate, &QDateEdit::dateChanged, laDateMessage, &TFieldMessage::Clear);
+    connect(edDate, &TDateEdit::dateChanged, laDateMessage, &TFieldMessage::Clear);
+    connect(edDate, &QLineEdit::textEdited, laDateMessage, &TFieldMessage::Clear);
     connect(cbCategory, &QComboBox::currentIndexChanged, laCategoryMessage, &TFieldMessage::Clear);
     connect(edNotes, &QPlainTextEdit::textChanged, laNotesMessage, &TFieldMessage::Clear);
     connect(edAmount, &QLineEdit::textEdited, laAmountMessage, &TFieldMessage::Clear);
@@ -210,6 +213,9 @@ void TfmTransaction::Translate(quint16 id, const QString &value)
         break;
     case idZeroAmount:
         m_zeroAmountQuestion = value;
+        break;
+    case idDateUnreadable:
+        m_messages.Set(Problem::DateUnreadable, value);
         break;
     default:
         if (id >= idDateOutOfRange && id <= idAmountTooLarge)

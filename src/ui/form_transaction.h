@@ -14,7 +14,7 @@ class QRadioButton;
 class Tdm;
 class TAmountEdit;
 class TCategoryComboBox;
-class TEntryDateEdit;
+class TDateEdit;
 class TNotesEdit;
 class TTransaction;
 
@@ -53,7 +53,7 @@ public:
     QRadioButton *rbOutFlow = nullptr;
     QRadioButton *rbInFlow = nullptr;
     QRadioButton *rbRefund = nullptr;
-    TEntryDateEdit *edDate = nullptr;
+    TDateEdit *edDate = nullptr;
     TCategoryComboBox *cbCategory = nullptr;
     TNotesEdit *edNotes = nullptr;
     TAmountEdit *edAmount = nullptr;

@@ -64,9 +64,11 @@ int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &ca
     }
 }
 
-bool GuiPrompts::AskPassword(const QString &, const QString &, QString &password)
+bool GuiPrompts::AskPassword(const QString &fileName, const QString &alias, bool wrongBefore,
+                             QString &password)
 {
-    return TfmDBPassword::GetPassword(password, QApplication::activeWindow());
+    return TfmDBPassword::GetPassword(password, fileName, alias, wrongBefore,
+                                      QApplication::activeWindow());
 }
 
 bool GuiPrompts::BrowseForFolder(const QString &title, QString &folder)

@@ -4,6 +4,7 @@
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
+#include "shell/date_edit.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
@@ -45,6 +46,7 @@ enum TextId : quint16
     idExpense = 29138,
     idRefund = 29139,
     idAddTransaction = 29140,
+    idDateUnreadable = 29180,
 };
 
 struct EnglishText
@@ -68,6 +70,8 @@ const EnglishText panelTexts[] = {
 Problem problemOf(quint16 id)
 {
     switch (id) {
+    case idDateUnreadable:
+        return Problem::DateUnreadable;
     case idDateOutOfRange:
         return Problem::DateOutOfRange;
     case idNoCategory:
@@ -103,7 +107,7 @@ TQuickEntryPanel::TQuickEntryPanel(Tdm &dm, QWidget *parent)
     setObjectName(QStringLiteral("tsAddTransaction"));
     MakeEntryKinds(this, rbOutFlow, rbInFlow, rbRefund);
 
-    edDate = new TEntryDateEdit(this);
+    edDate = new TDateEdit(this);
     edDate->setObjectName(QStringLiteral("edDate"));
     cbCategory = new TCategoryComboBox(dm.Categories(), this);
     cbCategory->setObjectName(QStringLiteral("cbCategory"));
@@ -178,7 +182,8 @@ TQuickEntryPanel::TQuickEntryPanel(Tdm &dm, QWidget *parent)
     for (QWidget *w : {static_cast<QWidget *>(edDate), static_cast<QWidget *>(cbCategory),
                        static_cast<QWidget *>(edAmount)})
         w->installEventFilter(this);
-    connect(edDate, &QDateEdit::dateChanged, laDateMessage, &TFieldMessage::Clear);
+    connect(edDate, &TDateEdit::dateChanged, laDateMessage, &TFieldMessage::Clear);
+    connect(edDate, &QLineEdit::textEdited, laDateMessage, &TFieldMessage::Clear);
     connect(cbCategory, &QComboBox::currentIndexChanged, laCategoryMessage, &TFieldMessage::Clear);
     connect(edNotes, &QPlainTextEdit::textChanged, laNotesMessage, &TFieldMessage::Clear);
     connect(edAmount, &QLineEdit::textEdited, laAmountMessage, &TFieldMessage::Clear);
@@ -256,6 +261,7 @@ void TQuickEntryPanel::Translate(quint16 id, const QString &value)
     case idZeroAmount:
         m_zeroAmountQuestion = value;
         break;
+    case idDateUnreadable:
     case idDateOutOfRange:
     case idNoCategory:
     case idNotesTooLong:
@@ -381,6 +387,8 @@ int TQuickEntryPanel::AddTransaction()
         return 0;
     edAmount->clear();
     edNotes->clear();
+    // The date as it was stored, in the locale's format ("11/20/26" becomes "11/20/2026").
+    edDate->setDate(input.date);
     clearMessages();
     if (OnTransactionAdded)
         OnTransactionAdded(t);

@@ -28,24 +28,24 @@ struct ExpectedSection
 const ExpectedSection ExpectedIds[] = {
     {"credits", {{1, 2}}},
     {"TfmAbout", {{10001, 10005}, {10010, 10012}}},
-    {"TfmInitialSetup", {{10101, 10150}, {10206, 10206}}},
+    {"TfmInitialSetup", {{10101, 10158}, {10206, 10206}}},
     {"TfmApproveTransactions", {{11001, 11010}}},
     {"TfmBackupSetup", {{12001, 12006}}},
     {"TfmBudgetFileManager", {{13001, 13012}}},
     {"TfmBulkDelete", {{14001, 14006}}},
     {"TfmCategory", {{15001, 15009}, {15011, 15015}}},
     {"TfmCSVConfig", {{16001, 16017}}},
-    {"TfmDBPassword", {{17001, 17004}}},
+    {"TfmDBPassword", {{17001, 17006}}},
     {"TfmReplaceDeletingCategory", {{18001, 18005}, {18008, 18008}}},
     {"TfmImportLoading", {{20001, 20003}}},
     {"TfmImportTransactions", {{21001, 21027}}},
     {"TfmImportRules", {{21101, 21109}}},
     {"TfmSetDBPassword", {{22001, 22007}}},
     {"TfmTransactionView", {{25001, 25008}}},
-    {"TfmTransaction", {{28001, 28018}}},
+    {"TfmTransaction", {{28001, 28019}}},
     {"TfmWelcome", {{26001, 26016}}},
-    {"TfmSchedule", {{27001, 27016}}},
-    {"TfmMain", {{29002, 29061}, {29063, 29113}, {29115, 29127}, {29129, 29141}}},
+    {"TfmSchedule", {{27001, 27018}}},
+    {"TfmMain", {{29002, 29061}, {29063, 29113}, {29115, 29127}, {29129, 29141}, {29180, 29180}}},
     {"TfmCharts", {{34001, 34008}}},
     {"TDM", {{30001, 30008}, {30010, 30012}, {30015, 30046}}},
     {"TfmSelfUpdate", {{31001, 31007}}},
@@ -185,6 +185,9 @@ void TestEnglishTexts::texts_data()
            "Recycle Bin.";
     QTest::newRow("first default category") << "TfmInitialSetup" << 10108 << "Bank Charges";
     QTest::newRow("last default category") << "TfmInitialSetup" << 10143 << "Car Gas";
+    QTest::newRow("income group") << "TfmInitialSetup" << 10152 << "Income";
+    QTest::newRow("first income category") << "TfmInitialSetup" << 10153 << "Salary";
+    QTest::newRow("last income category") << "TfmInitialSetup" << 10158 << "Other income";
     const char *const rules[] = {"Random",
                                  "Daily",
                                  "Weekly",

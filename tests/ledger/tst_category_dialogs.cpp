@@ -555,18 +555,22 @@ void TestCategoryDialogs::initialSetupOnEmptyFile()
         for (int i = 0; i < setup->lvCategories->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *item = setup->lvCategories->topLevelItem(i);
             QCOMPARE(item->checkState(0), Qt::Checked);
-            QCOMPARE(item->text(2), QStringLiteral("Expense"));
+            // The 36 expense categories, then the income ones.
+            QCOMPARE(item->text(2), i < 36 ? QStringLiteral("Expense") : QStringLiteral("Income"));
         }
         QCOMPARE(setup->lvCategories->topLevelItem(0)->text(0), QStringLiteral("Bank Charges"));
         QCOMPARE(setup->lvCategories->topLevelItem(0)->text(1), QStringLiteral("Financials"));
         QCOMPARE(setup->lvCategories->topLevelItem(35)->text(0), QStringLiteral("Car Gas"));
+        QCOMPARE(setup->lvCategories->topLevelItem(36)->text(0), QStringLiteral("Salary"));
+        QCOMPARE(setup->lvCategories->topLevelItem(36)->text(1), QStringLiteral("Income"));
+        QCOMPARE(setup->lvCategories->topLevelItem(41)->text(0), QStringLiteral("Other income"));
         QVERIFY(setup->ckSelectAll->isChecked());
         SaveScreenshot(setup, QStringLiteral("initial_setup"));
         QTest::mouseClick(setup->btAddSelected, Qt::LeftButton);
     });
     QVERIFY(CheckEmptyCategories(*dm));
     QCOMPARE(dm->Categories().Categories().size(), DefaultCategories::Count);
-    QCOMPARE(dm->Categories().CategoryGroups().size(), 6);
+    QCOMPARE(dm->Categories().CategoryGroups().size(), 7);
     const TCategory *groceries = nullptr;
     for (const TCategory *c : dm->Categories().Categories())
         if (c->FName == QLatin1String("Groceries"))
@@ -575,6 +579,13 @@ void TestCategoryDialogs::initialSetupOnEmptyFile()
     QCOMPARE(groceries->FGroupName, QStringLiteral("Food"));
     QCOMPARE(groceries->FCategoryType, int(ctExpenseCategory));
     QCOMPARE(groceries->FBackColor, CategoryColors::clWindow);
+    // The income categories are income: the income list offers them.
+    QStringList income;
+    for (const TCategory *c : dm->Categories().CategoriesIncome())
+        if (c->FId > 0)
+            income.append(c->FName);
+    QCOMPARE(income, QStringList({"Bonus", "Gifts received", "Interest", "Other income", "Refunds",
+                                  "Salary"}));
     SetPrompts(prompts.get());
 }
 
@@ -603,7 +614,7 @@ void TestCategoryDialogs::initialSetupOffersOnlyMissing()
     fixture->addCategory(QStringLiteral("  PHONE "), ctIncomeCategory);
     GuiPrompts gui;
     SetPrompts(&gui);
-    // Offers the 34 others; only the first two checked rows are taken.
+    // Offers the 40 others; only the first two checked rows are taken.
     WhenModal<TfmInitialSetup>([](TfmInitialSetup *setup) {
         QCOMPARE(setup->lvCategories->topLevelItemCount(), DefaultCategories::Count - 2);
         setup->ckSelectAll->setChecked(false);

@@ -76,6 +76,9 @@ void TestCliCategories::defaultsOnEmptyFile()
     QCOMPARE(groceries.value(QStringLiteral("group")).toString(), QStringLiteral("Food"));
     QCOMPARE(groceries.value(QStringLiteral("kind")).toString(), QStringLiteral("expense"));
     QVERIFY(groceries.value(QStringLiteral("color")).isNull());
+    const QJsonObject salary = byName(list, QStringLiteral("Salary"));
+    QCOMPARE(salary.value(QStringLiteral("group")).toString(), QStringLiteral("Income"));
+    QCOMPARE(salary.value(QStringLiteral("kind")).toString(), QStringLiteral("income"));
     // Listed by name, as the window lists them.
     QCOMPARE(list.first().toObject().value(QStringLiteral("name")).toString(),
              QStringLiteral("Auto & Home Insurance"));

@@ -2,6 +2,7 @@
 // would: each command a separate process on a real file.
 
 #include "data/data_module.h"
+#include "ledger/default_categories.h"
 #include "shell/date_utils.h"
 #include "test_support.h"
 
@@ -44,7 +45,7 @@ void TestCliSchedule::buildFileFromNothing()
     QCOMPARE(cli({QStringLiteral("categories"), file, QStringLiteral("--defaults")}).exitCode, 0);
     ProcessRun run =
         cli({QStringLiteral("category"), QStringLiteral("add"), file, QStringLiteral("--name"),
-             QStringLiteral("Salary"), QStringLiteral("--kind"), QStringLiteral("income"),
+             QStringLiteral("Wages"), QStringLiteral("--kind"), QStringLiteral("income"),
              QStringLiteral("--group"), QStringLiteral("Work")});
     QCOMPARE(run.exitCode, 0);
     run = cli({QStringLiteral("schedule"), QStringLiteral("add"), file, QStringLiteral("--rule"),
@@ -58,7 +59,7 @@ void TestCliSchedule::buildFileFromNothing()
     run = cli({QStringLiteral("schedule"), QStringLiteral("add"), file, QStringLiteral("--rule"),
                QStringLiteral("Monthly"), QStringLiteral("--date"), QStringLiteral("2024-03-28"),
                QStringLiteral("--type"), QStringLiteral("income"), QStringLiteral("--amount"),
-               QStringLiteral("2500"), QStringLiteral("--category"), QStringLiteral("salary"),
+               QStringLiteral("2500"), QStringLiteral("--category"), QStringLiteral("wages"),
                QStringLiteral("--hold")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(
@@ -70,7 +71,7 @@ void TestCliSchedule::buildFileFromNothing()
     QCOMPARE(
         cli({QStringLiteral("add"), file, QStringLiteral("--date"), QStringLiteral("2024-03-01"),
              QStringLiteral("--type"), QStringLiteral("income"), QStringLiteral("--amount"),
-             QStringLiteral("2500"), QStringLiteral("--category"), QStringLiteral("Salary")})
+             QStringLiteral("2500"), QStringLiteral("--category"), QStringLiteral("Wages")})
             .exitCode,
         0);
 
@@ -83,7 +84,9 @@ void TestCliSchedule::buildFileFromNothing()
     QCOMPARE(actual.value(QStringLiteral("TotalOut")).toString(), QStringLiteral("42.10"));
     const QJsonObject expected = totals.value(QStringLiteral("expected")).toObject();
     QCOMPARE(expected.value(QStringLiteral("ExpectedIn")).toString(), QStringLiteral("2500.00"));
-    QCOMPARE(totals.value(QStringLiteral("categories")).toArray().size(), 37);
+    // Every category of the file: the default set and the one added.
+    QCOMPARE(totals.value(QStringLiteral("categories")).toArray().size(),
+             DefaultCategories::Count + 1);
 
     run =
         cli({QStringLiteral("due"), file, QStringLiteral("--today"), QStringLiteral("2024-03-25")});

@@ -3,17 +3,18 @@
 
 #include "ui/category_actions.h"
 #include "budget_fixture.h"
+#include "key_typing.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/form_category.h"
 #include "modal_driver.h"
 #include "recurring/form_approve_transactions.h"
 #include "recurring/form_schedule.h"
 #include "recurring/schedule_rules.h"
+#include "shell/date_edit.h"
 #include "ui/schedule_actions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +56,9 @@ private slots:
     void saveAndProcessOrdinaryWeekly();
     void editStoresChanges();
     void cancelStoresNothing();
+    void typedDatesAreStoredAsTyped();
+    void unreadableDateSavesNothing();
+    void categoryListFollowsChanges();
 
 private:
     int scheduleCount();
@@ -473,6 +477,85 @@ void TestScheduleEditor::cancelStoresNothing()
     const TRecurringOutcome outcome = NewScheduleCommand(*dm);
     QCOMPARE(outcome.mask, 0);
     QCOMPARE(scheduleCount(), 0);
+}
+
+void TestScheduleEditor::typedDatesAreStoredAsTyped()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
+    TSchedule s;
+    s.FDate = day(2026, 12, 5);
+    s.FScheduleType = 4;
+    editor.SetSchedule(s);
+    editor.show();
+    // Four-digit years in both fields.
+    QCOMPARE(editor.edDate->text(), QStringLiteral("12/5/2026"));
+    editor.ckEndDate->setChecked(true);
+    QVERIFY(editor.edDateEnd->text().endsWith(QString::number(today().year())));
+    QTest::mouseClick(editor.edDate, Qt::LeftButton);
+    TypeKeys(editor.edDate, QStringLiteral("^A11/20/2026"));
+    TypeKeys(editor.edDateEnd, QStringLiteral("^A1/31/30+"));
+    editor.edAmount->setValue(12);
+    QTest::mouseClick(editor.btSave, Qt::LeftButton);
+    QCOMPARE(editor.result(), int(TfmSchedule::mrSaved));
+    editor.AssignTo(s);
+    QVERIFY(dm->Schedules().AddScheduleToDB(s) > 0);
+    QCOMPARE(
+        fixture->scalar(QStringLiteral("SELECT tnext || ' ' || tend FROM schedule")).toString(),
+        QStringLiteral("2026-11-20 2030-02-01"));
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestScheduleEditor::unreadableDateSavesNothing()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
+    editor.SetSchedule(TSchedule());
+    editor.show();
+    editor.edAmount->setValue(12);
+    TypeKeys(editor.edDate, QStringLiteral("^A2/30/2026"));
+    QVERIFY(!editor.btSaveAndProcess->isEnabled());
+    QTest::mouseClick(editor.btSave, Qt::LeftButton);
+    QCOMPARE(editor.result(), 0);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(prompts->shown.size(), 1);
+    QCOMPARE(prompts->shown.first().text,
+             QStringLiteral("The date cannot be read. Type a date such as 12/31/%1.")
+                 .arg(today().year()));
+    QVERIFY(editor.edDate->IsMarked());
+    QCOMPARE(editor.edDate->text(), QStringLiteral("2/30/2026"));
+    // A date the entries do not take: the same, with the range.
+    TypeKeys(editor.edDate, QStringLiteral("^A6/1/1850"));
+    QVERIFY(!editor.edDate->IsMarked());
+    QTest::mouseClick(editor.btSave, Qt::LeftButton);
+    QCOMPARE(editor.result(), 0);
+    QCOMPARE(prompts->shown.size(), 2);
+    QCOMPARE(prompts->shown.last().text,
+             QStringLiteral("The date must lie between 1/1/1900 and 12/31/9998."));
+    QVERIFY(editor.edDate->IsMarked());
+    QCOMPARE(scheduleCount(), 0);
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestScheduleEditor::categoryListFollowsChanges()
+{
+    const int food = fixture->addCategory(QStringLiteral("Food"), ctExpenseCategory);
+    const int rent = fixture->addCategory(QStringLiteral("Rent"), ctExpenseCategory);
+    TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
+    TSchedule s;
+    s.FCategory = rent;
+    editor.SetSchedule(s);
+    QCOMPARE(editor.cbCategory->CategoryId(), rent);
+    // A category added elsewhere shows up in its sorted place; the choice stays.
+    fixture->addCategory(QStringLiteral("Books"), ctExpenseCategory);
+    QCOMPARE(editor.cbCategory->itemText(1), QStringLiteral("Books"));
+    QCOMPARE(editor.cbCategory->CategoryId(), rent);
+    // The chosen category deleted: "Unknown".
+    dm->Categories().DeleteCategory(rent);
+    QCOMPARE(editor.cbCategory->findText(QStringLiteral("Rent")), -1);
+    QCOMPARE(editor.cbCategory->currentIndex(), 0);
+    QCOMPARE(editor.cbCategory->CategoryId(), 0);
+    QVERIFY(editor.cbCategory->SelectId(food));
 }
 
 QTEST_MAIN(TestScheduleEditor)

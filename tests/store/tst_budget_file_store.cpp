@@ -151,6 +151,14 @@ void TestBudgetFileStore::wrongPasswordAsksAgainAndCancelCloses()
     QCOMPARE(prompts.passwordPrompts, 3);
     QCOMPARE(noteCount(dm), qint64(3));
     QVERIFY(prompts.shown.isEmpty());
+    // Each prompt names the file; the first says nothing is wrong yet, the others that the
+    // password typed was wrong.
+    QCOMPARE(prompts.passwordAsks.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(prompts.passwordAsks.at(i).fileName, path);
+        QCOMPARE(prompts.passwordAsks.at(i).alias, QStringLiteral("Locked"));
+        QCOMPARE(prompts.passwordAsks.at(i).wrongBefore, i > 0);
+    }
 
     store.password.clear();
     prompts.passwordPrompts = 0;

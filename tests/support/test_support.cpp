@@ -63,9 +63,11 @@ int ScriptedPrompts::ShowMessageBox(const QString &text, int flags, const QStrin
     }
 }
 
-bool ScriptedPrompts::AskPassword(const QString &, const QString &, QString &password)
+bool ScriptedPrompts::AskPassword(const QString &fileName, const QString &alias, bool wrongBefore,
+                                  QString &password)
 {
     ++passwordPrompts;
+    passwordAsks.append(PasswordAsk{fileName, alias, wrongBefore});
     if (passwords.empty())
         return false;
     const QString next = passwords.front();

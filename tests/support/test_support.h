@@ -79,6 +79,14 @@ public:
     std::deque<QString> folders;   // empty entry: cancel
     QList<Shown> shown;
     int passwordPrompts = 0;
+    // What each password prompt was told: the file, its alias, and whether a password failed.
+    struct PasswordAsk
+    {
+        QString fileName;
+        QString alias;
+        bool wrongBefore = false;
+    };
+    QList<PasswordAsk> passwordAsks;
     // What the user does in the initial category setup; unset: closes it without adding.
     std::function<bool(const std::function<bool(const QString &)> &exists,
                        const std::function<int(TCategory &)> &add)>
@@ -86,7 +94,8 @@ public:
     int initialSetupOffers = 0;
 
     int ShowMessageBox(const QString &text, int flags, const QString &caption) override;
-    bool AskPassword(const QString &fileName, const QString &alias, QString &password) override;
+    bool AskPassword(const QString &fileName, const QString &alias, bool wrongBefore,
+                     QString &password) override;
     bool BrowseForFolder(const QString &title, QString &folder) override;
     bool GetInitialCategories(const std::function<bool(const QString &)> &exists,
                               const std::function<int(TCategory &)> &add) override;

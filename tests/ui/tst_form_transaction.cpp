@@ -3,9 +3,11 @@
 // recurring transactions.
 
 #include "budget_fixture.h"
+#include "key_typing.h"
 #include "modal_driver.h"
-#include "recurring/form_approve_transactions.h"
 #include "ledger/transactions_model.h"
+#include "recurring/form_approve_transactions.h"
+#include "shell/date_edit.h"
 #include "ui/category_combo_box.h"
 #include "ui/entry_fields.h"
 #include "ui/form_transaction.h"
@@ -32,6 +34,8 @@ private slots:
     void refuses();
     void tabOrder();
     void approvalEditsThroughTheDialog();
+    void typedDateOfAnotherMonthIsStored();
+    void unreadableDateKeepsTheDialogOpen();
 
 private:
     // Money columns as the stored ten-thousandths.
@@ -282,6 +286,51 @@ void TestFormTransaction::approvalEditsThroughTheDialog()
     });
     QVERIFY(tid > 0);
     QCOMPARE(column(tid, QStringLiteral("outflow")).toLongLong(), qint64(104900));
+}
+
+void TestFormTransaction::typedDateOfAnotherMonthIsStored()
+{
+    const int tid = fixture->addTransaction(day(2026, 12, 5), ttExpense, 20, food);
+    dm->UpdateMonth(day(2026, 12, 1));
+    dm->Transactions().RefreshTransactions(tid);
+    TTransactionsModel &rows = dm->Transactions().tmTransactions();
+    QCOMPARE(rows.CurrentRow()->tid, tid);
+    WhenModal<TfmTransaction>([](TfmTransaction *dialog) {
+        TfmTransaction &d = *dialog;
+        QCOMPARE(d.edDate->text(), QStringLiteral("12/5/2026"));
+        QTest::mouseClick(d.edDate, Qt::LeftButton);
+        // Enter in the date is the dialog's "Save".
+        TypeKeys(d.edDate, QStringLiteral("^A11/20/2026<Enter>"));
+    });
+    TTransaction edited;
+    QVERIFY(TransactionActions::EditCurrentTransaction(*dm, rows, edited));
+    QCOMPARE(column(tid, QStringLiteral("tdate")).toString(), QStringLiteral("2026-11-20"));
+}
+
+void TestFormTransaction::unreadableDateKeepsTheDialogOpen()
+{
+    TfmTransaction d(*dm);
+    TTransaction t;
+    t.FDate = day(2024, 3, 10);
+    t.FTransactionType = ttExpense;
+    t.FCategory = food;
+    d.Load(t);
+    d.show();
+    d.edAmount->setText(QStringLiteral("3"));
+    TypeKeys(d.edDate, QStringLiteral("^A4/31/2024"));
+    QVERIFY(!d.btSaveClick());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(d.isVisible());
+    QVERIFY2(d.laDateMessage->text().startsWith(QStringLiteral("The date cannot be read.")),
+             qPrintable(d.laDateMessage->text()));
+    QVERIFY(d.edDate->IsMarked());
+    // "-" typed while a date is typed is a separator, and the date then reads.
+    TypeKeys(d.edDate, QStringLiteral("^A4-30-2024"));
+    QCOMPARE(d.edDate->date(), QDate(2024, 4, 30));
+    QVERIFY(!d.laDateMessage->isVisibleTo(&d));
+    QVERIFY(d.btSaveClick());
+    d.Store(t);
+    QCOMPARE(DateFromDouble(t.FDate), QDate(2024, 4, 30));
 }
 
 QTEST_MAIN(TestFormTransaction)

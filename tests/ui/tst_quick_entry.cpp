@@ -2,19 +2,29 @@
 // category list by type, and a language switch.
 
 #include "shell/money.h"
+#include "app/category_commands.h"
 #include "budget_fixture.h"
 #include "i18n/language_menu.h"
+#include "key_typing.h"
+#include "ledger/default_categories.h"
+#include "ledger/form_initial_setup.h"
 #include "ledger/period_totals.h"
 #include "ledger/transactions_model.h"
+#include "modal_driver.h"
+#include "shell/date_edit.h"
+#include "shell/date_text.h"
 #include "ui/category_combo_box.h"
 #include "ui/entry_fields.h"
+#include "ui/gui_prompts.h"
 #include "ui/quick_entry_panel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFile>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestQuickEntry : public QObject
@@ -35,6 +45,12 @@ private slots:
     void addNewCategoryFromTheList();
     void engineErrorKeepsTheEntry();
     void keepsWorkingThroughALanguageSwitch();
+    void typedDate_data();
+    void typedDate();
+    void unreadableDateAddsNothing_data();
+    void unreadableDateAddsNothing();
+    void categoryListsRefillAfterTheInitialSetup();
+    void calendarDropDown();
 
 private:
     int count() { return fixture->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(); }
@@ -363,6 +379,185 @@ void TestQuickEntry::keepsWorkingThroughALanguageSwitch()
     QCOMPARE(added.size(), 1);
     Translator().SetLanguage(NoTranslationCode);
     Translator().RemoveForm(dm);
+}
+
+void TestQuickEntry::typedDate_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("keys"); // TypeKeys: "^A" is Ctrl+A
+    QTest::addColumn<QDate>("stored");
+
+    const QDate december(2026, 12, 13);
+    // The fault: the month shown was kept when a whole date of another month was typed.
+    QTest::newRow("another month") << "en_US" << december << "^A11/20/2026" << QDate(2026, 11, 20);
+    QTest::newRow("another month and year")
+        << "en_US" << december << "^A1/31/2025" << QDate(2025, 1, 31);
+    QTest::newRow("two-digit year") << "en_US" << december << "^A3/4/25" << QDate(2025, 3, 4);
+    QTest::newRow("two-digit year of the last century")
+        << "en_US" << december << "^A3/4/99" << QDate(1999, 3, 4);
+    QTest::newRow("German order") << "de_DE" << december << "^A20.11.2026" << QDate(2026, 11, 20);
+    QTest::newRow("British order") << "en_GB" << december << "^A5/11/2026" << QDate(2026, 11, 5);
+    QTest::newRow("ISO with dashes")
+        << "en_US" << december << "^A2026-11-20" << QDate(2026, 11, 20);
+    QTest::newRow("plus") << "en_US" << QDate(2024, 3, 31) << "+" << QDate(2024, 4, 1);
+    QTest::newRow("plus twice") << "en_US" << QDate(2024, 12, 31) << "++" << QDate(2025, 1, 2);
+    QTest::newRow("minus") << "en_US" << QDate(2024, 3, 1) << "-" << QDate(2024, 2, 29);
+    QTest::newRow("up and down") << "en_US" << QDate(2024, 3, 1) << "<Up><Up><Down>"
+                                 << QDate(2024, 3, 2);
+    QTest::newRow("today") << "en_US" << QDate(2020, 1, 1) << "T" << QDate::currentDate();
+    QTest::newRow("today, then plus")
+        << "en_US" << QDate(2020, 1, 1) << "T+" << QDate::currentDate().addDays(1);
+    QTest::newRow("page down") << "en_US" << QDate(2024, 3, 31) << "<PgDn>" << QDate(2024, 2, 29);
+    QTest::newRow("page up") << "en_US" << QDate(2024, 12, 15) << "<PgUp>" << QDate(2025, 1, 15);
+    QTest::newRow("minus after a whole typed date")
+        << "en_US" << december << "^A11/20/2026-" << QDate(2026, 11, 19);
+    QTest::newRow("a month name") << "en_US" << december << "^AOct 2, 2026" << QDate(2026, 10, 2);
+}
+
+void TestQuickEntry::typedDate()
+{
+    QFETCH(QString, locale);
+    QFETCH(QDate, shown);
+    QFETCH(QString, keys);
+    QFETCH(QDate, stored);
+    QLocale::setDefault(QLocale(locale));
+    fill(shown, food, QString(), QStringLiteral("7"));
+    // As a user does it: click into the field, type through the keyboard's path, then Enter
+    // (which adds from the date field too).
+    QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+    QTest::mouseClick(panel->edDate, Qt::LeftButton);
+    TypeKeys(panel->edDate, keys);
+    QCOMPARE(panel->edDate->date(), stored);
+    TypeKeys(panel->edDate, QStringLiteral("<Enter>"));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT tdate FROM transactions WHERE tid=:t"),
+                          {TParam::Integer(QStringLiteral("t"), added.first())})
+                 .toString(),
+             stored.toString(Qt::ISODate));
+    // The field shows the date it stored, with the year in four digits.
+    QCOMPARE(panel->edDate->text(), DateText::Format(stored, QLocale()));
+    QVERIFY(panel->edDate->text().contains(QString::number(stored.year())));
+}
+
+void TestQuickEntry::unreadableDateAddsNothing_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("31 November") << "en_US"
+                                 << "11/31/2026"
+                                 << "The date cannot be read. Type a date such as 12/31/2026.";
+    QTest::newRow("month 13") << "en_US"
+                              << "13/1/2026"
+                              << "such as 12/31/2026";
+    QTest::newRow("day first in a US locale") << "en_US"
+                                              << "20/11/2026"
+                                              << "cannot be read";
+    QTest::newRow("three-digit year") << "en_US"
+                                      << "1/2/202"
+                                      << "cannot be read";
+    QTest::newRow("a word") << "en_US"
+                            << "soon"
+                            << "cannot be read";
+    QTest::newRow("German example") << "de_DE"
+                                    << "32.1.2026"
+                                    << "such as 31.12.2026";
+    QTest::newRow("empty") << "en_US"
+                           << ""
+                           << "cannot be read";
+}
+
+void TestQuickEntry::unreadableDateAddsNothing()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QLocale::setDefault(QLocale(locale));
+    const QString year = QString::number(QDate::currentDate().year());
+    message.replace(QStringLiteral("2026"), year);
+    fill(QDate(2024, 3, 15), food, QStringLiteral("kept"), QStringLiteral("7"));
+    TypeKeys(panel->edDate,
+             QStringLiteral("^A") + (text.isEmpty() ? QStringLiteral("<Del>") : text));
+    QVERIFY(!panel->edDate->date().isValid());
+    QCOMPARE(panel->btAddTransactionClick(), 0);
+    QCOMPARE(count(), 0);
+    QVERIFY(added.isEmpty());
+    // Shown as such: the message under the field, the field marked and focused, the text kept.
+    QVERIFY(panel->laDateMessage->isVisibleTo(panel.get()));
+    QVERIFY2(panel->laDateMessage->text().contains(message),
+             qPrintable(panel->laDateMessage->text()));
+    QVERIFY(panel->edDate->IsMarked());
+    QCOMPARE(panel->edDate->text(), text);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(panel->edDate));
+    QCOMPARE(panel->edNotes->Text(), QStringLiteral("kept"));
+    // Correcting the date takes the mark and the message away, and the entry is added.
+    TypeKeys(panel->edDate,
+             QStringLiteral("^A") + QLocale().toString(QDate(2024, 3, 15), QLocale::ShortFormat));
+    QVERIFY(!panel->edDate->IsMarked());
+    QVERIFY(!panel->laDateMessage->isVisibleTo(panel.get()));
+    QVERIFY(panel->btAddTransactionClick() > 0);
+    QCOMPARE(count(), 1);
+}
+
+void TestQuickEntry::categoryListsRefillAfterTheInitialSetup()
+{
+    // A fresh file: no categories, the list offers only "Unknown".
+    panel.reset();
+    fixture = std::make_unique<BudgetFixture>();
+    dm = fixture->dm.get();
+    panel = std::make_unique<TQuickEntryPanel>(*dm);
+    panel->SetAddCategoryHook([](int) { return 0; });
+    QCOMPARE(panel->cbCategory->count(), 2); // "Unknown", "Add new..."
+    panel->show();
+    // The set-up dialog as the first start shows it: "Add Selected" with everything checked.
+    GuiPrompts gui;
+    SetPrompts(&gui);
+    WhenModal<TfmInitialSetup>(
+        [](TfmInitialSetup *setup) { QTest::mouseClick(setup->btAddSelected, Qt::LeftButton); });
+    const bool added = Commands::SetUpCategories(*dm);
+    SetPrompts(prompts.get());
+    QVERIFY(added);
+    // Without a click on Income or Expense the list holds the expense categories.
+    QCOMPARE(panel->cbCategory->count(), 36 + 2);
+    QVERIFY(panel->cbCategory->findText(QStringLiteral("Groceries")) > 0);
+    QCOMPARE(panel->cbCategory->currentIndex(), 0);
+    panel->rbInFlow->click();
+    QVERIFY(panel->cbCategory->findText(QStringLiteral("Salary")) > 0);
+    QCOMPARE(panel->cbCategory->count(), DefaultCategories::Count - 36 + 2);
+    // Any later change refills too, keeping the choice.
+    const int salaryId =
+        panel->cbCategory->itemData(panel->cbCategory->findText(QStringLiteral("Salary"))).toInt();
+    QVERIFY(panel->SelectCategory(salaryId));
+    fixture->addCategory(QStringLiteral("Pension"), ctIncomeCategory);
+    QVERIFY(panel->cbCategory->findText(QStringLiteral("Pension")) > 0);
+    QCOMPARE(panel->cbCategory->SelectedCategoryId(), salaryId);
+}
+
+void TestQuickEntry::calendarDropDown()
+{
+    panel->SetDate(QDate(2026, 12, 13));
+    QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+    // Alt+Down opens the calendar on the field's date; Enter on a day takes it and closes.
+    QTest::keyClick(panel->edDate, Qt::Key_Down, Qt::AltModifier);
+    QCalendarWidget *calendar = panel->edDate->Calendar();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 12, 13));
+    QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday); // en_US
+    calendar->setSelectedDate(QDate(2026, 11, 20));
+    QWidget *table = calendar->findChild<QAbstractItemView *>();
+    QVERIFY(table);
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(panel->edDate->date(), QDate(2026, 11, 20));
+    QTRY_VERIFY(!panel->edDate->Calendar());
+    // F4 opens it too; Escape closes it without a change.
+    QTest::keyClick(panel->edDate, Qt::Key_F4);
+    QVERIFY(panel->edDate->Calendar());
+    panel->edDate->Calendar()->setSelectedDate(QDate(2020, 1, 1));
+    QTest::keyClick(panel->edDate->Calendar()->window(), Qt::Key_Escape);
+    QTRY_VERIFY(!panel->edDate->Calendar());
+    QCOMPARE(panel->edDate->date(), QDate(2026, 11, 20));
 }
 
 QTEST_MAIN(TestQuickEntry)

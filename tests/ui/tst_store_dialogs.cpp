@@ -1,13 +1,21 @@
+#include "data/data_module.h"
+#include "modal_driver.h"
+#include "shell/settings_store.h"
+#include "shell/utils.h"
 #include "store/budget_file_list.h"
+#include "store/budget_file_store.h"
 #include "store/form_backup_setup.h"
 #include "store/form_db_password.h"
 #include "store/form_welcome.h"
 #include "test_support.h"
+#include "ui/gui_prompts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,6 +34,7 @@ private slots:
     void welcomeValidation_data();
     void welcomeValidation();
     void passwordDialogs();
+    void wrongPasswordNamesTheFile();
     void dialogsFollowTheLanguage();
 };
 
@@ -180,6 +189,54 @@ void TestStoreDialogs::welcomeValidation()
         QVERIFY(dialog.isVisible());
         QVERIFY(entry.FFileName.isEmpty()); // nothing written before the checks pass
     }
+}
+
+void TestStoreDialogs::wrongPasswordNamesTheFile()
+{
+    TestHome home;
+    const QString path = home.file(QStringLiteral("family.pnrc"));
+    {
+        Tdm maker;
+        maker.SetConnectionParameters(path, QStringLiteral("right"));
+        maker.DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
+        maker.CheckDatabase();
+    }
+    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    auto &store = dm.BudgetFileStore();
+    store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Family"));
+    GuiPrompts gui;
+    SetPrompts(&gui);
+    // The real prompt, three times: a wrong password, then the prompt says so, then the right one.
+    QStringList files;
+    QList<bool> wrongShown;
+    std::function<void(TfmDBPassword *)> answer;
+    int round = 0;
+    answer = [&](TfmDBPassword *dialog) {
+        files.append(dialog->laFile->isVisible() ? dialog->laFile->text() : QString());
+        wrongShown.append(dialog->laWrong->isVisible());
+        QVERIFY(dialog->edPassword->text().isEmpty());
+        QTest::keyClicks(dialog->edPassword,
+                         round++ < 2 ? QStringLiteral("wrong") : QStringLiteral("right"));
+        if (round < 3)
+            WhenModal<TfmDBPassword>(answer);
+        QTest::mouseClick(dialog->btOk, Qt::LeftButton);
+    };
+    WhenModal<TfmDBPassword>(answer);
+    dm.LoadDatabase();
+    SetPrompts(nullptr);
+    QVERIFY(dm.CheckConnection());
+    QCOMPARE(round, 3);
+    QCOMPARE(files, QStringList(3, QStringLiteral("Budget file: Family (family.pnrc)")));
+    QCOMPARE(wrongShown, QList<bool>({false, true, true}));
+
+    // The message itself, with the file's whole path on hover.
+    TfmDBPassword ask;
+    ask.SetFile(path, QStringLiteral("Family"), true);
+    ask.show();
+    QCOMPARE(ask.laWrong->text(),
+             QStringLiteral("The password you typed is wrong. Please type it again."));
+    QCOMPARE(ask.laFile->toolTip(), QDir::toNativeSeparators(path));
+    SaveScreenshot(&ask, QStringLiteral("wrong_password"));
 }
 
 void TestStoreDialogs::passwordDialogs()
