@@ -34,7 +34,7 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString file = absolute(args.first());
     const QString password = passwordFromStdin ? Cli::readPasswordFromStdin() : QString();
 
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     TBudgetFileStore &store = dm.BudgetFileStore();
     store.LoadBudgetFiles();
     // The history belongs to the alias the file has in the list; an unlisted file gets its
@@ -55,9 +55,9 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err.flush();
         return 1;
     }
-    BackupStore &backups = dm.Backups();
+    TBackupStore &backups = dm.Backups();
     backups.ReadBackupSettings(false);
-    BackupStore::Hooks hooks; // the connection stays open: its read lock guards the copy
+    TBackupStore::Hooks hooks; // the connection stays open: its read lock guards the copy
     bool dirty = true;
     QString error;
     bool ok = false;
@@ -109,13 +109,13 @@ int runRestore(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar backupCommand(CliCommand{
+const TCliCommandRegistrar backupCommand(TCliCommand{
     QStringLiteral("backup"),
     QStringLiteral("backup FILE [--password-stdin]"),
     runBackup,
 });
 
-const CliCommandRegistrar restoreCommand(CliCommand{
+const TCliCommandRegistrar restoreCommand(TCliCommand{
     QStringLiteral("restore"),
     QStringLiteral("restore BACKUP FILE [--password-stdin]"),
     runRestore,

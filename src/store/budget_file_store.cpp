@@ -29,8 +29,8 @@ QString canonical(const QString &path)
 } // namespace
 
 TBudgetFileStore::TBudgetFileStore(TDatabase &db, const TSectionTexts &texts,
-                                   SettingsStore *settings)
-    : m_dm(db)
+                                   TSettingsStore *settings)
+    : m_db(db)
     , m_texts(texts)
     , m_files(settings)
 {}
@@ -47,7 +47,7 @@ QString TBudgetFileStore::DataFolder()
 
 QString TBudgetFileStore::GetNewBudgetFileName(bool takeFirst) const
 {
-    return BudgetFileList::GetNewBudgetFileName(DataFolder(), takeFirst,
+    return TBudgetFileList::GetNewBudgetFileName(DataFolder(), takeFirst,
                                                 [] { QCoreApplication::processEvents(); });
 }
 
@@ -88,7 +88,7 @@ void TBudgetFileStore::LoadDatabase()
 {
     if (!CurrentBudgetFile)
         return;
-    m_dm.DBConnectionClose();
+    m_db.DBConnectionClose();
     const QString path = CurrentBudgetFile->FFileName;
     recoverInterruptedRestore(path);
     if (!QFileInfo::exists(path))
@@ -96,9 +96,9 @@ void TBudgetFileStore::LoadDatabase()
     // A password kept from before counts as tried: when it fails the prompt says so.
     bool tried = !password.isEmpty();
     for (;;) {
-        m_dm.SetConnectionParameters(path, password);
+        m_db.SetConnectionParameters(path, password);
         try {
-            m_dm.DBConnectionOpen();
+            m_db.DBConnectionOpen();
             break;
         } catch (const TDatabaseError &error) {
             if (error.kind() == TDatabaseError::Kind::PasswordFailed) {
@@ -108,24 +108,24 @@ void TBudgetFileStore::LoadDatabase()
                     tried = true;
                     continue;
                 }
-                m_dm.SetConnectionParameters(path, QString());
+                m_db.SetConnectionParameters(path, QString());
                 return;
             }
             ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
             return;
         }
     }
-    if (m_dm.Connection().IsReadOnly())
+    if (m_db.Connection().IsReadOnly())
         ShowMessageBox(QStringLiteral("The budget file \"%1\" is read-only. It is open for "
                                       "reading; changes cannot be saved.")
                            .arg(QDir::toNativeSeparators(path)),
                        Mb::Ok | Mb::IconInformation);
     try {
-        m_dm.CheckDatabase();
+        m_db.CheckDatabase();
     } catch (const TDatabaseError &error) {
         // Another program's database is not read as a budget at all.
         if (error.kind() == TDatabaseError::Kind::Untrusted)
-            m_dm.DBConnectionClose();
+            m_db.DBConnectionClose();
         // The file stays open: what is there can still be read, and the user learns why the
         // upgrade did not happen.
         ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
@@ -134,7 +134,7 @@ void TBudgetFileStore::LoadDatabase()
 
 void TBudgetFileStore::recoverInterruptedRestore(const QString &path)
 {
-    if (BackupStore::RecoverInterruptedRestore(path))
+    if (TBackupStore::RecoverInterruptedRestore(path))
         ShowMessageBox(QStringLiteral("A restore of \"%1\" was interrupted; the budget file it "
                                       "was replacing has been put back in place.")
                            .arg(QDir::toNativeSeparators(path)),
@@ -143,20 +143,20 @@ void TBudgetFileStore::recoverInterruptedRestore(const QString &path)
 
 bool TBudgetFileStore::ChangeDatabaseTo(TBudgetFile *entry)
 {
-    if (OnLeavingBudgetFile && m_dm.CheckConnection())
+    if (OnLeavingBudgetFile && m_db.CheckConnection())
         OnLeavingBudgetFile();
     CurrentBudgetFile = entry;
     m_files.SaveBudgetFiles();
-    m_dm.DBConnectionClose();
+    m_db.DBConnectionClose();
     password.clear();
-    m_dm.SetConnectionParameters(GetDBFileName(), QString());
-    return m_dm.CheckConnection();
+    m_db.SetConnectionParameters(GetDBFileName(), QString());
+    return m_db.CheckConnection();
 }
 
 bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
 {
     try {
-        CreateBudgetFile(path, m_dm.Schema);
+        CreateBudgetFile(path, m_db.Schema);
         return true;
     } catch (const TDatabaseError &error) {
         LastError = error.message();
@@ -176,7 +176,7 @@ void TBudgetFileStore::RemoveBudgetFile(TBudgetFile *entry)
         return;
     if (entry == CurrentBudgetFile) {
         CurrentBudgetFile = nullptr;
-        m_dm.DBConnectionClose();
+        m_db.DBConnectionClose();
         password.clear();
     }
     m_files.Remove(entry);
@@ -199,7 +199,7 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
     ::flock(work.handle(), LOCK_EX | LOCK_NB);
     const QString fresh = work.fileName();
     try {
-        m_dm.Connection().ExportTo(fresh, key);
+        m_db.Connection().ExportTo(fresh, key);
     } catch (const TDatabaseError &error) {
         LastError = error.message();
         QFile::remove(fresh);
@@ -211,7 +211,7 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
         QFile::remove(fresh);
         return false;
     }
-    m_dm.DBConnectionClose();
+    m_db.DBConnectionClose();
     // One rename puts the new file in place: at every moment the path holds a whole file.
     if (!FileOps::MoveFile(fresh, path, true, &LastError)) {
         QFile::remove(fresh);
@@ -222,22 +222,22 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
 
 bool TBudgetFileStore::SetDBPassword(const QString &newPassword)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return false;
     // A new key changes no data: the file's need for a backup stays as it was.
-    const bool wasDirty = m_dm.Dirty;
-    m_dm.Dirty = true;
+    const bool wasDirty = m_db.Dirty;
+    m_db.Dirty = true;
     if (!replaceByExport(newPassword))
         return false;
-    m_dm.Dirty = wasDirty;
+    m_db.Dirty = wasDirty;
     password = newPassword;
-    m_dm.SetConnectionParameters(GetDBFileName(), password);
+    m_db.SetConnectionParameters(GetDBFileName(), password);
     return true;
 }
 
 bool TBudgetFileStore::CompactDatabase()
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return false;
     return replaceByExport(password);
 }
@@ -266,7 +266,7 @@ bool TBudgetFileStore::SaveDatabaseCopyTo(const QString &target)
         LastError = QStringLiteral("The copy cannot replace the budget file itself.");
         return false;
     }
-    m_dm.DBConnectionClose();
+    m_db.DBConnectionClose();
     // The file replaced goes to the trash when there is one; otherwise the copy replaces it in
     // one rename, as the user asked.
     if (QFileInfo::exists(target))

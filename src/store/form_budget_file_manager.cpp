@@ -64,7 +64,7 @@ bool AskForDatabase(TDatabase &db, TBudgetFileStore &files, TBudgetFile &entry, 
     case TfmWelcome::waUseExisting:
         return QFileInfo::exists(entry.FFileName);
     case TfmWelcome::waRestore:
-        return BackupStore::RestoreDatabase(
+        return TBackupStore::RestoreDatabase(
             backup, entry.FFileName, [&db] { db.DBConnectionClose(); }, nullptr, nullptr,
             db.ConnectionParameters().Password);
     default:
@@ -183,7 +183,7 @@ TBudgetFile *TfmBudgetFileManager::SelectedEntry() const
 
 void TfmBudgetFileManager::FillList(const TBudgetFile *select)
 {
-    const BudgetFileList &files = m_files.BudgetFiles();
+    const TBudgetFileList &files = m_files.BudgetFiles();
     m_updating = true;
     lvFiles->setRowCount(files.Count());
     for (int row = 0; row < files.Count(); ++row) {
@@ -210,7 +210,7 @@ void TfmBudgetFileManager::UpdateDefaultCheckBox()
 
 void TfmBudgetFileManager::ckDefaultClick(bool checked)
 {
-    BudgetFileList &files = m_files.BudgetFiles();
+    TBudgetFileList &files = m_files.BudgetFiles();
     files.SetDefaultBudgetFileName(checked ? SelectedEntry() : nullptr);
 }
 
@@ -220,7 +220,7 @@ void TfmBudgetFileManager::btAddClick()
     if (!AskForDatabase(m_db, m_files, *entry, TfmWelcome::wkAdd, this) || entry->FFileName.isEmpty() ||
         !QFileInfo::exists(entry->FFileName))
         return;
-    BudgetFileList &files = m_files.BudgetFiles();
+    TBudgetFileList &files = m_files.BudgetFiles();
     TBudgetFile *added = files.Add(std::move(entry));
     FillList(added);
     files.SaveBudgetFiles();

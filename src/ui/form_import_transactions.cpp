@@ -517,7 +517,7 @@ int TfmImportTransactions::ShowForImport(Tdm &dm, const TEditTransaction &edit,
     TfmImportTransactions dialog(dm, parent);
     dialog.EditTransaction = edit;
     dialog.AddCategory = addCategory;
-    SettingsStore *settings = dm.Settings();
+    TSettingsStore *settings = dm.Settings();
     const int stored = settings ? settings->ReadInteger(Ini::ImportDateFormat, 0) : 0;
     dialog.cbQIFDateFormat->setCurrentIndex(stored != 0 ? 1 : 0);
     int last = 0;

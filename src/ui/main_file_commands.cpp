@@ -221,7 +221,7 @@ void TfmMain::mnBackupClick()
 {
     if (!connected())
         return;
-    BackupStore &backups = m_dm->Backups();
+    TBackupStore &backups = m_dm->Backups();
     backups.ReadBackupSettings(false);
     if (!backups.BackupSettingsSet)
         mnBackupSettingsClick();
@@ -271,7 +271,7 @@ void TfmMain::mnBackupSettingsClick()
 {
     if (!m_dm)
         return;
-    BackupStore &backups = m_dm->Backups();
+    TBackupStore &backups = m_dm->Backups();
     backups.ReadBackupSettings(false);
     if (TfmBackupSetup::GetSettings(backups.BackupSettings, this))
         backups.WriteBackupSettings();

@@ -69,7 +69,7 @@ Tdm &TestCommands::other()
 {
     if (!m_other) {
         m_other = std::make_unique<Tdm>(
-            std::make_unique<SettingsStore>(f->home.file(QStringLiteral("other.ini"))));
+            std::make_unique<TSettingsStore>(f->home.file(QStringLiteral("other.ini"))));
         m_other->SetConnectionParameters(f->dm->ConnectionParameters().FileName, QString());
         m_other->DBConnectionOpen();
         m_other->LoadScheduleTypes();

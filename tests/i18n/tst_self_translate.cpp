@@ -116,7 +116,7 @@ void TestSelfTranslate::newTranslationFromGermanSavedSwitchedAndReopened()
     QCOMPARE(prompts->shown.size(), 1); // the question whether to send it
 
     // The program switches to the saved language; its texts reach the windows.
-    SettingsStore settings(home->file(QStringLiteral("penricot.ini")));
+    TSettingsStore settings(home->file(QStringLiteral("penricot.ini")));
     QVERIFY(SwitchLanguage(Translator(), settings, QStringLiteral("sv-se")));
     {
         TfmSelfTranslate reopened;

@@ -547,7 +547,7 @@ void TestCategoryDialogs::pickBoxDrawsSwatches()
 
 void TestCategoryDialogs::initialSetupOnEmptyFile()
 {
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     WhenModal<TfmInitialSetup>([](TfmInitialSetup *setup) {
         QCOMPARE(setup->windowTitle(), QStringLiteral("Initial Setup for Categories"));
@@ -592,7 +592,7 @@ void TestCategoryDialogs::initialSetupOnEmptyFile()
 void TestCategoryDialogs::initialSetupNotOnFileWithCategories()
 {
     fixture->addCategory(QStringLiteral("Mine"), ctExpenseCategory);
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     bool offered = false;
     WhenModal<QDialog>(
@@ -612,7 +612,7 @@ void TestCategoryDialogs::initialSetupOffersOnlyMissing()
 {
     fixture->addCategory(QStringLiteral("groceries"), ctExpenseCategory);
     fixture->addCategory(QStringLiteral("  PHONE "), ctIncomeCategory);
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     // Offers the 40 others; only the first two checked rows are taken.
     WhenModal<TfmInitialSetup>([](TfmInitialSetup *setup) {

@@ -442,7 +442,7 @@ void TestReportOutput::brokenTemplateIsAnError()
 
 void TestReportOutput::noBudgetFileNoReport()
 {
-    Tdm dm(std::make_unique<SettingsStore>(QString()));
+    Tdm dm(std::make_unique<TSettingsStore>(QString()));
     QVERIFY(MakeReport(dm, TReportRequest(), TReportTexts()) == nullptr);
 }
 

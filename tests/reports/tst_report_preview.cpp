@@ -223,7 +223,7 @@ void TestReportPreview::periodLine()
 void TestReportPreview::nothingWithoutBudgetFile()
 {
     ScriptedPrompts prompts;
-    Tdm dm(std::make_unique<SettingsStore>(QString()));
+    Tdm dm(std::make_unique<TSettingsStore>(QString()));
     bool opened = false;
     const auto driver = whenModal<QDialog>([&](QDialog *d) {
         opened = true;

@@ -27,7 +27,7 @@ public:
     BudgetFixture()
     {
         dm = std::make_unique<Tdm>(
-            std::make_unique<SettingsStore>(home.file(QStringLiteral("penricot.ini"))));
+            std::make_unique<TSettingsStore>(home.file(QStringLiteral("penricot.ini"))));
         dm->SetConnectionParameters(home.file(QStringLiteral("budget.pnrc")), QString());
         dm->DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
         dm->CheckDatabase();

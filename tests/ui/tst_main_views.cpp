@@ -505,7 +505,7 @@ void TestMainViews::recurringPage()
 
 void TestMainViews::storedStateAndGarbage()
 {
-    SettingsStore &settings = *dm->Settings();
+    TSettingsStore &settings = *dm->Settings();
     settings.WriteString(QStringLiteral("fmMain\\Geometry"), QStringLiteral("%%not base64%%"));
     settings.WriteString(QStringLiteral("fmMain\\grTransactions_Columns"),
                          QString::fromLatin1(QByteArray("garbage bytes").toBase64()));
@@ -532,7 +532,7 @@ void TestMainViews::storedStateAndGarbage()
         window.resize(900, 600);
         QVERIFY(window.close());
     }
-    SettingsStore reread(settings.fileName());
+    TSettingsStore reread(settings.fileName());
     QCOMPARE(reread.ReadStringList(QStringLiteral("grTransactions_sort")),
              QStringList{QStringLiteral("Dtdate")});
     QCOMPARE(reread.ReadString(QStringLiteral("fmMain\\grTransactions_AlternateRowColor")),

@@ -156,7 +156,7 @@ void TestMainWindow::budgetFileManager()
     manager.ckDefault->click(); // the missing file becomes the default
     QCOMPARE(store.BudgetFiles().GetDefaultBudgetFileName(), missing);
     manager.ckDefault->click();
-    QVERIFY(!SettingsStore(GetSettingsFileName()).ValueStored(QStringLiteral("DB")));
+    QVERIFY(!TSettingsStore(GetSettingsFileName()).ValueStored(QStringLiteral("DB")));
 
     // Removing the current file closes it; answering No keeps the file on disk.
     manager.lvFiles->selectRow(0);

@@ -512,7 +512,7 @@ void TestQuickEntry::categoryListsRefillAfterTheInitialSetup()
     QCOMPARE(panel->cbCategory->count(), 2); // "Unknown", "Add new..."
     panel->show();
     // The set-up dialog as the first start shows it: "Add Selected" with everything checked.
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     WhenModal<TfmInitialSetup>(
         [](TfmInitialSetup *setup) { QTest::mouseClick(setup->btAddSelected, Qt::LeftButton); });

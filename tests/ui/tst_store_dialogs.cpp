@@ -82,7 +82,7 @@ void TestStoreDialogs::welcomeAddDefaults()
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     QVERIFY(WritePatternFile(folder + QStringLiteral("penricot.pnrc"), 10));
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     files.Add(folder + QStringLiteral("penricot.pnrc"), QStringLiteral("My Finances"));
     TBudgetFile entry;
     TfmWelcome dialog(files, entry, TfmWelcome::wkAdd, folder);
@@ -111,7 +111,7 @@ void TestStoreDialogs::welcomeEditAndRestore()
     const QString budget = dir.filePath(QStringLiteral("home.pnrc"));
     const QString copy = dir.filePath(QStringLiteral("copy.pnrc"));
     QVERIFY(WritePatternFile(copy, 10));
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     TBudgetFile *entry = files.Add(budget, QStringLiteral("Home"));
     TfmWelcome dialog(files, *entry, TfmWelcome::wkEdit, dir.path());
     dialog.show();
@@ -168,7 +168,7 @@ void TestStoreDialogs::welcomeValidation()
     QTemporaryDir dir;
     QVERIFY(WritePatternFile(dir.filePath(QStringLiteral("taken.pnrc")), 10));
     QVERIFY(WritePatternFile(dir.filePath(QStringLiteral("free.pnrc")), 10));
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     files.Add(dir.filePath(QStringLiteral("taken.pnrc")), QStringLiteral("Taken"));
     TBudgetFile entry;
     TfmWelcome dialog(files, entry, TfmWelcome::wkAdd, dir.path() + QLatin1Char('/'));
@@ -201,10 +201,10 @@ void TestStoreDialogs::wrongPasswordNamesTheFile()
         maker.DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
         maker.CheckDatabase();
     }
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     auto &store = dm.BudgetFileStore();
     store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Family"));
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     // The real prompt, three times: a wrong password, then the prompt says so, then the right one.
     QStringList files;
@@ -280,7 +280,7 @@ void TestStoreDialogs::dialogsFollowTheLanguage()
     file.close();
     Translator().AddPathFirst(dir.path());
     Translator().SetLanguage(QStringLiteral("xx"));
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     TBudgetFile entry;
     {
         TfmWelcome welcome(files, entry, TfmWelcome::wkEdit, dir.path());

@@ -132,7 +132,7 @@ void TestWindowTexts::cleanupTestCase()
 void TestWindowTexts::noEnglishLeft()
 {
     Tdm &dm = *fixture->dm;
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     TBudgetFile entry;
     const QString csv = fixture->home.file(QStringLiteral("s.csv"));
     {
