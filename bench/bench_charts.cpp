@@ -6,8 +6,8 @@
 
 #include "data/data_module.h"
 #include "ledger/category_store.h"
-#include "shell/date_utils.h"
 #include "reports/chart_data.h"
+#include "shell/date_utils.h"
 #include "ui/charts.h"
 
 #include <QApplication>
@@ -22,8 +22,8 @@ namespace {
 std::unique_ptr<Tdm> openBudget(benchmark::State &state)
 {
     auto dm = std::make_unique<Tdm>();
-    dm->SetConnectionParameters(
-        CachedBudgetFile(QStringLiteral("charts"), int(state.range(0))), QString());
+    dm->SetConnectionParameters(CachedBudgetFile(QStringLiteral("charts"), int(state.range(0))),
+                                QString());
     dm->DBConnectionOpen();
     dm->CheckDatabase();
     dm->Categories().LoadCategories();

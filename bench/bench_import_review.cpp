@@ -5,10 +5,10 @@
 #include "budget_generator.h"
 #include "statement_generator.h"
 
-#include "data/data_module.h"
-#include "ledger/category_store.h"
-#include "import/import_store.h"
 #include "app/import_review.h"
+#include "data/data_module.h"
+#include "import/import_store.h"
+#include "ledger/category_store.h"
 
 #include <QFile>
 #include <QTemporaryDir>

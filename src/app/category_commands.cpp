@@ -12,8 +12,9 @@ namespace {
 
 QString storedName(Tdm &dm, int catid)
 {
-    return dm.GetOne(QStringLiteral("SELECT name FROM categories WHERE catid=:catid"), QString(),
-                     {TParam::Integer(QStringLiteral("catid"), catid)})
+    return dm
+        .GetOne(QStringLiteral("SELECT name FROM categories WHERE catid=:catid"), QString(),
+                {TParam::Integer(QStringLiteral("catid"), catid)})
         .toString();
 }
 
@@ -53,8 +54,8 @@ TCommandResult AddCategories(Tdm &dm, QList<TCategory> &categories)
             store.LoadCategories(); // so a name repeated in the list is caught too
         }
         result.Count = int(result.Ids.size());
-        result.Name = QStringLiteral("Add ") +
-                      Counted(result.Count, QStringLiteral("category"), QStringLiteral("categories"));
+        result.Name = QStringLiteral("Add ") + Counted(result.Count, QStringLiteral("category"),
+                                                       QStringLiteral("categories"));
         return result;
     });
 }
@@ -64,8 +65,8 @@ TCommandResult EditCategory(Tdm &dm, const TCategory &category)
     return Run(dm, [&] {
         RequireCategory(dm, category.FId);
         dm.Categories().UpdateCategory(category);
-        return TCommandResult{QStringLiteral("Edit category %1").arg(category.FName),
-                              {category.FId}, 1};
+        return TCommandResult{
+            QStringLiteral("Edit category %1").arg(category.FName), {category.FId}, 1};
     });
 }
 

@@ -8,8 +8,7 @@ TCommandError::TCommandError(const QString &message, Kind kind, TDatabaseError::
     , m_kind(kind)
     , m_engineKind(engineKind)
     , m_engineCode(engineCode)
-{
-}
+{}
 
 namespace Commands {
 
@@ -40,7 +39,8 @@ void RethrowAsCommandError()
 
 QString Counted(int count, const QString &one, const QString &many)
 {
-    return count == 1 ? QStringLiteral("1 ") + one : QString::number(count) + QLatin1Char(' ') + many;
+    return count == 1 ? QStringLiteral("1 ") + one
+                      : QString::number(count) + QLatin1Char(' ') + many;
 }
 
 } // namespace Commands

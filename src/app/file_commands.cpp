@@ -58,7 +58,8 @@ TCommandResult Restore(const QString &backup, const QString &target,
     QString error;
     bool ok = false;
     try {
-        ok = TBackupStore::RestoreDatabase(backup, target, closeConnection, &error, keptAs, password);
+        ok = TBackupStore::RestoreDatabase(backup, target, closeConnection, &error, keptAs,
+                                           password);
     } catch (...) {
         RethrowAsCommandError();
     }

@@ -42,7 +42,8 @@ TCommandResult LearnImportRule(Tdm &dm, const QString &text, int catid)
         store.LearnImportPattern(text, catid);
         const TCategoryImportPattern *rule = store.FindCategoryImportPattern(0, text);
         return TCommandResult{QStringLiteral("Learn import rule %1").arg(PatternText(text)),
-                              {rule ? rule->FId : 0}, 1};
+                              {rule ? rule->FId : 0},
+                              1};
     });
 }
 
@@ -62,8 +63,8 @@ TCommandResult SetImportRuleCategory(Tdm &dm, int ruleId, int catid)
             rule->FCategory = old;
             throw;
         }
-        return TCommandResult{QStringLiteral("Edit import rule %1").arg(rule->FPattern),
-                              {ruleId}, 1};
+        return TCommandResult{
+            QStringLiteral("Edit import rule %1").arg(rule->FPattern), {ruleId}, 1};
     });
 }
 

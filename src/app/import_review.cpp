@@ -6,9 +6,9 @@
 #include "data/data_module.h"
 #include "import/date_helper.h"
 #include "import/import_parser.h"
+#include "import/import_store.h"
 #include "import/statement_text.h"
 #include "ledger/category_store.h"
-#include "import/import_store.h"
 #include "ledger/transaction_store.h"
 #include "shell/date_utils.h"
 
@@ -191,10 +191,10 @@ bool TImportReview::storedDuplicate(TReviewRow &r, int afterTid)
             continue;
         r.Checked = false;
         r.Reason = TReviewReason::LikelyDuplicate;
-        r.ReasonText = formatted(
-            Texts.LikelyDuplicate,
-            {QLocale().toString(DateFromDouble(DateOf(match.date)), QLocale::ShortFormat),
-             match.notes});
+        r.ReasonText =
+            formatted(Texts.LikelyDuplicate,
+                      {QLocale().toString(DateFromDouble(DateOf(match.date)), QLocale::ShortFormat),
+                       match.notes});
         return true;
     }
     return false;
@@ -228,7 +228,8 @@ void TImportReview::checkDuplicate(int row)
         sameAmounts.append(row);
     }
     // A card account's payment moves money between the user's own accounts.
-    if (r.Checked && t.FAccountType == 2 && t.FNotes.toUpper().contains(QStringLiteral("PAYMENT"))) {
+    if (r.Checked && t.FAccountType == 2 &&
+        t.FNotes.toUpper().contains(QStringLiteral("PAYMENT"))) {
         r.Checked = false;
         r.Reason = TReviewReason::CardPayment;
         r.ReasonText = Texts.CardPayment;

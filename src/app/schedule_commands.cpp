@@ -63,9 +63,9 @@ TCommandResult StoreScheduleAndTransaction(Tdm &dm, TSchedule &schedule, bool is
             dm.Schedules().AddScheduleToDB(schedule);
         } else {
             requireSchedule(dm, schedule.FId);
-            const double next = DateOf(dm.GetOneDateField(
-                QStringLiteral("schedule"), QStringLiteral("atid"), QStringLiteral("tnext"),
-                schedule.FId));
+            const double next =
+                DateOf(dm.GetOneDateField(QStringLiteral("schedule"), QStringLiteral("atid"),
+                                          QStringLiteral("tnext"), schedule.FId));
             if (storedNext > 0 && next != DateOf(storedNext))
                 throw TCommandError(QStringLiteral(
                     "The recurring transaction was processed meanwhile; nothing was stored."));
@@ -74,8 +74,8 @@ TCommandResult StoreScheduleAndTransaction(Tdm &dm, TSchedule &schedule, bool is
         RequireCategory(dm, transaction.FCategory);
         transaction.FAutoId = schedule.FId; // a new schedule has its id only now
         const int tid = dm.Transactions().AddTransactionToDB(transaction);
-        return TCommandResult{QStringLiteral("Process recurring transaction"),
-                              {schedule.FId, tid}, 2};
+        return TCommandResult{
+            QStringLiteral("Process recurring transaction"), {schedule.FId, tid}, 2};
     });
 }
 

@@ -28,10 +28,9 @@ void RequireCategory(Tdm &dm, int catid)
 {
     if (catid <= 0)
         return;
-    const bool stored =
-        dm.GetOne(QStringLiteral("SELECT 1 FROM categories WHERE catid=:catid"), QString(),
-                  {TParam::Integer(QStringLiteral("catid"), catid)})
-            .isValid();
+    const bool stored = dm.GetOne(QStringLiteral("SELECT 1 FROM categories WHERE catid=:catid"),
+                                  QString(), {TParam::Integer(QStringLiteral("catid"), catid)})
+                            .isValid();
     if (!stored)
         throw TCommandError(
             QStringLiteral("The category no longer exists (it was deleted meanwhile)."));

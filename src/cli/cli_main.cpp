@@ -198,13 +198,13 @@ int main(int argc, char *argv[])
                   "to 9999-11-30.\n";
         stream.flush();
     };
-    if (!args.isEmpty() && (args.first() == QStringLiteral("--help") ||
-                            args.first() == QStringLiteral("-h"))) {
+    if (!args.isEmpty() &&
+        (args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h"))) {
         usage(out);
         return 0;
     }
-    if (!args.isEmpty() && (args.first() == QStringLiteral("--version") ||
-                            args.first() == QStringLiteral("-v"))) {
+    if (!args.isEmpty() &&
+        (args.first() == QStringLiteral("--version") || args.first() == QStringLiteral("-v"))) {
         out << "penricot-cli " << GetProductVersion() << '\n';
         out.flush();
         return 0;

@@ -5,8 +5,8 @@
 // as "previousIn". The password (of the current file) lets a half-written change of an encrypted
 // file be rolled back first.
 
-#include "cli/cli_command.h"
 #include "app/file_commands.h"
+#include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
@@ -62,8 +62,9 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QString error;
     bool ok = false;
     try {
-        Commands::WhileReadLocked(
-            dm, [&] { ok = backups.DoBackup(true, store.CurrentBudgetFile, dirty, hooks, &error); });
+        Commands::WhileReadLocked(dm, [&] {
+            ok = backups.DoBackup(true, store.CurrentBudgetFile, dirty, hooks, &error);
+        });
     } catch (const TCommandError &e) {
         err << "penricot-cli: " << e.message() << '\n';
         err.flush();

@@ -5,8 +5,8 @@
 // [--color COLOR] [--password-stdin]: adds one category, checked as the category editor checks
 // it, and prints it as JSON.
 
-#include "cli/cli_command.h"
 #include "app/category_commands.h"
+#include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "i18n/language_menu.h"
 #include "ledger/category_colors.h"
@@ -93,7 +93,8 @@ int runCategories(const QStringList &arguments, QTextStream &out, QTextStream &e
             return failure(err, QStringLiteral("the budget file already has categories; the "
                                                "default set is added only to a file without any"));
         chooseLanguage();
-        QList<TCategory> set = DefaultCategories::DefaultSet(DefaultCategories::CurrentLanguageTexts());
+        QList<TCategory> set =
+            DefaultCategories::DefaultSet(DefaultCategories::CurrentLanguageTexts());
         Commands::AddCategories(dm, set);
     }
     Cli::printJson(out, listJson(categories));

@@ -3,8 +3,8 @@
 // sample of months; every month with --full), rebuilds them when they differ, and prints the
 // layout, the statements that were executed and what the comparison found, as JSON.
 
-#include "cli/cli_command.h"
 #include "app/file_commands.h"
+#include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "store/db_schema.h"
 #include "store/month_totals_cache.h"

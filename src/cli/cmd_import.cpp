@@ -3,6 +3,7 @@
 // lines already stored left out, the rest stored in one engine transaction.
 #include "cli/cli_command.h"
 
+#include "app/import_review.h"
 #include "data/data_module.h"
 #include "import/csv_layouts.h"
 #include "import/statement_text.h"
@@ -11,7 +12,6 @@
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "app/import_review.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -161,10 +161,10 @@ int runImport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const TCliCommandRegistrar registrar(
-    {QStringLiteral("import"),
-     QStringLiteral("import FILE STATEMENT [--date-layout m/d/y|d/m/y] [--csv-map SPEC] "
-                    "[--dry-run] [--password-stdin]"),
-     runImport});
+const TCliCommandRegistrar
+    registrar({QStringLiteral("import"),
+               QStringLiteral("import FILE STATEMENT [--date-layout m/d/y|d/m/y] [--csv-map SPEC] "
+                              "[--dry-run] [--password-stdin]"),
+               runImport});
 
 } // namespace

@@ -2,8 +2,8 @@
 // budget file. Standard input holds two lines: the current password (empty when there is none)
 // and the new one. The file is written anew beside itself and put in place in one rename.
 
-#include "cli/cli_command.h"
 #include "app/file_commands.h"
+#include "cli/cli_command.h"
 #include "data/data_module.h"
 
 #include <QDir>

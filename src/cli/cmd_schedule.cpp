@@ -4,7 +4,6 @@
 // and prints it as JSON. RULE is a rule's name ("Monthly", "every-two-months", ...).
 
 #include "app/schedule_commands.h"
-#include "shell/money.h"
 #include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
@@ -12,6 +11,7 @@
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"
 #include "shell/date_utils.h"
+#include "shell/money.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

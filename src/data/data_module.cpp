@@ -1,9 +1,9 @@
 #include "data/data_module.h"
 
 #include "i18n/language_menu.h"
+#include "import/import_store.h"
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
-#include "import/import_store.h"
 #include "ledger/ledger_texts.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
@@ -78,7 +78,7 @@ void Tdm::DataModuleCreate(const QString &settingsFile)
 {
     SetTranslatorAppName(GetProductName());
     SetSettings(std::make_unique<TSettingsStore>(settingsFile.isEmpty() ? GetSettingsFileName()
-                                                                       : settingsFile));
+                                                                        : settingsFile));
     LaunchCounter = FSettings->ReadInteger(Ini::Launches, 0, 0, INT_MAX - 1) + 1;
     ChooseInterfaceLanguage(Translator(), *FSettings, TBudgetFileStore::DataFolder());
     Translator().Translate(this);
@@ -204,7 +204,6 @@ TPeriodTotals &Tdm::Totals()
     createLedger();
     return *FTotals;
 }
-
 
 bool Tdm::TranslateLedgerText(quint16 id, const QString &value)
 {

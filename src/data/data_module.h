@@ -81,7 +81,6 @@ public:
     bool RestoreDatabase(const QString &backup, const QString &target, QString *error = nullptr,
                          QString *keptAs = nullptr);
 
-
 private:
     std::unique_ptr<TSettingsStore> FSettings;
     TSectionTexts FTexts;

@@ -45,8 +45,8 @@ TCategoryImportPattern *TImportStore::FindCategoryImportPattern(int patternType,
     return nullptr;
 }
 
-TCategoryImportPattern &TImportStore::AddCategoryImportPattern(int patternType,
-                                                               const QString &text, int catid)
+TCategoryImportPattern &TImportStore::AddCategoryImportPattern(int patternType, const QString &text,
+                                                               int catid)
 {
     if (TCategoryImportPattern *found = FindCategoryImportPattern(patternType, text))
         return *found;
@@ -75,7 +75,8 @@ void TImportStore::UpdateCategoryImportPatternToDB(TCategoryImportPattern &patte
     else
         row->Append();
     row->FieldByName(QStringLiteral("patterntype")).SetAsInteger(pattern.FPatternType);
-    row->FieldByName(QStringLiteral("pattern")).SetAsString(pattern.FPattern.left(MaxPatternLength));
+    row->FieldByName(QStringLiteral("pattern"))
+        .SetAsString(pattern.FPattern.left(MaxPatternLength));
     row->FieldByName(QStringLiteral("catid")).SetAsInteger(pattern.FCategory);
     row->Post();
     if (pattern.FId <= 0)
@@ -133,11 +134,11 @@ int TImportStore::SearchTransactionReference(const QString &reference, int after
         return 0;
     try {
         return m_db
-            .GetOne(QStringLiteral(
-                        "SELECT tid FROM transactions WHERE reference=:ref AND tid>:after"),
-                    QString(),
-                    {TParam::Text(QStringLiteral("ref"), trimmed),
-                     TParam::Integer(QStringLiteral("after"), afterTid)})
+            .GetOne(
+                QStringLiteral("SELECT tid FROM transactions WHERE reference=:ref AND tid>:after"),
+                QString(),
+                {TParam::Text(QStringLiteral("ref"), trimmed),
+                 TParam::Integer(QStringLiteral("after"), afterTid)})
             .toInt();
     } catch (const std::exception &) {
         return 0;

@@ -1,7 +1,7 @@
 #include "import/parsed_transaction.h"
 
-#include "shell/money.h"
 #include "shell/date_utils.h"
+#include "shell/money.h"
 #include "shell/money_text.h"
 
 #include <QLocale>
@@ -619,4 +619,3 @@ double ParseAmount(const QString &text)
     TryParseAmount(text, value);
     return value;
 }
-

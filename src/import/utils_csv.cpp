@@ -1,9 +1,9 @@
 #include "import/utils_csv.h"
 
-#include "shell/money.h"
 #include "import/date_helper.h"
 #include "import/statement_text.h"
 #include "shell/date_utils.h"
+#include "shell/money.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -1,6 +1,5 @@
 #include "ledger/business_model.h"
 
-
 #include <algorithm>
 
 TBaseTransaction::TBaseTransaction() = default;

@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-
 // Transaction types (transactions.typeid, schedule.typeid).
 enum : int
 {

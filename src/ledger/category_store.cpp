@@ -2,12 +2,12 @@
 
 #include "ledger/category_colors.h"
 #include "ledger/ledger_texts.h"
-#include "store/month_totals_cache.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
-#include "shell/utils.h"
 #include "shell/prompts.h"
+#include "shell/utils.h"
 #include "store/database.h"
+#include "store/month_totals_cache.h"
 
 #include <QCollator>
 #include <QLoggingCategory>
@@ -157,7 +157,8 @@ void TCategoryStore::UpdateCategory(const TCategory &c)
         if (!row->IsEmpty()) {
             row->Edit();
             row->FieldByName(QStringLiteral("name")).SetAsString(LeftChars(c.FName, NameSize));
-            row->FieldByName(QStringLiteral("groupname")).SetAsString(LeftChars(c.FGroupName, NameSize));
+            row->FieldByName(QStringLiteral("groupname"))
+                .SetAsString(LeftChars(c.FGroupName, NameSize));
             row->FieldByName(QStringLiteral("typeid")).SetAsInteger(c.FCategoryType);
             row->FieldByName(QStringLiteral("backcolor"))
                 .SetAsString(c.FBackColor == CategoryColors::clWindow

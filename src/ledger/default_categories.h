@@ -35,8 +35,8 @@ QString Text(const TSectionTexts &texts, quint16 id);
 // The texts of section TfmInitialSetup in the translator's current language.
 TSectionTexts CurrentLanguageTexts();
 
-// Every entry of the default set as an uncoloured category of the entry's kind, named in `texts` (English
-// where they have no text). Storing them is the command's work.
+// Every entry of the default set as an uncoloured category of the entry's kind, named in `texts`
+// (English where they have no text). Storing them is the command's work.
 QList<TCategory> DefaultSet(const TSectionTexts &texts);
 
 } // namespace DefaultCategories

@@ -158,8 +158,7 @@ bool TfmBulkDelete::GetBulkDeleteRange(double earliestDate, double &fromDate, do
 
 bool RunBulkDelete(TTransactionStore &store, TPeriodTotals &totals,
                    const std::function<bool()> &backup, const TDeleteRange &deleteRange,
-                   const TBulkDeleteTexts &texts,
-                   const TAskRange &askRange, QWidget *parent)
+                   const TBulkDeleteTexts &texts, const TAskRange &askRange, QWidget *parent)
 {
     if (!store.IsConnected())
         return false;

@@ -2,12 +2,12 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
-#include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/view_filter.h"
-#include "shell/date_utils.h"
 #include "ledger/working_period.h"
+#include "shell/date_utils.h"
 #include "store/database.h"
+#include "store/month_totals_cache.h"
 
 #include <algorithm>
 
@@ -49,13 +49,14 @@ const QString CategoriesSql = YearTotalsCte + CategoriesBody;
 
 // The same totals from the month cache: the parameters are month keys ("2024-03").
 const QString CachedCategoriesSql =
-    QStringLiteral("WITH penricot_t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
-                   "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
-                   "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
-                   "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
-                   "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
-                   "FROM monthtotals m WHERE m.ym >= :from_date AND m.ym < :to_date "
-                   "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
+    QStringLiteral(
+        "WITH penricot_t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
+        "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
+        "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
+        "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
+        "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
+        "FROM monthtotals m WHERE m.ym >= :from_date AND m.ym < :to_date "
+        "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
         .arg(TMonthTotalsCache::NullCategory) +
     CategoriesBody;
 
@@ -326,8 +327,7 @@ void TPeriodTotals::RefreshActualTotals()
     NetIncome = MoneyToDouble(totalIn - totalOut);
     if (m_db.MonthTotals().Ensure())
         RunningTotal = MoneyToDouble(m_db.GetOneMoney(
-            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :to_month"),
-            QString(),
+            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :to_month"), QString(),
             {TParam::Text(QStringLiteral("to_month"), TMonthTotalsCache::MonthKey(b.E))}));
     else
         RunningTotal = MoneyToDouble(m_db.GetOneMoney(

@@ -2,17 +2,17 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
-#include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_search.h"
 #include "ledger/transactions_model.h"
 #include "ledger/view_filter.h"
+#include "ledger/working_period.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
-#include "ledger/working_period.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
 #include "store/database.h"
+#include "store/month_totals_cache.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>

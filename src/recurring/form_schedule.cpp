@@ -392,11 +392,10 @@ void TfmSchedule::AssignTo(TSchedule &schedule) const
 {
     const double start = DateToDouble(edDate->date());
     const double end = ckEndDate->isChecked() ? DateToDouble(edDateEnd->date()) : 0;
-    TScheduleStore::AssignSchedule(schedule, rbInFlow->isChecked() ? ttIncome : ttExpense,
-                                   ckScheduleHold->isChecked(), edNotes->toPlainText(),
-                                   TMoney::FromUnits(MoneyFromDouble(edAmount->value())),
-                                   cbCategory->CategoryId(),
-                                   cbScheduleType->currentIndex(), end, start);
+    TScheduleStore::AssignSchedule(
+        schedule, rbInFlow->isChecked() ? ttIncome : ttExpense, ckScheduleHold->isChecked(),
+        edNotes->toPlainText(), TMoney::FromUnits(MoneyFromDouble(edAmount->value())),
+        cbCategory->CategoryId(), cbScheduleType->currentIndex(), end, start);
 }
 
 int TfmSchedule::EditSchedule(TSchedule &schedule, const TScheduleTypes &types,

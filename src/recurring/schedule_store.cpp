@@ -1,8 +1,8 @@
 #include "recurring/schedule_store.h"
 
+#include "i18n/section_texts.h"
 #include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
-#include "i18n/section_texts.h"
 #include "shell/utils.h"
 #include "store/database.h"
 
@@ -112,7 +112,7 @@ QVariant TScheduleModel::data(const QModelIndex &index, int role) const
                                               m_texts.Text(30036, QStringLiteral("Income")));
     case colStype:
         return m_types.ScheduleColumnText(r->atid, r->stype,
-                                                     m_texts.Text(30038, QStringLiteral("Type #")));
+                                          m_texts.Text(30038, QStringLiteral("Type #")));
     case colTnext:
         return TScheduleTypes::NextDateColumnText(r->stype, r->tnext, r->tend);
     case colTend:
@@ -441,7 +441,8 @@ int TScheduleStore::ProcessScheduleItem(TQuery &rows, int atid,
         if (tryOnly && callback) {
             auto t = std::make_unique<TTransaction>();
             t->FAmountIn = TMoney::FromUnits(rows.FieldByName(QStringLiteral("inflow")).AsMoney());
-            t->FAmountOut = TMoney::FromUnits(rows.FieldByName(QStringLiteral("outflow")).AsMoney());
+            t->FAmountOut =
+                TMoney::FromUnits(rows.FieldByName(QStringLiteral("outflow")).AsMoney());
             t->FCategory = int(rows.FieldByName(QStringLiteral("catid")).AsInteger());
             t->FDate = d;
             t->FTransactionType = int(rows.FieldByName(QStringLiteral("typeid")).AsInteger());

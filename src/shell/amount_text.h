@@ -10,7 +10,8 @@
 namespace AmountText {
 
 // At least two decimals, up to four when the amount has them; no group separators, so the
-// text reads back with MoneyGrammar's Locale form to the same value. Negative amounts get a leading "-".
+// text reads back with MoneyGrammar's Locale form to the same value. Negative amounts get a leading
+// "-".
 QString Format(qint64 tenThousandths, const QLocale &locale);
 
 } // namespace AmountText

@@ -7,8 +7,7 @@
 
 TMoneyOverflow::TMoneyOverflow()
     : std::overflow_error("The amount is beyond 999999999.9999.")
-{
-}
+{}
 
 TMoney TMoney::FromUnits(qint64 units)
 {
@@ -197,8 +196,7 @@ void replaceAll(TChars &text, QChar from, QChar to)
 
 TRead readStatement(QStringView input, const QLocale &locale, TMoney &money)
 {
-    const bool parentheses =
-        input.contains(QLatin1Char('(')) && input.contains(QLatin1Char(')'));
+    const bool parentheses = input.contains(QLatin1Char('(')) && input.contains(QLatin1Char(')'));
     TChars text;
     for (const QChar c : input) {
         if (c != QLatin1Char('(') && c != QLatin1Char(')') && c != QLatin1Char('$') &&
@@ -259,8 +257,8 @@ TRead readStatement(QStringView input, const QLocale &locale, TMoney &money)
     if (group == QLatin1String(".") || group == QLatin1String(",") || group.size() != 1 ||
         isSpaceLike(group.at(0)))
         group.clear();
-    if (trailingMinus && (text.isEmpty() || text.front() == QLatin1Char('-') ||
-                          text.front() == QLatin1Char('+')))
+    if (trailingMinus &&
+        (text.isEmpty() || text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+')))
         return TRead::Unreadable;
     const QStringView number(text.constData(), text.size());
     TMoney read;

@@ -51,8 +51,7 @@ public:
 private:
     constexpr explicit TMoney(qint64 units)
         : m_units(units)
-    {
-    }
+    {}
     qint64 m_units = 0;
 };
 

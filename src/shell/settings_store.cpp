@@ -215,7 +215,7 @@ int TSettingsStore::ReadInteger(const QString &path, int defaultValue) const
 }
 
 int TSettingsStore::ReadInteger(const QString &path, int defaultValue, int minimum,
-                               int maximum) const
+                                int maximum) const
 {
     return std::clamp(ReadInteger(path, defaultValue), minimum, maximum);
 }
@@ -333,7 +333,7 @@ QStringList TSettingsStore::ReadStringList(const QString &path, const QString &i
 }
 
 void TSettingsStore::WriteStringList(const QString &path, const QStringList &items,
-                                    const QString &itemName)
+                                     const QString &itemName)
 {
     const bool autoFlush = AutoFlush;
     AutoFlush = false;

@@ -1,11 +1,11 @@
 #include "store/backup.h"
 
-#include "store/budget_file.h"
+#include "shell/file_ops.h"
 #include "shell/ini_constants.h"
 #include "shell/safe_file.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "shell/file_ops.h"
+#include "store/budget_file.h"
 #include "store/sql_engine.h"
 
 #include <QDir>
@@ -83,7 +83,7 @@ QStringList TBackupStore::HistoryList(const QString &alias) const
 }
 
 QString TBackupStore::BackupFileName(const QString &budgetFile, const QDateTime &when,
-                                    const QStringList &taken) const
+                                     const QStringList &taken) const
 {
     const QString base = withSeparator(BackupSettings.Location) +
                          QFileInfo(budgetFile).completeBaseName() + BackupSettings.Suffix +
@@ -135,7 +135,7 @@ bool TBackupStore::IsOwnBackup(const QString &budgetFile, const QString &path) c
 }
 
 bool TBackupStore::DoBackup(bool mandatory, const TBudgetFile *current, bool &dirty,
-                           const Hooks &hooks, QString *error)
+                            const Hooks &hooks, QString *error)
 {
     if (!current)
         return false;
@@ -265,8 +265,8 @@ bool TBackupStore::RecoverInterruptedRestore(const QString &target)
 }
 
 bool TBackupStore::RestoreDatabase(const QString &backup, const QString &target,
-                                  const std::function<void()> &closeConnection, QString *error,
-                                  QString *keptAs, const QString &password)
+                                   const std::function<void()> &closeConnection, QString *error,
+                                   QString *keptAs, const QString &password)
 {
     const auto fail = [error](const QString &why) {
         if (error)

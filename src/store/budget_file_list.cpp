@@ -52,7 +52,7 @@ TBudgetFile *TBudgetFileList::GetBudgetFileByIndex(int index) const
 }
 
 TBudgetFile *TBudgetFileList::GetBudgetFileByAlias(const QString &alias,
-                                                  const TBudgetFile *skip) const
+                                                   const TBudgetFile *skip) const
 {
     for (const auto &f : m_files)
         if (f.get() != skip && f->FAlias == alias)
@@ -61,7 +61,7 @@ TBudgetFile *TBudgetFileList::GetBudgetFileByAlias(const QString &alias,
 }
 
 TBudgetFile *TBudgetFileList::GetBudgetFileByFileName(const QString &fileName,
-                                                     const TBudgetFile *skip) const
+                                                      const TBudgetFile *skip) const
 {
     for (const auto &f : m_files)
         if (f.get() != skip && f->FFileName == fileName)
@@ -75,7 +75,7 @@ bool TBudgetFileList::IsBudgetFileAliasExists(const QString &alias, const TBudge
 }
 
 bool TBudgetFileList::IsBudgetFileFileNameExists(const QString &fileName,
-                                                const TBudgetFile *skip) const
+                                                 const TBudgetFile *skip) const
 {
     return GetBudgetFileByFileName(fileName, skip) != nullptr;
 }
@@ -130,7 +130,7 @@ bool TBudgetFileList::IsBudgetFileDefault(const TBudgetFile *entry) const
 }
 
 QString TBudgetFileList::GetNewBudgetFileName(const QString &dataFolder, bool takeFirst,
-                                             const std::function<void()> &pumpEvents)
+                                              const std::function<void()> &pumpEvents)
 {
     auto candidate = [&](int number, const char *extension) {
         return dataFolder + QStringLiteral("penricot") +

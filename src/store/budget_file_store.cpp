@@ -1,13 +1,13 @@
 #include "store/budget_file_store.h"
 
 #include "i18n/section_texts.h"
+#include "shell/file_ops.h"
 #include "shell/prompts.h"
 #include "shell/safe_file.h"
 #include "shell/utils.h"
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/db_schema.h"
-#include "shell/file_ops.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +48,7 @@ QString TBudgetFileStore::DataFolder()
 QString TBudgetFileStore::GetNewBudgetFileName(bool takeFirst) const
 {
     return TBudgetFileList::GetNewBudgetFileName(DataFolder(), takeFirst,
-                                                [] { QCoreApplication::processEvents(); });
+                                                 [] { QCoreApplication::processEvents(); });
 }
 
 QString TBudgetFileStore::GetNewBudgetAlias() const
@@ -160,9 +160,10 @@ bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
         return true;
     } catch (const TDatabaseError &error) {
         LastError = error.message();
-        QString text = m_texts.Text(30002, QStringLiteral("The application has tried to create a "
-                                                       "budget file and received this message: %s "
-                                                       "Would you like to report it?"));
+        QString text =
+            m_texts.Text(30002, QStringLiteral("The application has tried to create a "
+                                               "budget file and received this message: %s "
+                                               "Would you like to report it?"));
         text.replace(QStringLiteral("%s"), error.message());
         // There is no crash reporter to hand the error to: either answer leaves it here.
         ShowMessageBox(text, Mb::YesNo | Mb::IconWarning);

@@ -123,8 +123,8 @@ qint64 TDatabase::GetOneMoney(const QString &sql, const QString &fieldName, cons
     return fieldOf(*query, fieldName).AsMoney();
 }
 
-QVariant TDatabase::GetOneField(const QString &table, const QString &idColumn, const QString &fieldName,
-                          qint64 id)
+QVariant TDatabase::GetOneField(const QString &table, const QString &idColumn,
+                                const QString &fieldName, qint64 id)
 {
     if (!CheckConnection())
         return {};
@@ -134,8 +134,8 @@ QVariant TDatabase::GetOneField(const QString &table, const QString &idColumn, c
     return fieldOf(*query, fieldName).AsVariant();
 }
 
-double TDatabase::GetOneDateField(const QString &table, const QString &idColumn, const QString &fieldName,
-                            qint64 id)
+double TDatabase::GetOneDateField(const QString &table, const QString &idColumn,
+                                  const QString &fieldName, qint64 id)
 {
     if (!CheckConnection())
         return 0;
@@ -146,7 +146,7 @@ double TDatabase::GetOneDateField(const QString &table, const QString &idColumn,
 }
 
 std::unique_ptr<TQuery> TDatabase::GetOneForUpdate(const QString &table, const QString &idColumn,
-                                             qint64 id)
+                                                   qint64 id)
 {
     if (!CheckConnection())
         return nullptr;
@@ -164,7 +164,8 @@ std::unique_ptr<TQuery> TDatabase::GetTable(const QString &table)
     return openQuery(QStringLiteral("SELECT * FROM ") + table, {});
 }
 
-std::unique_ptr<TQuery> TDatabase::GetDataSetPrepare(const QString &sql, double fromDate, double toDate)
+std::unique_ptr<TQuery> TDatabase::GetDataSetPrepare(const QString &sql, double fromDate,
+                                                     double toDate)
 {
     if (!CheckConnection())
         return nullptr;
@@ -175,7 +176,7 @@ std::unique_ptr<TQuery> TDatabase::GetDataSetPrepare(const QString &sql, double 
 }
 
 QVariant TDatabase::GetOnePrepare(const QString &sql, const QString &fieldName, double fromDate,
-                            double toDate)
+                                  double toDate)
 {
     const auto query = GetDataSetPrepare(sql, fromDate, toDate);
     if (!query || query->IsEmpty())
@@ -184,7 +185,7 @@ QVariant TDatabase::GetOnePrepare(const QString &sql, const QString &fieldName, 
 }
 
 double TDatabase::GetOnePrepareDouble(const QString &sql, const QString &fieldName, double fromDate,
-                                double toDate)
+                                      double toDate)
 {
     const auto query = GetDataSetPrepare(sql, fromDate, toDate);
     if (!query || query->IsEmpty())
@@ -193,7 +194,7 @@ double TDatabase::GetOnePrepareDouble(const QString &sql, const QString &fieldNa
 }
 
 qint64 TDatabase::GetOnePrepareMoney(const QString &sql, const QString &fieldName, double fromDate,
-                               double toDate)
+                                     double toDate)
 {
     const auto query = GetDataSetPrepare(sql, fromDate, toDate);
     if (!query || query->IsEmpty())
@@ -212,7 +213,7 @@ bool TDatabase::PrepareDataSet(TQuery &query, double fromDate, double toDate)
 }
 
 bool TDatabase::RefreshParameter(TQuery &query, const QString &name, const QVariant &value,
-                           TParamType dataType)
+                                 TParamType dataType)
 {
     TQuery::TParameter *param = query.FindParam(name);
     if (!param)
@@ -235,4 +236,3 @@ void TDatabase::RequeryDataset(TQuery &query)
         return;
     query.Requery();
 }
-

@@ -56,8 +56,8 @@ bool AskForDatabase(TDatabase &db, TBudgetFileStore &files, TBudgetFile &entry, 
 {
     QString backup;
     const int action =
-        TfmWelcome::doWelcome(files.BudgetFiles(), entry, backup,
-                              TfmWelcome::Kind(kind), TBudgetFileStore::DataFolder(), parent);
+        TfmWelcome::doWelcome(files.BudgetFiles(), entry, backup, TfmWelcome::Kind(kind),
+                              TBudgetFileStore::DataFolder(), parent);
     switch (action) {
     case TfmWelcome::waCreate:
         return files.CreateDataBaseFile(entry.FFileName);
@@ -217,8 +217,8 @@ void TfmBudgetFileManager::ckDefaultClick(bool checked)
 void TfmBudgetFileManager::btAddClick()
 {
     auto entry = std::make_unique<TBudgetFile>();
-    if (!AskForDatabase(m_db, m_files, *entry, TfmWelcome::wkAdd, this) || entry->FFileName.isEmpty() ||
-        !QFileInfo::exists(entry->FFileName))
+    if (!AskForDatabase(m_db, m_files, *entry, TfmWelcome::wkAdd, this) ||
+        entry->FFileName.isEmpty() || !QFileInfo::exists(entry->FFileName))
         return;
     TBudgetFileList &files = m_files.BudgetFiles();
     TBudgetFile *added = files.Add(std::move(entry));

@@ -48,8 +48,7 @@ int AddCategoryAction(Tdm &dm, int kind, QWidget *parent)
     return lastId;
 }
 
-bool EditCategoryAction(Tdm &dm, int id, const TCategoryCommandTexts &texts,
-                         QWidget *parent)
+bool EditCategoryAction(Tdm &dm, int id, const TCategoryCommandTexts &texts, QWidget *parent)
 {
     TCategoryStore &categories = dm.Categories();
     const TCategory *stored = categories.GetCategoryById(0, id);
@@ -67,9 +66,9 @@ bool EditCategoryAction(Tdm &dm, int id, const TCategoryCommandTexts &texts,
 }
 
 TDeleteCategoryResult DeleteCategoryAction(Tdm &dm, int id, int neighbourId,
-                                            const TCategoryCommandTexts &texts,
-                                            const std::function<int(int kind)> &addCategory,
-                                            QWidget *parent)
+                                           const TCategoryCommandTexts &texts,
+                                           const std::function<int(int kind)> &addCategory,
+                                           QWidget *parent)
 {
     TDeleteCategoryResult result;
     TCategoryStore &categories = dm.Categories();

@@ -8,8 +8,8 @@ class QWidget;
 class Tdm;
 
 // The main window's category actions: the dialog or question, then the command of the command
-// layer (its errors are thrown as TCommandError). Each returns what the window must do afterwards; the
-// window refreshes its category combo boxes and marks its views (the masks are given below).
+// layer (its errors are thrown as TCommandError). Each returns what the window must do afterwards;
+// the window refreshes its category combo boxes and marks its views (the masks are given below).
 
 // Texts of the main window (section TfmMain) the commands show; English until the window gives
 // the translated ones.
@@ -29,8 +29,8 @@ int AddCategoryAction(Tdm &dm, int kind, QWidget *parent = nullptr);
 // mask 63. An id that is not a category (the totals row of uncategorised transactions) gets the
 // NotExists message.
 bool EditCategoryAction(Tdm &dm, int id,
-                         const TCategoryCommandTexts &texts = TCategoryCommandTexts(),
-                         QWidget *parent = nullptr);
+                        const TCategoryCommandTexts &texts = TCategoryCommandTexts(),
+                        QWidget *parent = nullptr);
 
 struct TDeleteCategoryResult
 {
@@ -45,11 +45,9 @@ struct TDeleteCategoryResult
 // page is active, else 0. Does nothing for ids of 0 or less. On `deleted`: refresh the combo
 // boxes, mark mask 63 and locate `locateId` when it is 0 or more. `addCategory` serves "Add
 // new..." in the drop-down (AddCategoryAction when empty). Engine errors are thrown.
-TDeleteCategoryResult
-DeleteCategoryAction(Tdm &dm, int id, int neighbourId,
-                      const TCategoryCommandTexts &texts = TCategoryCommandTexts(),
-                      const std::function<int(int kind)> &addCategory = {},
-                      QWidget *parent = nullptr);
+TDeleteCategoryResult DeleteCategoryAction(
+    Tdm &dm, int id, int neighbourId, const TCategoryCommandTexts &texts = TCategoryCommandTexts(),
+    const std::function<int(int kind)> &addCategory = {}, QWidget *parent = nullptr);
 
 // CheckEmptyCategories: offers the default set when the open budget file has no category.
 // Tools / "Categories Setup" calls Commands::SetUpCategories directly. True when

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTableView>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>

@@ -58,8 +58,7 @@ QString TEntryMessages::Text(Problem problem, const QString &notes, const QLocal
     case Problem::AmountUnreadable:
         return FillMarkers(pattern, {AmountText::Format(12'345'000, locale)});
     case Problem::AmountTooLarge:
-        return FillMarkers(pattern,
-                           {AmountText::Format(TMoney::MaxUnits, locale)});
+        return FillMarkers(pattern, {AmountText::Format(TMoney::MaxUnits, locale)});
     default:
         return pattern;
     }

@@ -2,8 +2,8 @@
 
 #include "app/import_commands.h"
 #include "data/data_module.h"
-#include "ledger/category_store.h"
 #include "import/import_store.h"
+#include "ledger/category_store.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
@@ -145,7 +145,8 @@ void TfmImportRules::fillCategoryBox(int row, int catid)
     auto *box = new QComboBox(grRules);
     TCategoryStore &categories = m_dm.Categories();
     box->addItem(categories.UnknownCategory().FName, 0);
-    for (const TCategoryList *list : {&categories.CategoriesExpense(), &categories.CategoriesIncome()})
+    for (const TCategoryList *list :
+         {&categories.CategoriesExpense(), &categories.CategoriesIncome()})
         for (const TCategory *c : *list)
             if (c->FId > 0)
                 box->addItem(c->FName, c->FId);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "i18n/translator.h"
 #include "app/import_review.h"
+#include "i18n/translator.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>

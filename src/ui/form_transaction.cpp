@@ -71,8 +71,7 @@ protected:
 
 } // namespace
 
-TfmTransaction::TfmTransaction(Tdm &dm, QWidget *parent,
-                               const std::function<int(int)> &addCategory)
+TfmTransaction::TfmTransaction(Tdm &dm, QWidget *parent, const std::function<int(int)> &addCategory)
     : QDialog(parent)
     , m_dm(dm)
 {
@@ -303,7 +302,7 @@ bool TfmTransaction::btSaveClick()
         return false;
     }
     if (!TransactionActions::ConfirmAmount(m_zeroAmountQuestion, windowTitle(),
-                                            TMoney::FromUnits(amount)))
+                                           TMoney::FromUnits(amount)))
         return false;
     m_amount = amount;
     accept();
@@ -312,9 +311,9 @@ bool TfmTransaction::btSaveClick()
 
 void TfmTransaction::Store(TTransaction &transaction) const
 {
-    m_dm.Transactions().AssignTransaction(transaction, getTransactionType(), edNotes->Text(),
-                                          TMoney::FromUnits(m_amount), cbCategory->SelectedPosition(),
-                                          DateToDouble(edDate->date()));
+    m_dm.Transactions().AssignTransaction(
+        transaction, getTransactionType(), edNotes->Text(), TMoney::FromUnits(m_amount),
+        cbCategory->SelectedPosition(), DateToDouble(edDate->date()));
 }
 
 bool TfmTransaction::EditTransaction(Tdm &dm, TTransaction &transaction, QWidget *parent,

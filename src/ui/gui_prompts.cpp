@@ -65,7 +65,7 @@ int TGuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &c
 }
 
 bool TGuiPrompts::AskPassword(const QString &fileName, const QString &alias, bool wrongBefore,
-                             QString &password)
+                              QString &password)
 {
     return TfmDBPassword::GetPassword(password, fileName, alias, wrongBefore,
                                       QApplication::activeWindow());
@@ -82,7 +82,7 @@ bool TGuiPrompts::BrowseForFolder(const QString &title, QString &folder)
 }
 
 bool TGuiPrompts::GetInitialCategories(const std::function<bool(const QString &)> &exists,
-                                      const std::function<int(TCategory &)> &add)
+                                       const std::function<int(TCategory &)> &add)
 {
     return TfmInitialSetup::GetInitialCategories(exists, add, QApplication::activeWindow());
 }

@@ -21,11 +21,11 @@
 #include "shell/utils.h"
 #include "ui/category_menu.h"
 #include "ui/data_grid.h"
+#include "ui/grid_styles.h"
 #include "ui/main_pages.h"
 #include "ui/schedule_actions.h"
 #include "ui/search_box.h"
 #include "ui/side_bar.h"
-#include "ui/grid_styles.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -124,8 +124,8 @@ void TfmMain::connectPages()
             [this, schedule](int column, Qt::SortOrder order) {
                 runCommand([&] {
                     if (m_dm)
-                        m_dm->Schedules().SortMemoryDatasetRecurring(
-                            schedule->FieldOf(column), order == Qt::DescendingOrder);
+                        m_dm->Schedules().SortMemoryDatasetRecurring(schedule->FieldOf(column),
+                                                                     order == Qt::DescendingOrder);
                 });
             });
     for (TDataGrid *grid : {m_categories->grCategories, m_categories->grTransCat})
@@ -179,9 +179,8 @@ void TfmMain::connectPages()
 
     // Context menus; their category sub-menus are built as they open.
     const auto popup = [](TDataGrid *grid, QMenu *menu) {
-        connect(grid, &QWidget::customContextMenuRequested, menu, [grid, menu](const QPoint &at) {
-            menu->popup(grid->viewport()->mapToGlobal(at));
-        });
+        connect(grid, &QWidget::customContextMenuRequested, menu,
+                [grid, menu](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
     };
     popup(transactions, m_transactions->pmTransCategory);
     popup(m_transactions->grSearch, m_transactions->pmTransCategory);
@@ -416,8 +415,8 @@ void TfmMain::ChangeGridBackground(TDataGrid *grid, const QColor &given)
         // The default and the other grids' colours are offered as custom colours.
         int slot = 0;
         QColorDialog::setCustomColor(slot++, GridColors::DefaultAlternateRow);
-        for (TDataGrid *other : {m_transactions->grTransactions, m_schedule->grSchedule,
-                                 m_categories->grCategories})
+        for (TDataGrid *other :
+             {m_transactions->grTransactions, m_schedule->grSchedule, m_categories->grCategories})
             if (other->AlternateColor() != GridColors::DefaultAlternateRow)
                 QColorDialog::setCustomColor(slot++, other->AlternateColor());
         color = QColorDialog::getColor(grid->AlternateColor(), this, mnGridBackground->text());
@@ -511,8 +510,7 @@ int TfmMain::FirstActivation()
     if (tid > 0) {
         MarkDirty(ViewMask::Everything);
         const double date = dm.GetOneDateField(QStringLiteral("transactions"),
-                                               QStringLiteral("tid"), QStringLiteral("tdate"),
-                                               tid);
+                                               QStringLiteral("tid"), QStringLiteral("tdate"), tid);
         FollowDate(date);
         dm.Transactions().tmTransactions().Locate(QStringLiteral("tid"), tid);
     } else {

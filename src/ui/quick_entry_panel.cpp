@@ -377,7 +377,7 @@ int TQuickEntryPanel::AddTransaction()
         return 0;
     }
     if (!TransactionActions::ConfirmAmount(m_zeroAmountQuestion, QString(),
-                                            TMoney::FromUnits(amount)))
+                                           TMoney::FromUnits(amount)))
         return 0;
     TTransaction t;
     m_dm.Transactions().AssignTransaction(t, SelectedTransactionType(), input.notes,

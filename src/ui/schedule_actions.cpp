@@ -78,8 +78,7 @@ TRecurringOutcome StoreEditedSchedule(Tdm &dm, TSchedule &schedule, int result, 
         TTransaction t;
         TScheduleStore::FillTransactionFromSchedule(schedule, t);
         t.FDate = start;
-        outcome.tid =
-            Commands::StoreScheduleAndTransaction(dm, schedule, isNew, t).Ids.value(1);
+        outcome.tid = Commands::StoreScheduleAndTransaction(dm, schedule, isNew, t).Ids.value(1);
         outcome.transactionDate = start;
         outcome.atid = schedule.FId;
         outcome.mask = MaskAll;
@@ -170,8 +169,8 @@ TRecurringOutcome ProcessScheduleCommand(Tdm &dm, bool asToday, const TRecurring
         t.FDate = due;
         schedule.FDate = ScheduleRules::GetNextScheduleDate(schedule.FScheduleType, due);
         // The next date and the transaction: both or neither.
-        outcome.tid = Commands::StoreScheduleAndTransaction(dm, schedule, false, t, storedNext)
-                          .Ids.value(1);
+        outcome.tid =
+            Commands::StoreScheduleAndTransaction(dm, schedule, false, t, storedNext).Ids.value(1);
         schedules.LoadrecurringToMemoryTable(schedule.FId);
         outcome.atid = schedule.FId;
         outcome.transactionDate = due;

@@ -107,44 +107,40 @@ void TestCommands::checksHoldWhenTheCommandWrites_data()
                Commands::MoveTransactions(*t.f->dm, {tid}, catid);
            })
         << 1;
-    QTest::newRow("edit a transaction deleted meanwhile")
-        << Step([](TestCommands &t, int, int tid, int) {
-               Commands::DeleteTransactions(t.other(), {tid});
-           })
-        << Step([](TestCommands &t, int, int tid, int) {
-               TTransaction edited;
-               edited.FId = tid;
-               edited.FDate = day(2024, 3, 9);
-               edited.FTransactionType = ttExpense;
-               edited.FAmountOut = money("9");
-               Commands::EditTransaction(*t.f->dm, edited);
-           })
-        << 0;
-    QTest::newRow("process a held occurrence processed meanwhile")
-        << Step([](TestCommands &t, int, int, int atid) {
-               TSchedule s;
-               auto rows = t.other().GetOneForUpdate(QStringLiteral("schedule"),
-                                                     QStringLiteral("atid"), atid);
-               QVERIFY(t.other().Schedules().FillSchedule(s, *rows));
-               TTransaction made;
-               TScheduleStore::FillTransactionFromSchedule(s, made);
-               const double due = s.FDate;
-               s.FDate = day(2024, 4, 1);
-               Commands::StoreScheduleAndTransaction(t.other(), s, false, made, due);
-           })
-        << Step([](TestCommands &t, int, int, int atid) {
-               TSchedule s;
-               auto rows = t.f->dm->GetOneForUpdate(QStringLiteral("schedule"),
-                                                    QStringLiteral("atid"), atid);
-               QVERIFY(t.f->dm->Schedules().FillSchedule(s, *rows));
-               // What this window read before the other one processed it.
-               s.FDate = day(2024, 3, 1);
-               TTransaction made;
-               TScheduleStore::FillTransactionFromSchedule(s, made);
-               s.FDate = day(2024, 4, 1);
-               Commands::StoreScheduleAndTransaction(*t.f->dm, s, false, made, day(2024, 3, 1));
-           })
-        << 2;
+    QTest::newRow("edit a transaction deleted meanwhile") << Step([](TestCommands &t, int, int tid,
+                                                                     int) {
+        Commands::DeleteTransactions(t.other(), {tid});
+    }) << Step([](TestCommands &t, int, int tid, int) {
+        TTransaction edited;
+        edited.FId = tid;
+        edited.FDate = day(2024, 3, 9);
+        edited.FTransactionType = ttExpense;
+        edited.FAmountOut = money("9");
+        Commands::EditTransaction(*t.f->dm, edited);
+    }) << 0;
+    QTest::newRow("process a held occurrence processed meanwhile") << Step([](TestCommands &t, int,
+                                                                              int, int atid) {
+        TSchedule s;
+        auto rows =
+            t.other().GetOneForUpdate(QStringLiteral("schedule"), QStringLiteral("atid"), atid);
+        QVERIFY(t.other().Schedules().FillSchedule(s, *rows));
+        TTransaction made;
+        TScheduleStore::FillTransactionFromSchedule(s, made);
+        const double due = s.FDate;
+        s.FDate = day(2024, 4, 1);
+        Commands::StoreScheduleAndTransaction(t.other(), s, false, made, due);
+    }) << Step([](TestCommands &t, int, int, int atid) {
+        TSchedule s;
+        auto rows =
+            t.f->dm->GetOneForUpdate(QStringLiteral("schedule"), QStringLiteral("atid"), atid);
+        QVERIFY(t.f->dm->Schedules().FillSchedule(s, *rows));
+        // What this window read before the other one processed it.
+        s.FDate = day(2024, 3, 1);
+        TTransaction made;
+        TScheduleStore::FillTransactionFromSchedule(s, made);
+        s.FDate = day(2024, 4, 1);
+        Commands::StoreScheduleAndTransaction(*t.f->dm, s, false, made, day(2024, 3, 1));
+    }) << 2;
 }
 
 void TestCommands::checksHoldWhenTheCommandWrites()
@@ -154,19 +150,24 @@ void TestCommands::checksHoldWhenTheCommandWrites()
     QFETCH(Step, command);
     QFETCH(int, transactions);
     const int catid = f->addCategory(QStringLiteral("Garden"), ctExpenseCategory);
-    const int tid = f->addTransaction(day(2024, 3, 1), ttExpense, 12, catid, QStringLiteral("seeds"));
+    const int tid =
+        f->addTransaction(day(2024, 3, 1), ttExpense, 12, catid, QStringLiteral("seeds"));
     const int atid = f->addSchedule(day(2024, 3, 1), 0, 4, 0, 50, 0, true);
     f->dm->Categories().LoadCategories();
     meanwhile(*this, catid, tid, atid);
-    const QByteArray before = f->scalar(QStringLiteral(
-        "SELECT group_concat(tid || ':' || catid || ':' || tdate, ',') FROM transactions"))
-                                  .toByteArray();
+    const QByteArray before =
+        f
+            ->scalar(QStringLiteral(
+                "SELECT group_concat(tid || ':' || catid || ':' || tdate, ',') FROM transactions"))
+            .toByteArray();
     QVERIFY_THROWS_EXCEPTION(TCommandError, command(*this, catid, tid, atid));
     QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), transactions);
-    QCOMPARE(f->scalar(QStringLiteral(
-                 "SELECT group_concat(tid || ':' || catid || ':' || tdate, ',') FROM transactions"))
-                 .toByteArray(),
-             before);
+    QCOMPARE(
+        f
+            ->scalar(QStringLiteral(
+                "SELECT group_concat(tid || ':' || catid || ':' || tdate, ',') FROM transactions"))
+            .toByteArray(),
+        before);
 }
 
 void TestCommands::importStoresNothingAnotherImportStoredMeanwhile()
@@ -209,8 +210,8 @@ void TestCommands::aFailingStepUndoesTheWholeCommand()
     // The schedule's category exists, the transaction's does not: neither is stored.
     const int garden = f->addCategory(QStringLiteral("Garden"), ctExpenseCategory);
     TSchedule s;
-    TScheduleStore::AssignSchedule(s, ttExpense, true, QStringLiteral("rent"), money("700"), garden, 4, 0,
-                                   day(2024, 3, 1));
+    TScheduleStore::AssignSchedule(s, ttExpense, true, QStringLiteral("rent"), money("700"), garden,
+                                   4, 0, day(2024, 3, 1));
     TTransaction made;
     TScheduleStore::FillTransactionFromSchedule(s, made);
     made.FCategory = garden + 100;
@@ -256,8 +257,7 @@ void TestCommands::namesSayWhatChanged()
 
     std::vector<std::unique_ptr<TTransaction>> due;
     f->dm->Schedules().TryProcessSchedule(
-        0, [&](std::unique_ptr<TTransaction> t) { due.push_back(std::move(t)); },
-        day(2024, 5, 15));
+        0, [&](std::unique_ptr<TTransaction> t) { due.push_back(std::move(t)); }, day(2024, 5, 15));
     QList<TTransaction *> occurrences;
     for (auto &t : due)
         occurrences << t.get();
@@ -267,7 +267,8 @@ void TestCommands::namesSayWhatChanged()
     QCOMPARE(approved.Ids.size(), 3);
     // The same list approved in another window: nothing is stored again.
     QCOMPARE(Commands::ApproveOccurrences(other(), occurrences).Count, 0);
-    QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE atid>0")).toInt(), 3);
+    QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE atid>0")).toInt(),
+             3);
     // A used category without a replacement is refused.
     QVERIFY_THROWS_EXCEPTION(TCommandError, Commands::DeleteCategory(*f->dm, home));
 }

@@ -566,8 +566,7 @@ void TestTranslator::startupChoice_data()
     QTest::newRow("stored default") << "default" << english << "en";
     // No built-in German: the user's own de-de.lng in the data folder is the locale's language.
     QTest::newRow("user's file for the locale") << "" << german << "de-de";
-    QTest::newRow("user's file, stored language without translation") << "yy" << german
-                                                                       << "de-de";
+    QTest::newRow("user's file, stored language without translation") << "yy" << german << "de-de";
     QTest::newRow("stored language wins over the user's file") << "en" << german << "en";
 }
 
@@ -582,8 +581,8 @@ void TestTranslator::startupChoice()
         storage.WriteString(Ini::Language, stored);
     QTemporaryDir dataFolder;
     QVERIFY(writeFile(dataFolder.filePath(QStringLiteral("xx.lng")), "[S]\r\n1=x"));
-    QVERIFY(writeFile(dataFolder.filePath(QStringLiteral("de-de.lng")),
-                      "[TfmMain]\r\n29002=Heute"));
+    QVERIFY(
+        writeFile(dataFolder.filePath(QStringLiteral("de-de.lng")), "[TfmMain]\r\n29002=Heute"));
 
     TQuillonTranslator translator(QStringLiteral("Penricot"), m_program->path());
     translator.SetCurrentLocale(locale);

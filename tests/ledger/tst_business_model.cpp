@@ -1,5 +1,5 @@
-#include "test_support.h"
 #include "ledger/business_model.h"
+#include "test_support.h"
 
 #include <QTest>
 

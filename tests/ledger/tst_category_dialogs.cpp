@@ -3,13 +3,13 @@
 
 #include "app/category_commands.h"
 #include "budget_fixture.h"
-#include "ui/category_actions.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/default_categories.h"
 #include "ledger/form_category.h"
 #include "ledger/form_initial_setup.h"
 #include "ledger/form_replace_deleting_category.h"
 #include "modal_driver.h"
+#include "ui/category_actions.h"
 #include "ui/gui_prompts.h"
 
 #include <QAbstractItemView>

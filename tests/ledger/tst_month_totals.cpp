@@ -198,7 +198,8 @@ void TestMonthTotals::keptByEveryWrite()
                 auto t = std::make_unique<TTransaction>();
                 t->FDate = day(2023, 11 + i % 3 / 2, 1 + i);
                 t->FTransactionType = i % 4 ? ttExpense : ttIncome;
-                (t->FTransactionType == ttExpense ? t->FAmountOut : t->FAmountIn) = moneyOf(10 + i * 0.01);
+                (t->FTransactionType == ttExpense ? t->FAmountOut : t->FAmountIn) =
+                    moneyOf(10 + i * 0.01);
                 t->FCategory = i % 3 ? food : 0;
                 t->FReference = QStringLiteral("FITID%1").arg(i);
                 batch.append(t.get());

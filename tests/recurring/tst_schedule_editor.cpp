@@ -1,7 +1,6 @@
 // The schedule editor "Recurring Transaction" and what the main window does with its result,
 // driven offscreen on a real budget file.
 
-#include "ui/category_actions.h"
 #include "budget_fixture.h"
 #include "key_typing.h"
 #include "ledger/category_pick_box.h"
@@ -11,6 +10,7 @@
 #include "recurring/form_schedule.h"
 #include "recurring/schedule_rules.h"
 #include "shell/date_edit.h"
+#include "ui/category_actions.h"
 #include "ui/schedule_actions.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The schedule store on a budget file of its own: a database object, the texts and the rule
 // names are all it needs.
-#include "test_support.h"
 #include "i18n/section_texts.h"
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"
 #include "shell/date_utils.h"
 #include "store/database.h"
+#include "test_support.h"
 
 #include <QDate>
 #include <QTemporaryDir>

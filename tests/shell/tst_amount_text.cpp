@@ -14,7 +14,6 @@ private slots:
     void formatReadsBack();
 };
 
-
 void TestAmountText::formatReadsBack_data()
 {
     QTest::addColumn<QString>("locale");
@@ -37,7 +36,8 @@ void TestAmountText::formatReadsBack()
     const QLocale l(locale);
     QCOMPARE(AmountText::Format(value, l), text);
     TMoney back;
-    QCOMPARE(MoneyGrammar::Read(text, MoneyGrammar::TForm::Locale, back, l), MoneyGrammar::TRead::Ok);
+    QCOMPARE(MoneyGrammar::Read(text, MoneyGrammar::TForm::Locale, back, l),
+             MoneyGrammar::TRead::Ok);
     QCOMPARE(back.Units(), value);
 }
 

@@ -78,8 +78,8 @@ void TestMoney::grammar_data()
     QTest::newRow("sign only") << "-" << unreadable << unreadable << unreadable;
     QTest::newRow("many digits") << QString(40, QLatin1Char('9')) << tooLarge << tooLarge
                                  << tooLarge;
-    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662.\u0665") << ok(125000)
-                                         << ok(125000) << ok(125000);
+    QTest::newRow("Arabic-Indic digits")
+        << QStringLiteral("\u0661\u0662.\u0665") << ok(125000) << ok(125000) << ok(125000);
 }
 
 void TestMoney::grammar()
@@ -89,8 +89,8 @@ void TestMoney::grammar()
     const std::pair<TForm, const char *> forms[] = {
         {TForm::Plain, "plain"}, {TForm::Locale, "locale"}, {TForm::Statement, "statement"}};
     for (const auto &[form, column] : forms) {
-        const Outcome expected = *static_cast<const Outcome *>(
-            QTest::qData(column, qMetaTypeId<Outcome>()));
+        const Outcome expected =
+            *static_cast<const Outcome *>(QTest::qData(column, qMetaTypeId<Outcome>()));
         TMoney money = TMoney::FromUnits(123); // left alone unless Ok
         const TRead read = MoneyGrammar::Read(text, form, money, english);
         QVERIFY2(read == expected.read, column);
@@ -104,16 +104,21 @@ void TestMoney::localeForms_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<TRead>("read");
     QTest::addColumn<qint64>("units");
-    QTest::newRow("German decimal comma") << "de_DE" << "12,5" << TRead::Ok << qint64(125000);
-    QTest::newRow("German groups") << "de_DE" << "1.234,56" << TRead::Ok << qint64(12345600);
+    QTest::newRow("German decimal comma") << "de_DE"
+                                          << "12,5" << TRead::Ok << qint64(125000);
+    QTest::newRow("German groups") << "de_DE"
+                                   << "1.234,56" << TRead::Ok << qint64(12345600);
     // In German the point groups thousands: "12.5" is no amount, not 125.
-    QTest::newRow("German point is a group") << "de_DE" << "12.5" << TRead::Unreadable
-                                             << qint64(0);
-    QTest::newRow("French spaces") << "fr_FR" << "1 234,5" << TRead::Ok << qint64(12345000);
-    QTest::newRow("French keypad point") << "fr_FR" << "7.25" << TRead::Ok << qint64(72500);
-    QTest::newRow("English comma is a group") << "en_US" << "12,5" << TRead::Unreadable
-                                              << qint64(0);
-    QTest::newRow("misplaced group") << "en_US" << "12,34.5" << TRead::Unreadable << qint64(0);
+    QTest::newRow("German point is a group") << "de_DE"
+                                             << "12.5" << TRead::Unreadable << qint64(0);
+    QTest::newRow("French spaces") << "fr_FR"
+                                   << "1 234,5" << TRead::Ok << qint64(12345000);
+    QTest::newRow("French keypad point") << "fr_FR"
+                                         << "7.25" << TRead::Ok << qint64(72500);
+    QTest::newRow("English comma is a group") << "en_US"
+                                              << "12,5" << TRead::Unreadable << qint64(0);
+    QTest::newRow("misplaced group") << "en_US"
+                                     << "12,34.5" << TRead::Unreadable << qint64(0);
 }
 
 void TestMoney::localeForms()

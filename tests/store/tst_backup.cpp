@@ -1,8 +1,8 @@
 #include "ledger/business_model.h"
+#include "shell/file_ops.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
 #include "store/backup.h"
-#include "shell/file_ops.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -280,7 +280,7 @@ void TestBackup::restoreReplacesAndTrashesOld()
     QFile::remove(trashed);
 
     QVERIFY(!TBackupStore::RestoreDatabase(home->file(QStringLiteral("missing.pnrc")),
-                                          file.FFileName, {}));
+                                           file.FFileName, {}));
     QCOMPARE(contents(file.FFileName), contents(copy));
 }
 

@@ -4,9 +4,9 @@
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
 #include "shell/date_utils.h"
+#include "shell/file_ops.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "shell/file_ops.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -131,7 +131,8 @@ void TestBudgetFileStore::removingCurrentFileClosesIt()
     QVERIFY(!dm.CurrentBudgetFile());
     QVERIFY(dm.GetOne(QStringLiteral("SELECT 1")).isNull()); // no SQL while not connected
     QVERIFY(QFile::exists(path));
-    QCOMPARE(TSettingsStore(GetSettingsFileName()).ReadInteger(QStringLiteral("DBFiles\\Count")), 0);
+    QCOMPARE(TSettingsStore(GetSettingsFileName()).ReadInteger(QStringLiteral("DBFiles\\Count")),
+             0);
 }
 
 void TestBudgetFileStore::wrongPasswordAsksAgainAndCancelCloses()

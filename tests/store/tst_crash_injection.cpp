@@ -5,9 +5,9 @@
 // which keeps the whole run to a few minutes.
 
 #include "budget_fixture.h"
+#include "shell/file_ops.h"
 #include "shell/ini_constants.h"
 #include "store/db_schema.h"
-#include "shell/file_ops.h"
 
 #include <QDir>
 #include <QDirIterator>

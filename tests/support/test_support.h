@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include <deque>
-#include <stdexcept>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 // Points HOME, the configuration folder and the temporary folder of this process at a fresh
 // temporary folder, so settings and budget files never touch the real user's. Restores the old
