@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-c
           libgl-dev libsqlcipher-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
           fonts-liberation2 fonts-wqy-microhei fonts-symbola poppler-utils strace tzdata
           openssl desktop-file-utils appstream librsvg2-bin shared-mime-info dpkg-dev file binutils
-          python3)
+          python3 clang-format)
 
 install_missing() {
     local missing=()
@@ -71,9 +71,11 @@ run)
 test)
     tree_before=$(tree_state)
     install_missing
-    # Folder directions first: a breach fails in seconds, before any build.
+    # Folder directions and the format first: a breach fails in seconds, before any build.
     python3 "$here/scripts/check_layers.py"
     python3 "$here/scripts/check_layers.py" --self-test
+    "$here/scripts/check_format.sh"
+    "$here/scripts/check_format.sh" --self-test
     configure_and_build
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
