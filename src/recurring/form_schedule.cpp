@@ -205,6 +205,10 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
 
 TfmSchedule::~TfmSchedule()
 {
+    // The date fields outlive this part of the dialog and may still report a change as focus
+    // leaves them; nothing of the dialog may answer then.
+    for (TDateEdit *field : {edDate, edDateEnd})
+        disconnect(field, nullptr, this, nullptr);
     Translator().RemoveForm(this);
 }
 
