@@ -19,6 +19,7 @@ class BudgetFileList
 public:
     explicit BudgetFileList(SettingsStore *storage);
     void SetStorage(SettingsStore *storage) { m_storage = storage; }
+    SettingsStore *Storage() const { return m_storage; }
 
     // Clears the list and reads the stored one; entries with an empty file name are skipped.
     bool LoadBudgetFiles();

@@ -3,7 +3,11 @@
 #include "shell/date_utils.h"
 #include "shell/utils.h"
 #include "store/db_schema.h"
+#include "store/file_check.h"
+#include "store/legacy_file.h"
 #include "store/month_totals_cache.h"
+
+#include <QDir>
 
 namespace {
 
@@ -33,18 +37,77 @@ TDatabase::TDatabase()
     : FMonthTotals(std::make_unique<TMonthTotalsCache>(dbConnection))
 {}
 
-TDatabase::~TDatabase() = default;
+TDatabase::~TDatabase()
+{
+    DBConnectionClose();
+}
 
 void TDatabase::DBConnectionOpen(TSqlConnection::OpenMode mode)
 {
-    FMonthTotals->Detach();
-    dbConnection.Open(FConnectionParameters.FileName, FConnectionParameters.Password, mode);
+    DBConnectionClose();
+    FConvertedOriginal.clear();
+    const QString &file = FConnectionParameters.FileName;
+    if (mode != TSqlConnection::OpenMode::ReadOnly && LegacyFile::IsCandidate(file))
+        FConvertedOriginal = LegacyFile::Convert(file, FConnectionParameters.Password);
+    dbConnection.Open(file, FConnectionParameters.Password, mode);
+    try {
+        refuseForeignObjects();
+    } catch (const TDatabaseError &) {
+        dbConnection.Close();
+        throw;
+    }
+    if (FileCheck::ClosedCleanly(file))
+        return;
+    const QStringList problems = dbConnection.CheckIntegrity(false, 5);
+    if (problems.isEmpty())
+        return;
+    // Nothing is ever written into a file that fails the check.
+    FileCheck::Forget(file);
+    dbConnection.Close();
+    dbConnection.Open(file, FConnectionParameters.Password, TSqlConnection::OpenMode::ReadOnly);
+    FCheckFailure = QStringLiteral("The budget file \"%1\" is damaged (%2). It is open for "
+                                   "reading only and will not be changed.")
+                        .arg(QDir::toNativeSeparators(file), problems.join(QStringLiteral("; ")));
+}
+
+void TDatabase::refuseForeignObjects()
+{
+    // Tables and indexes the program never makes: another program's data, or planted to steer
+    // the engine. Read from the catalogue before any statement of ours touches them.
+    TSqlStatement objects(dbConnection,
+                          QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE "
+                                         "type IN ('table', 'index')"));
+    while (objects.step()) {
+        const QString type = objects.columnText(0);
+        const QString name = objects.columnText(1);
+        const TTableStructure *table = Schema.TableByName(objects.columnText(2));
+        const bool known =
+            type == QLatin1String("table")
+                ? (table ||
+                   name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0)
+                : (table &&
+                   (table->IndexByName(name) ||
+                    name.startsWith(QLatin1String("sqlite_autoindex_"), Qt::CaseInsensitive)));
+        if (!known)
+            throw TDatabaseError(
+                QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
+                               "which a budget file never has (it is another program's "
+                               "database or was changed by one). It was left unchanged.")
+                    .arg(QDir::toNativeSeparators(dbConnection.fileName()), type, name),
+                TDatabaseError::Kind::Untrusted);
+    }
 }
 
 void TDatabase::DBConnectionClose()
 {
     FMonthTotals->Detach();
+    const bool clean =
+        dbConnection.IsOpen() && !dbConnection.IsReadOnly() && FCheckFailure.isEmpty();
+    const QString file = dbConnection.fileName();
     dbConnection.Close();
+    if (clean)
+        FileCheck::RememberCleanClose(file);
+    FCheckFailure.clear();
 }
 
 bool TDatabase::IsPasswordFailed() const
@@ -123,8 +186,8 @@ qint64 TDatabase::GetOneMoney(const QString &sql, const QString &fieldName, cons
     return fieldOf(*query, fieldName).AsMoney();
 }
 
-QVariant TDatabase::GetOneField(const QString &table, const QString &idColumn, const QString &fieldName,
-                          qint64 id)
+QVariant TDatabase::GetOneField(const QString &table, const QString &idColumn,
+                                const QString &fieldName, qint64 id)
 {
     if (!CheckConnection())
         return {};
@@ -134,8 +197,8 @@ QVariant TDatabase::GetOneField(const QString &table, const QString &idColumn, c
     return fieldOf(*query, fieldName).AsVariant();
 }
 
-double TDatabase::GetOneDateField(const QString &table, const QString &idColumn, const QString &fieldName,
-                            qint64 id)
+double TDatabase::GetOneDateField(const QString &table, const QString &idColumn,
+                                  const QString &fieldName, qint64 id)
 {
     if (!CheckConnection())
         return 0;
@@ -146,7 +209,7 @@ double TDatabase::GetOneDateField(const QString &table, const QString &idColumn,
 }
 
 std::unique_ptr<TQuery> TDatabase::GetOneForUpdate(const QString &table, const QString &idColumn,
-                                             qint64 id)
+                                                   qint64 id)
 {
     if (!CheckConnection())
         return nullptr;
@@ -164,7 +227,8 @@ std::unique_ptr<TQuery> TDatabase::GetTable(const QString &table)
     return openQuery(QStringLiteral("SELECT * FROM ") + table, {});
 }
 
-std::unique_ptr<TQuery> TDatabase::GetDataSetPrepare(const QString &sql, double fromDate, double toDate)
+std::unique_ptr<TQuery> TDatabase::GetDataSetPrepare(const QString &sql, double fromDate,
+                                                     double toDate)
 {
     if (!CheckConnection())
         return nullptr;
@@ -175,7 +239,7 @@ std::unique_ptr<TQuery> TDatabase::GetDataSetPrepare(const QString &sql, double 
 }
 
 QVariant TDatabase::GetOnePrepare(const QString &sql, const QString &fieldName, double fromDate,
-                            double toDate)
+                                  double toDate)
 {
     const auto query = GetDataSetPrepare(sql, fromDate, toDate);
     if (!query || query->IsEmpty())
@@ -184,7 +248,7 @@ QVariant TDatabase::GetOnePrepare(const QString &sql, const QString &fieldName, 
 }
 
 double TDatabase::GetOnePrepareDouble(const QString &sql, const QString &fieldName, double fromDate,
-                                double toDate)
+                                      double toDate)
 {
     const auto query = GetDataSetPrepare(sql, fromDate, toDate);
     if (!query || query->IsEmpty())
@@ -193,7 +257,7 @@ double TDatabase::GetOnePrepareDouble(const QString &sql, const QString &fieldNa
 }
 
 qint64 TDatabase::GetOnePrepareMoney(const QString &sql, const QString &fieldName, double fromDate,
-                               double toDate)
+                                     double toDate)
 {
     const auto query = GetDataSetPrepare(sql, fromDate, toDate);
     if (!query || query->IsEmpty())
@@ -212,7 +276,7 @@ bool TDatabase::PrepareDataSet(TQuery &query, double fromDate, double toDate)
 }
 
 bool TDatabase::RefreshParameter(TQuery &query, const QString &name, const QVariant &value,
-                           TParamType dataType)
+                                 TParamType dataType)
 {
     TQuery::TParameter *param = query.FindParam(name);
     if (!param)
@@ -235,4 +299,3 @@ void TDatabase::RequeryDataset(TQuery &query)
         return;
     query.Requery();
 }
-

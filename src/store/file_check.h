@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the program remembers about each budget file it closed cleanly: its size, modification
+// time and a digest of its first 4096 bytes (which hold the engine's change counter). A file
+// that differs when opened again was changed by something else (a crash, another program, a
+// copy) and is checked before use. Kept in a file of its own in the configuration folder
+// (budget-file-checks.json); a lost or unreadable record only means one more check.
+namespace FileCheck {
+
+// The file is exactly as this program left it at its last clean close.
+bool ClosedCleanly(const QString &path);
+// Records the file's state now; failures (a full disk) are ignored.
+void RememberCleanClose(const QString &path);
+// Drops the record, so the file is checked at its next opening.
+void Forget(const QString &path);
+// Where the records are kept.
+QString RecordFileName();
+
+} // namespace FileCheck
