@@ -62,7 +62,7 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!problems.isEmpty()) {
         // Nothing more is done with a damaged file: the month totals are not rebuilt in it.
         dm.DBConnectionClose();
-        FileCheck::Forget(args.first());
+        FileCheck::RememberFailure(args.first(), problems.join(QStringLiteral("; ")));
         err << "penricot-cli: the budget file " << args.first()
             << " is damaged: " << problems.join(QStringLiteral("; ")) << '\n';
         err.flush();

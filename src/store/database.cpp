@@ -56,18 +56,21 @@ void TDatabase::DBConnectionOpen(TSqlConnection::OpenMode mode)
         dbConnection.Close();
         throw;
     }
-    if (FileCheck::ClosedCleanly(file))
-        return;
-    const QStringList problems = dbConnection.CheckIntegrity(false, 5);
-    if (problems.isEmpty())
-        return;
+    QString problems = FileCheck::KnownFailure(file);
+    if (problems.isEmpty()) {
+        if (FileCheck::ClosedCleanly(file))
+            return;
+        problems = dbConnection.CheckIntegrity(false, 5).join(QStringLiteral("; "));
+        if (problems.isEmpty())
+            return;
+        FileCheck::RememberFailure(file, problems);
+    }
     // Nothing is ever written into a file that fails the check.
-    FileCheck::Forget(file);
     dbConnection.Close();
     dbConnection.Open(file, FConnectionParameters.Password, TSqlConnection::OpenMode::ReadOnly);
     FCheckFailure = QStringLiteral("The budget file \"%1\" is damaged (%2). It is open for "
                                    "reading only and will not be changed.")
-                        .arg(QDir::toNativeSeparators(file), problems.join(QStringLiteral("; ")));
+                        .arg(QDir::toNativeSeparators(file), problems);
 }
 
 void TDatabase::refuseForeignObjects()

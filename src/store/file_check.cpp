@@ -4,12 +4,13 @@
 #include "shell/utils.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <sys/stat.h>
 
 namespace FileCheck {
 
@@ -28,13 +29,21 @@ QString keyOf(const QString &path)
 QJsonObject stateOf(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    struct stat info
+    {};
+    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &info) != 0)
         return {};
-    const QFileInfo info(path);
+    const auto nanoseconds = [](const timespec &t) {
+        return QString::number(qint64(t.tv_sec) * 1000000000 + t.tv_nsec);
+    };
     const QByteArray head = file.read(4096);
+    // The file's identity and times to the nanosecond: a file put in its place (a restore,
+    // a copy) or changed in any way differs, even in the same second.
     return QJsonObject{
-        {QStringLiteral("size"), QString::number(info.size())},
-        {QStringLiteral("mtime"), QString::number(info.lastModified().toMSecsSinceEpoch())},
+        {QStringLiteral("size"), QString::number(qint64(info.st_size))},
+        {QStringLiteral("inode"), QString::number(quint64(info.st_ino))},
+        {QStringLiteral("mtime"), nanoseconds(info.st_mtim)},
+        {QStringLiteral("ctime"), nanoseconds(info.st_ctim)},
         {QStringLiteral("header"),
          QString::fromLatin1(QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex())},
     };
@@ -82,6 +91,24 @@ void RememberCleanClose(const QString &path)
         return;
     records.insert(key, now);
     writeRecords(records);
+}
+
+void RememberFailure(const QString &path, const QString &problems)
+{
+    QJsonObject now = stateOf(path);
+    if (now.isEmpty())
+        return;
+    now.insert(QStringLiteral("failed"), problems.left(1000));
+    QJsonObject records = readRecords();
+    records.insert(keyOf(path), now);
+    writeRecords(records);
+}
+
+QString KnownFailure(const QString &path)
+{
+    QJsonObject record = readRecords().value(keyOf(path)).toObject();
+    const QString failed = record.take(QStringLiteral("failed")).toString();
+    return !failed.isEmpty() && record == stateOf(path) ? failed : QString();
 }
 
 void Forget(const QString &path)

@@ -179,9 +179,10 @@ public:
     // The id given to the last row appended on this connection.
     qint64 LastInsertId() const;
 
-    // Writes a copy of the open database to a new file, encrypted with the key (empty: a plain
-    // file). The target must not exist yet (or be an empty file the caller made for it); on
-    // failure no target is left behind.
+    // Writes a copy of the open database to a new file, sealed with the password under a fresh
+    // salt (empty: a plain file), with the engine's VACUUM INTO; header fields such as the
+    // file's identity travel along. The target must not exist yet (or be an empty file the
+    // caller made for it); on failure no target is left behind.
     void ExportTo(const QString &targetFileName, const QString &password);
 
     // Declares a trigger or view the program itself keeps in budget files, with its exact

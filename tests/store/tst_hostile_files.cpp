@@ -2,6 +2,9 @@
 // one is refused with a clear message and left byte for byte as it was, or read harmlessly.
 // Nothing stored in a file (triggers, views, CHECK clauses) ever runs.
 
+#include "data/data_module.h"
+#include "shell/settings_store.h"
+#include "shell/utils.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
@@ -126,6 +129,8 @@ private slots:
     void foreignDatabaseIsLeftAsItWas();
     void craftedFiles_data();
     void craftedFiles();
+    void craftedFilesInTheWindow_data() { craftedFiles_data(); }
+    void craftedFilesInTheWindow();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -335,6 +340,39 @@ void TestHostileFiles::craftedFiles()
     QCOMPARE(sqlite3_column_int(probe, 2), 1);
     sqlite3_finalize(probe);
     sqlite3_close(db);
+}
+
+// The window opens a file through the same data module: a clear message, and a refused file
+// is neither kept open for writing nor changed.
+void TestHostileFiles::craftedFilesInTheWindow()
+{
+    QFETCH(QByteArray, sql);
+    QFETCH(QString, edit);
+    QFETCH(QString, refusal);
+    QCOMPARE(cli({QStringLiteral("check"), file}).exitCode, 0);
+    QVERIFY(rawExec(file, sql));
+    if (!edit.isEmpty())
+        QVERIFY(editBytes(file, edit));
+    const QByteArray before = digest(file);
+    {
+        Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+        auto &store = dm.BudgetFileStore();
+        store.CurrentBudgetFile = store.BudgetFiles().Add(file, QStringLiteral("Sent"));
+        ScriptedPrompts prompts;
+        dm.LoadDatabase();
+        if (refusal.isEmpty()) {
+            QVERIFY(dm.CheckConnection());
+            QVERIFY(!dm.Connection().IsReadOnly());
+            QVERIFY(prompts.shown.isEmpty());
+            QVERIFY(dm.GetOne(QStringLiteral("SELECT count(*) FROM categories")).toLongLong() > 0);
+            return;
+        }
+        QCOMPARE(prompts.shown.size(), 1);
+        QVERIFY2(prompts.shown.first().text.contains(refusal),
+                 qPrintable(prompts.shown.first().text));
+        QVERIFY(!dm.CheckConnection() || dm.Connection().IsReadOnly());
+    }
+    QCOMPARE(digest(file), before);
 }
 
 QTEST_GUILESS_MAIN(TestHostileFiles)
