@@ -946,6 +946,10 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                          TDatabaseError::Kind::Untrusted);
         }
         registerFunctions(m_db);
+        // A larger page cache than the engine's 2 MiB (it reads the catalogue, so only now): a
+        // sealed page is opened once per read into the cache, and a month's refresh or an
+        // import's duplicate checks read the same pages again.
+        Execute(QStringLiteral("PRAGMA cache_size = -32768"));
         m_fileName = fileName;
     } catch (const TDatabaseError &e) {
         closeHandle();
