@@ -38,6 +38,9 @@ constexpr int TagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 static_assert(NonceSize + TagSize == ReserveBytes);
 static_assert(crypto_pwhash_SALTBYTES == 16);
 constexpr char KdfContext[crypto_kdf_CONTEXTBYTES + 1] = "PnrcPage";
+// A file's scratch page: the largest page and the header fit.
+constexpr size_t BufferSize = 65536;
+static_assert(BufferSize >= HeaderSize);
 
 void putBE(unsigned char *p, quint64 value, int bytes)
 {
@@ -241,7 +244,7 @@ int xClose(sqlite3_file *f)
     delete p->key;
     p->key = nullptr;
     if (p->buffer) {
-        sodium_memzero(p->buffer, size_t(HeaderSize > 65536 ? HeaderSize : 65536));
+        sodium_memzero(p->buffer, BufferSize);
         sqlite3_free(p->buffer);
         p->buffer = nullptr;
     }
@@ -401,7 +404,7 @@ const sqlite3_io_methods Methods = {
     nullptr,
 };
 
-int xOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
+int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
 {
     sqlite3_vfs *root = rootVfs();
     SealedFile *p = of(f);
@@ -421,7 +424,6 @@ int xOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *f, int flags, i
             return SQLITE_CANTOPEN;
         kind = (flags & SQLITE_OPEN_MAIN_DB) ? FileKind::Main : FileKind::Journal;
     }
-    (void)vfs;
     int rc = noted(root->xOpen(root, name, p->real, flags, outFlags));
     if (rc != SQLITE_OK)
         return rc;
@@ -430,7 +432,7 @@ int xOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *f, int flags, i
     if (kind == FileKind::Plain)
         return SQLITE_OK;
     p->key = new std::shared_ptr<TKey>(key);
-    p->buffer = static_cast<unsigned char *>(sqlite3_malloc(65536));
+    p->buffer = static_cast<unsigned char *>(sqlite3_malloc(int(BufferSize)));
     if (!p->buffer) {
         xClose(f);
         p->base.pMethods = nullptr;
