@@ -22,8 +22,8 @@ namespace {
 std::unique_ptr<Tdm> openBudget(benchmark::State &state)
 {
     auto dm = std::make_unique<Tdm>();
-    dm->SetConnectionParameters(
-        CachedBudgetFile(QStringLiteral("charts"), int(state.range(0))), QString());
+    dm->SetConnectionParameters(CachedBudgetFile(QStringLiteral("charts"), int(state.range(0))),
+                                QString());
     dm->DBConnectionOpen();
     dm->CheckDatabase();
     dm->Categories().LoadCategories();

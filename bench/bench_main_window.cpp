@@ -9,11 +9,11 @@
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
 #include "shell/date_utils.h"
+#include "ui/data_grid.h"
 #include "ui/main.h"
 #include "ui/main_pages.h"
 #include "ui/search_box.h"
 #include "ui/side_bar.h"
-#include "ui/data_grid.h"
 
 #include <QAction>
 

@@ -4,14 +4,14 @@
 
 #include "budget_generator.h"
 
+#include "data/data_module.h"
 #include "ledger/category_store.h"
-#include "store/month_totals_cache.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
 #include "shell/date_utils.h"
-#include "data/data_module.h"
+#include "store/month_totals_cache.h"
 #include "store/query.h"
 
 #include <QDate>

@@ -8,9 +8,9 @@
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
+#include "reports/form_report_preview.h"
 #include "reports/report_builder.h"
 #include "reports/report_export.h"
-#include "reports/form_report_preview.h"
 #include "reports/report_painter.h"
 #include "shell/date_utils.h"
 

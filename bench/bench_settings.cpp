@@ -8,7 +8,7 @@
 static void BM_SettingsWrite(benchmark::State &state)
 {
     QTemporaryDir dir;
-    SettingsStore store(dir.filePath(QStringLiteral("penricot.ini")));
+    TSettingsStore store(dir.filePath(QStringLiteral("penricot.ini")));
     store.AutoFlush = false;
     for (int i = 0; i < state.range(0); ++i)
         store.WriteString(QStringLiteral("Section%1\\Key").arg(i % 40) + QString::number(i),

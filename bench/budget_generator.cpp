@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "shell/date_utils.h"
 #include "data/data_module.h"
+#include "shell/date_utils.h"
 #include "store/month_totals_cache.h"
 
 #include <QDate>

@@ -86,11 +86,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("org.penricot.Penricot"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("penricot")));
 
-    SingleInstanceGuard guard;
+    TSingleInstanceGuard guard;
     if (!guard.TryBecomePrimary(arguments))
         return 0;
 
-    GuiPrompts prompts;
+    TGuiPrompts prompts;
     SetPrompts(&prompts);
 
     int rc = 0;
@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
         {
             TfmMain window(&dm);
             QObject::connect(
-                &guard, &SingleInstanceGuard::SecondInstanceStarted, &window, [&window] {
+                &guard, &TSingleInstanceGuard::SecondInstanceStarted, &window, [&window] {
                     window.setWindowState((window.windowState() & ~Qt::WindowMinimized) |
                                           Qt::WindowActive);
                     window.show();

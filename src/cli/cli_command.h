@@ -9,8 +9,8 @@
 class Tdm;
 
 // One subcommand of penricot-cli. Each command lives in its own file and registers itself with
-// a static CliCommandRegistrar; the files are compiled straight into the executable.
-struct CliCommand
+// a static TCliCommandRegistrar; the files are compiled straight into the executable.
+struct TCliCommand
 {
     QString name;
     QString usage; // one line: "check FILE [--password-stdin]"
@@ -19,13 +19,13 @@ struct CliCommand
     std::function<int(const QStringList &args, QTextStream &out, QTextStream &err)> run;
 };
 
-class CliCommandRegistrar
+class TCliCommandRegistrar
 {
 public:
-    explicit CliCommandRegistrar(CliCommand command);
+    explicit TCliCommandRegistrar(TCliCommand command);
 };
 
-const QList<CliCommand> &CliCommands();
+const QList<TCliCommand> &CliCommands();
 
 // Helpers shared by the commands.
 namespace Cli {

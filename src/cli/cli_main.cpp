@@ -22,19 +22,19 @@
 #include <string>
 
 namespace {
-QList<CliCommand> &registry()
+QList<TCliCommand> &registry()
 {
-    static QList<CliCommand> commands;
+    static QList<TCliCommand> commands;
     return commands;
 }
 } // namespace
 
-CliCommandRegistrar::CliCommandRegistrar(CliCommand command)
+TCliCommandRegistrar::TCliCommandRegistrar(TCliCommand command)
 {
     registry().append(std::move(command));
 }
 
-const QList<CliCommand> &CliCommands()
+const QList<TCliCommand> &CliCommands()
 {
     return registry();
 }
@@ -75,7 +75,7 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
 {
     const QString password = passwordFromStdin ? readPasswordFromStdin() : QString();
     dm.SetConnectionParameters(fileName, password);
-    if (BackupStore::RecoverInterruptedRestore(fileName)) {
+    if (TBackupStore::RecoverInterruptedRestore(fileName)) {
         err << "penricot-cli: a restore of " << fileName
             << " was interrupted; the budget file it was replacing has been put back\n";
         err.flush();
@@ -188,19 +188,19 @@ int main(int argc, char *argv[])
     QStringList args = QCoreApplication::arguments().mid(1);
     auto usage = [](QTextStream &stream) {
         stream << "usage: penricot-cli COMMAND ...\n";
-        for (const CliCommand &c : CliCommands())
+        for (const TCliCommand &c : CliCommands())
             stream << "  penricot-cli " << c.usage << '\n';
         stream << "Amounts are at most 999999999.9999 (four decimals); dates run from 1900-01-01 "
                   "to 9999-11-30.\n";
         stream.flush();
     };
-    if (!args.isEmpty() && (args.first() == QStringLiteral("--help") ||
-                            args.first() == QStringLiteral("-h"))) {
+    if (!args.isEmpty() &&
+        (args.first() == QStringLiteral("--help") || args.first() == QStringLiteral("-h"))) {
         usage(out);
         return 0;
     }
-    if (!args.isEmpty() && (args.first() == QStringLiteral("--version") ||
-                            args.first() == QStringLiteral("-v"))) {
+    if (!args.isEmpty() &&
+        (args.first() == QStringLiteral("--version") || args.first() == QStringLiteral("-v"))) {
         out << "penricot-cli " << GetProductVersion() << '\n';
         out.flush();
         return 0;
@@ -210,7 +210,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString name = args.takeFirst();
-    for (const CliCommand &c : CliCommands()) {
+    for (const TCliCommand &c : CliCommands()) {
         if (c.name == name) {
             try {
                 return c.run(args, out, err);

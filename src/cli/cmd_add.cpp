@@ -110,7 +110,7 @@ int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("add"),
     QStringLiteral("add FILE --date YYYY-MM-DD --type expense|income|refund --amount N.NN "
                    "[--category NAME] [--notes TEXT] [--password-stdin]"),

@@ -33,7 +33,7 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString file = absolute(args.first());
     const QString password = passwordFromStdin ? Cli::readPasswordFromStdin() : QString();
 
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     TBudgetFileStore &store = dm.BudgetFileStore();
     store.LoadBudgetFiles();
     // The history belongs to the alias the file has in the list; an unlisted file gets its
@@ -56,9 +56,9 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err.flush();
         return 1;
     }
-    BackupStore &backups = dm.Backups();
+    TBackupStore &backups = dm.Backups();
     backups.ReadBackupSettings(false);
-    BackupStore::Hooks hooks; // the connection stays open: its read lock guards the copy
+    TBackupStore::Hooks hooks; // the connection stays open: its read lock guards the copy
     bool dirty = true;
     QString error;
     const bool ok = backups.DoBackup(true, store.CurrentBudgetFile, dirty, hooks, &error);
@@ -90,7 +90,7 @@ int runRestore(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString password = passwordFromStdin ? Cli::readPasswordFromStdin() : QString();
     QString error;
     QString trashedAs;
-    if (!BackupStore::RestoreDatabase(backup, file, {}, &error, &trashedAs, password)) {
+    if (!TBackupStore::RestoreDatabase(backup, file, {}, &error, &trashedAs, password)) {
         err << "penricot-cli: the database was not restored: " << error << '\n';
         err.flush();
         return 1;
@@ -101,13 +101,13 @@ int runRestore(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar backupCommand(CliCommand{
+const TCliCommandRegistrar backupCommand(TCliCommand{
     QStringLiteral("backup"),
     QStringLiteral("backup FILE [--password-stdin]"),
     runBackup,
 });
 
-const CliCommandRegistrar restoreCommand(CliCommand{
+const TCliCommandRegistrar restoreCommand(TCliCommand{
     QStringLiteral("restore"),
     QStringLiteral("restore BACKUP FILE [--password-stdin]"),
     runRestore,

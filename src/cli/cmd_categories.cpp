@@ -71,7 +71,7 @@ QJsonArray listJson(const TCategoryStore &categories)
 void chooseLanguage()
 {
     SetTranslatorAppName(GetProductName());
-    const SettingsStore settings(GetSettingsFileName());
+    const TSettingsStore settings(GetSettingsFileName());
     ChooseInterfaceLanguage(Translator(), settings, TBudgetFileStore::DataFolder());
 }
 
@@ -177,13 +177,13 @@ int runCategory(const QStringList &arguments, QTextStream &out, QTextStream &err
     return runCategoryAdd(args, out, err);
 }
 
-const CliCommandRegistrar categoriesRegistrar(CliCommand{
+const TCliCommandRegistrar categoriesRegistrar(TCliCommand{
     QStringLiteral("categories"),
     QStringLiteral("categories FILE [--defaults] [--password-stdin]"),
     runCategories,
 });
 
-const CliCommandRegistrar categoryRegistrar(CliCommand{
+const TCliCommandRegistrar categoryRegistrar(TCliCommand{
     QStringLiteral("category"),
     QStringLiteral("category add FILE --name NAME --kind expense|income [--group GROUP] "
                    "[--color COLOR] [--password-stdin]"),

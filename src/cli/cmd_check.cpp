@@ -112,7 +112,7 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("check"),
     QStringLiteral("check FILE [--full] [--password-stdin]"),
     runCheck,

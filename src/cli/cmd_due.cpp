@@ -131,13 +131,13 @@ int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar approveCommand(CliCommand{
+const TCliCommandRegistrar approveCommand(TCliCommand{
     QStringLiteral("approve"),
     QStringLiteral("approve FILE --all [--today YYYY-MM-DD] [--password-stdin]"),
     runApprove,
 });
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("due"),
     QStringLiteral("due FILE [--today YYYY-MM-DD] [--password-stdin]"),
     runDue,

@@ -59,7 +59,7 @@ int runExport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("export"),
     QStringLiteral("export FILE --table transactions|categories --month YYYY-MM --out FILE.csv "
                    "[--password-stdin]"),

@@ -18,8 +18,8 @@ int runFiles(const QStringList &args, QTextStream &out, QTextStream &err)
         err.flush();
         return 2;
     }
-    SettingsStore settings(GetSettingsFileName());
-    BudgetFileList files(&settings);
+    TSettingsStore settings(GetSettingsFileName());
+    TBudgetFileList files(&settings);
     files.LoadBudgetFiles();
     QJsonArray list;
     for (const auto &entry : files.GetBudgetFileList())
@@ -38,7 +38,7 @@ int runFiles(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("files"),
     QStringLiteral("files"),
     runFiles,

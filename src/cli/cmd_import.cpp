@@ -114,7 +114,7 @@ int runImport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     bool mapFailed = false;
     // CSV layouts mapped before are mapped the same way without --csv-map; a mapping given is
     // remembered for the layout once the import is done.
-    SettingsStore settings(GetSettingsFileName());
+    TSettingsStore settings(GetSettingsFileName());
     QString layoutKey;
     QString mappedSpec;
     const TCSVConfigProvider provider = [&](const QString &path) {
@@ -173,10 +173,10 @@ int runImport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar registrar(
-    {QStringLiteral("import"),
-     QStringLiteral("import FILE STATEMENT [--date-layout m/d/y|d/m/y] [--csv-map SPEC] "
-                    "[--dry-run] [--password-stdin]"),
-     runImport});
+const TCliCommandRegistrar
+    registrar({QStringLiteral("import"),
+               QStringLiteral("import FILE STATEMENT [--date-layout m/d/y|d/m/y] [--csv-map SPEC] "
+                              "[--dry-run] [--password-stdin]"),
+               runImport});
 
 } // namespace

@@ -42,7 +42,7 @@ int runPassword(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("password"),
     QStringLiteral("password FILE (current and new password on standard input)"),
     runPassword,

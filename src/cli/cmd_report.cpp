@@ -76,7 +76,7 @@ int runReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("report"),
     QStringLiteral("report FILE --kind transactions|summary|summary-ytd|summary-12m|colors "
                    "--month YYYY-MM --out FILE.pdf|.html|.rtf [--password-stdin]"),

@@ -147,7 +147,7 @@ int runSchedule(const QStringList &arguments, QTextStream &out, QTextStream &err
     return runScheduleAdd(args, out, err);
 }
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("schedule"),
     QStringLiteral("schedule add FILE --rule RULE --date YYYY-MM-DD --type expense|income "
                    "--amount N.NN [--category NAME] [--end YYYY-MM-DD] [--hold] [--notes TEXT] "

@@ -237,7 +237,7 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
     return 0;
 }
 
-const CliCommandRegistrar registrar(
+const TCliCommandRegistrar registrar(
     {QStringLiteral("statement"),
      QStringLiteral("statement FILE [--date-layout m/d/y|d/m/y] [--csv-map SPEC]"), runStatement});
 

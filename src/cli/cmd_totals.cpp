@@ -117,7 +117,7 @@ int runTotals(const QStringList &arguments, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-const CliCommandRegistrar registrar(CliCommand{
+const TCliCommandRegistrar registrar(TCliCommand{
     QStringLiteral("totals"),
     QStringLiteral("totals FILE --month YYYY-MM [--day YYYY-MM-DD] [--password-stdin]"),
     runTotals,

@@ -16,11 +16,11 @@
 #include "store/db_schema.h"
 
 #include <climits>
-Tdm::Tdm(std::unique_ptr<SettingsStore> settings)
+Tdm::Tdm(std::unique_ptr<TSettingsStore> settings)
     : FSettings(std::move(settings))
 {
     FBudgetFileStore = std::make_unique<TBudgetFileStore>(*this, FTexts, FSettings.get());
-    FBackups = std::make_unique<BackupStore>(FSettings.get());
+    FBackups = std::make_unique<TBackupStore>(FSettings.get());
     FSchedules = std::make_unique<TScheduleStore>(*this, FTexts, ScheduleTypes);
     connectStores();
 }
@@ -61,11 +61,11 @@ Tdm::~Tdm()
         Translator().RemoveForm(this);
 }
 
-void Tdm::SetSettings(std::unique_ptr<SettingsStore> settings)
+void Tdm::SetSettings(std::unique_ptr<TSettingsStore> settings)
 {
     FSettings = std::move(settings);
     FBudgetFileStore->BudgetFiles().SetStorage(FSettings.get());
-    FBackups = std::make_unique<BackupStore>(FSettings.get());
+    FBackups = std::make_unique<TBackupStore>(FSettings.get());
 }
 
 void Tdm::Translate(quint16 iKey, const QString &value)
@@ -77,8 +77,8 @@ void Tdm::Translate(quint16 iKey, const QString &value)
 void Tdm::DataModuleCreate(const QString &settingsFile)
 {
     SetTranslatorAppName(GetProductName());
-    SetSettings(std::make_unique<SettingsStore>(settingsFile.isEmpty() ? GetSettingsFileName()
-                                                                       : settingsFile));
+    SetSettings(std::make_unique<TSettingsStore>(settingsFile.isEmpty() ? GetSettingsFileName()
+                                                                        : settingsFile));
     LaunchCounter = FSettings->ReadInteger(Ini::Launches, 0, 0, INT_MAX - 1) + 1;
     ChooseInterfaceLanguage(Translator(), *FSettings, TBudgetFileStore::DataFolder());
     Translator().Translate(this);
@@ -121,7 +121,7 @@ void Tdm::InitData()
 
 bool Tdm::DoBackup(bool mandatory, QString *error)
 {
-    BackupStore::Hooks hooks;
+    TBackupStore::Hooks hooks;
     hooks.saveCurrentTransaction = [this] {
         if (FBudgetFileStore->OnLeavingBudgetFile && CheckConnection())
             FBudgetFileStore->OnLeavingBudgetFile();
@@ -134,7 +134,7 @@ bool Tdm::RestoreDatabase(const QString &backup, const QString &target, QString 
                           QString *keptAs)
 {
     const QString password = ConnectionParameters().Password;
-    return BackupStore::RestoreDatabase(
+    return TBackupStore::RestoreDatabase(
         backup, target, [this] { DBConnectionClose(); }, error, keptAs, password);
 }
 
@@ -204,7 +204,6 @@ TPeriodTotals &Tdm::Totals()
     createLedger();
     return *FTotals;
 }
-
 
 bool Tdm::TranslateLedgerText(quint16 id, const QString &value)
 {

@@ -34,13 +34,13 @@ class TTransactionStore;
 class Tdm : public TDatabase, public TWorkingPeriod, public ITranslatable
 {
 public:
-    explicit Tdm(std::unique_ptr<SettingsStore> settings = nullptr);
+    explicit Tdm(std::unique_ptr<TSettingsStore> settings = nullptr);
     ~Tdm() override;
     Tdm(const Tdm &) = delete;
     Tdm &operator=(const Tdm &) = delete;
 
-    SettingsStore *Settings() const { return FSettings.get(); }
-    void SetSettings(std::unique_ptr<SettingsStore> settings);
+    TSettingsStore *Settings() const { return FSettings.get(); }
+    void SetSettings(std::unique_ptr<TSettingsStore> settings);
 
     // --- texts of the data module (section TDM); English until a language is applied
     void Translate(quint16 iKey, const QString &value) override;
@@ -73,7 +73,7 @@ public:
     TScheduleStore &Schedules() { return *FSchedules; }
 
     // --- backups
-    BackupStore &Backups() { return *FBackups; }
+    TBackupStore &Backups() { return *FBackups; }
     // A copy of the open budget file when it changed (or always when mandatory). The
     // connection is closed for the copy; callers reopen the file.
     bool DoBackup(bool mandatory, QString *error = nullptr);
@@ -81,12 +81,11 @@ public:
     bool RestoreDatabase(const QString &backup, const QString &target, QString *error = nullptr,
                          QString *keptAs = nullptr);
 
-
 private:
-    std::unique_ptr<SettingsStore> FSettings;
+    std::unique_ptr<TSettingsStore> FSettings;
     TSectionTexts FTexts;
     std::unique_ptr<TBudgetFileStore> FBudgetFileStore;
-    std::unique_ptr<BackupStore> FBackups;
+    std::unique_ptr<TBackupStore> FBackups;
     std::unique_ptr<TScheduleStore> FSchedules;
     bool FRegistered = false;
     // Receives the translator's language switches for as long as the data module lives.

@@ -1,16 +1,16 @@
 #include "i18n/form_self_translate.h"
 
 #include "i18n/language_menu.h"
-#include "shell/safe_file.h"
 #include "shell/prompts.h"
+#include "shell/safe_file.h"
 #include "shell/utils.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHash>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -193,8 +193,8 @@ void TfmSelfTranslate::fillLanguageLists()
                 all.insert(info.Caption, info.CountryLanguage);
             auto known = availableCode.constFind(info.CountryLanguage);
             if (known == availableCode.cend())
-                known = availableCode.insert(info.CountryLanguage,
-                                             translator.IsTranslationAvailable(info.CountryLanguage));
+                known = availableCode.insert(
+                    info.CountryLanguage, translator.IsTranslationAvailable(info.CountryLanguage));
             if (*known && !available.contains(info.Caption))
                 available.insert(info.Caption, info.CountryLanguage);
         }
@@ -281,8 +281,8 @@ void TfmSelfTranslate::btLoadClick()
         listTranslation->insertRow(row);
         const bool header = !line.contains(QLatin1Char('='));
         const QString name = nameOf(line);
-        auto *original = new QTableWidgetItem(
-            header ? line.trimmed() : baseValues.value(name, valueOf(line)));
+        auto *original =
+            new QTableWidgetItem(header ? line.trimmed() : baseValues.value(name, valueOf(line)));
         original->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         original->setData(NameRole, name);
         original->setData(HeaderRole, header);
@@ -336,8 +336,8 @@ bool TfmSelfTranslate::btSaveClick()
     QString fileName = Translator().GetPathToWrite() + code + QStringLiteral(".lng");
     while (!writeFile(fileName)) {
         ShowMessageBox(FTextCannotSave, Mb::Ok | Mb::IconError);
-        fileName = QFileDialog::getSaveFileName(this, FTextSaveAs, fileName,
-                                                QStringLiteral("*.lng"));
+        fileName =
+            QFileDialog::getSaveFileName(this, FTextSaveAs, fileName, QStringLiteral("*.lng"));
         if (fileName.isEmpty())
             return false;
     }

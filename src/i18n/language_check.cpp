@@ -103,9 +103,10 @@ QStringList CheckTranslation(const QByteArray &english, const QByteArray &transl
             continue;
         }
         if (TextPlaceholders(text) != TextPlaceholders(it->text))
-            problems.append(where(*it) + QStringLiteral(": placeholders %1 instead of %2")
-                                             .arg(TextPlaceholders(text).join(QLatin1Char(' ')),
-                                                  TextPlaceholders(it->text).join(QLatin1Char(' '))));
+            problems.append(where(*it) +
+                            QStringLiteral(": placeholders %1 instead of %2")
+                                .arg(TextPlaceholders(text).join(QLatin1Char(' ')),
+                                     TextPlaceholders(it->text).join(QLatin1Char(' '))));
         if (HasAccelerator(it->text) && !HasAccelerator(text))
             problems.append(where(*it) + QStringLiteral(": no keyboard accelerator (&)"));
     }

@@ -53,7 +53,7 @@ QList<TLanguageMenuItem> BuildLanguageMenuItems(const TQuillonTranslator &transl
     return items;
 }
 
-bool SwitchLanguage(TQuillonTranslator &translator, SettingsStore &storage, const QString &code)
+bool SwitchLanguage(TQuillonTranslator &translator, TSettingsStore &storage, const QString &code)
 {
     if (code.isEmpty() || code == translator.GetLanguage() ||
         !TQuillonTranslator::IsValidLanguageCode(code))
@@ -64,7 +64,7 @@ bool SwitchLanguage(TQuillonTranslator &translator, SettingsStore &storage, cons
     return true;
 }
 
-void ChooseInterfaceLanguage(TQuillonTranslator &translator, const SettingsStore &storage,
+void ChooseInterfaceLanguage(TQuillonTranslator &translator, const TSettingsStore &storage,
                              const QString &dataFolder)
 {
     translator.AddPathFirst(dataFolder);

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QString>
 
-class SettingsStore;
+class TSettingsStore;
 class TQuillonTranslator;
 
 // One entry of the main window's language menu.
@@ -27,10 +27,10 @@ QList<TLanguageMenuItem> BuildLanguageMenuItems(const TQuillonTranslator &transl
 // Switches to the chosen language: nothing when the code is empty, the current one or not a
 // language code; otherwise sets it, stores it as "language" and raises LanguageSwitched so that
 // categories, rule names and combo boxes are rebuilt. True when the language changed.
-bool SwitchLanguage(TQuillonTranslator &translator, SettingsStore &storage, const QString &code);
+bool SwitchLanguage(TQuillonTranslator &translator, TSettingsStore &storage, const QString &code);
 
 // The language at start-up: the translator's automatic choice unless the stored "language" has
 // a translation and differs; the data folder becomes the first folder searched. A failing
 // switch falls back to the translator's default available language.
-void ChooseInterfaceLanguage(TQuillonTranslator &translator, const SettingsStore &storage,
+void ChooseInterfaceLanguage(TQuillonTranslator &translator, const TSettingsStore &storage,
                              const QString &dataFolder);

@@ -35,7 +35,7 @@ QString CSVLayoutKey(const TCSVTable &table)
     return QString::fromLatin1(hash.toHex().left(24));
 }
 
-QString FindCSVLayout(const SettingsStore *settings, const QString &key)
+QString FindCSVLayout(const TSettingsStore *settings, const QString &key)
 {
     if (!settings || key.isEmpty())
         return QString();
@@ -48,7 +48,7 @@ QString FindCSVLayout(const SettingsStore *settings, const QString &key)
     return QString();
 }
 
-void RememberCSVLayout(SettingsStore *settings, const QString &key, const QString &spec)
+void RememberCSVLayout(TSettingsStore *settings, const QString &key, const QString &spec)
 {
     if (!settings || key.isEmpty() || spec.isEmpty() || spec.contains(QLatin1Char(' ')))
         return;
@@ -63,7 +63,7 @@ void RememberCSVLayout(SettingsStore *settings, const QString &key, const QStrin
     settings->WriteStringList(layoutsPath, items);
 }
 
-bool ApplyRememberedCSVLayout(const SettingsStore *settings, const QString &fileName,
+bool ApplyRememberedCSVLayout(const TSettingsStore *settings, const QString &fileName,
                               std::shared_ptr<TCSVTable> &table, TCSVConfig &config,
                               QString *layoutKey)
 {

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class SettingsStore;
+class TSettingsStore;
 
 // Column mappings remembered by CSV layout: the mapping the user chose for a file is offered again
 // for the next file with the same header line. Kept in the settings under "Import\CSVLayouts", the
@@ -16,13 +16,13 @@ constexpr int CSVLayoutLimit = 40;
 QString CSVLayoutKey(const TCSVTable &table);
 
 // The mapping text (CSVMapSpecText) remembered for `key`, or an empty text.
-QString FindCSVLayout(const SettingsStore *settings, const QString &key);
+QString FindCSVLayout(const TSettingsStore *settings, const QString &key);
 // Remembers `spec` for `key` as the most recent layout; the oldest beyond the limit go.
-void RememberCSVLayout(SettingsStore *settings, const QString &key, const QString &spec);
+void RememberCSVLayout(TSettingsStore *settings, const QString &key, const QString &spec);
 
 // The remembered mapping of the file's layout applied to its table (opened again with the
 // remembered separator when that differs). False when none is remembered or it no longer fits;
 // `table` is then the one opened with the separator found in the text.
-bool ApplyRememberedCSVLayout(const SettingsStore *settings, const QString &fileName,
+bool ApplyRememberedCSVLayout(const TSettingsStore *settings, const QString &fileName,
                               std::shared_ptr<TCSVTable> &table, TCSVConfig &config,
                               QString *layoutKey = nullptr);

@@ -58,7 +58,7 @@ int selectedColumn(const QComboBox *box)
 
 } // namespace
 
-TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent, SettingsStore *settings)
+TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent, TSettingsStore *settings)
     : QDialog(parent)
     , CSVFileName(fileName)
     , Settings(settings)
@@ -381,7 +381,7 @@ void TfmCSVConfig::btProceedClick()
     accept();
 }
 
-TCSVConfig TfmCSVConfig::GetCSVConfig(const QString &fileName, SettingsStore *settings)
+TCSVConfig TfmCSVConfig::GetCSVConfig(const QString &fileName, TSettingsStore *settings)
 {
     if (!QFileInfo::exists(fileName))
         return TCSVConfig();

@@ -12,7 +12,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
-class SettingsStore;
+class TSettingsStore;
 
 // "Define CSV Structure": the user picks the field separator and which column holds what; the
 // columns are preselected by their header names, or as the user mapped them the last time a file
@@ -23,10 +23,10 @@ class TfmCSVConfig : public QDialog, public ITranslatable
 public:
     // Shows the dialog for `fileName`. `complete` is false unless the file exists, its table
     // opened and the user chose "Proceed"; then the result holds the opened table.
-    static TCSVConfig GetCSVConfig(const QString &fileName, SettingsStore *settings = nullptr);
+    static TCSVConfig GetCSVConfig(const QString &fileName, TSettingsStore *settings = nullptr);
 
     explicit TfmCSVConfig(const QString &fileName, QWidget *parent = nullptr,
-                          SettingsStore *settings = nullptr);
+                          TSettingsStore *settings = nullptr);
     ~TfmCSVConfig() override;
 
     // Opens the file with the selected separator and rebuilds the grid and every column selector.
@@ -41,7 +41,7 @@ public:
 
     QString CSVFileName;
     std::shared_ptr<TCSVTable> CSVDataset;
-    SettingsStore *Settings = nullptr;
+    TSettingsStore *Settings = nullptr;
     // True when the selectors show a remembered mapping.
     bool LayoutRemembered = false;
 

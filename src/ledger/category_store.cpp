@@ -2,12 +2,12 @@
 
 #include "ledger/category_colors.h"
 #include "ledger/ledger_texts.h"
-#include "store/month_totals_cache.h"
 #include "ledger/view_filter.h"
 #include "shell/date_utils.h"
-#include "shell/utils.h"
 #include "shell/prompts.h"
+#include "shell/utils.h"
 #include "store/database.h"
+#include "store/month_totals_cache.h"
 
 #include <QCollator>
 #include <QLoggingCategory>
@@ -48,7 +48,7 @@ QCollator caseInsensitiveCollator()
 } // namespace
 
 TCategoryStore::TCategoryStore(TDatabase &db, const TLedgerTexts &texts)
-    : m_dm(db)
+    : m_db(db)
     , m_texts(texts)
 {
     FUnknownCategory.FId = 0;
@@ -88,9 +88,9 @@ void TCategoryStore::LoadCategories()
         ~Finish() { store->addSpecialEntries(); }
     } finish{this};
 
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
-    const auto table = m_dm.CreateQuery(QStringLiteral("SELECT * FROM categories ORDER BY catid"));
+    const auto table = m_db.CreateQuery(QStringLiteral("SELECT * FROM categories ORDER BY catid"));
     table->Open();
     for (table->First(); !table->Eof(); table->Next()) {
         auto c = std::make_unique<TCategory>();
@@ -123,7 +123,7 @@ void TCategoryStore::LoadCategories()
 
 int TCategoryStore::AddCategory(TCategory &c, bool reload)
 {
-    const auto row = m_dm.GetOneForUpdate(QStringLiteral("categories"), QStringLiteral("catid"), 0);
+    const auto row = m_db.GetOneForUpdate(QStringLiteral("categories"), QStringLiteral("catid"), 0);
     if (!row)
         return 0;
     row->Append();
@@ -133,7 +133,7 @@ int TCategoryStore::AddCategory(TCategory &c, bool reload)
         .SetAsString(CategoryColors::ColorToString(c.FBackColor).left(NameSize));
     row->FieldByName(QStringLiteral("groupname")).SetAsString(LeftChars(c.FGroupName, NameSize));
     row->Post();
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
     c.FId = int(row->FieldByName(QStringLiteral("catid")).AsInteger());
     if (reload)
         LoadCategories();
@@ -142,22 +142,23 @@ int TCategoryStore::AddCategory(TCategory &c, bool reload)
 
 void TCategoryStore::UpdateCategory(const TCategory &c)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
     {
         const auto row =
-            m_dm.GetOneForUpdate(QStringLiteral("categories"), QStringLiteral("catid"), c.FId);
+            m_db.GetOneForUpdate(QStringLiteral("categories"), QStringLiteral("catid"), c.FId);
         if (!row->IsEmpty()) {
             row->Edit();
             row->FieldByName(QStringLiteral("name")).SetAsString(LeftChars(c.FName, NameSize));
-            row->FieldByName(QStringLiteral("groupname")).SetAsString(LeftChars(c.FGroupName, NameSize));
+            row->FieldByName(QStringLiteral("groupname"))
+                .SetAsString(LeftChars(c.FGroupName, NameSize));
             row->FieldByName(QStringLiteral("typeid")).SetAsInteger(c.FCategoryType);
             row->FieldByName(QStringLiteral("backcolor"))
                 .SetAsString(c.FBackColor == CategoryColors::clWindow
                                  ? QString()
                                  : CategoryColors::ColorToString(c.FBackColor).left(NameSize));
             row->Post();
-            m_dm.Dirty = true;
+            m_db.Dirty = true;
         }
     }
     LoadCategories();
@@ -165,29 +166,29 @@ void TCategoryStore::UpdateCategory(const TCategory &c)
 
 void TCategoryStore::DeleteCategory(int id)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
-    m_dm.Connection().Execute(QStringLiteral("DELETE FROM categories WHERE catid=:catid"),
+    m_db.Connection().Execute(QStringLiteral("DELETE FROM categories WHERE catid=:catid"),
                               {TParam::Integer(QStringLiteral("catid"), id)});
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
     LoadCategories();
 }
 
 bool TCategoryStore::ReplaceCategory(int oldId, int newId)
 {
-    if (oldId <= 0 || !m_dm.CheckConnection())
+    if (oldId <= 0 || !m_db.CheckConnection())
         return false;
     try {
         // Both tables or neither: a half-moved category would leave recurring transactions
         // pointing at a category about to be deleted.
-        TSqlTransaction transaction(m_dm.Connection());
-        TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+        TSqlTransaction transaction(m_db.Connection());
+        TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
         // The moved rows keep their months and amounts: their totals move to the new category.
         std::vector<TMonthTotalsCache::TGroup> moved = upkeep.Take(
             QStringLiteral("catid=:old_id"), {TParam::Integer(QStringLiteral("old_id"), oldId)});
         for (TMonthTotalsCache::TGroup &g : moved)
             g.catid = newId;
-        m_dm.Connection().Execute(
+        m_db.Connection().Execute(
             QStringLiteral(
                 "UPDATE transactions SET catid=:new_id, stamp=:stamp WHERE catid=:old_id"),
             {TParam::Integer(QStringLiteral("new_id"), newId),
@@ -195,7 +196,7 @@ bool TCategoryStore::ReplaceCategory(int oldId, int newId)
              TParam::Integer(QStringLiteral("old_id"), oldId)});
         upkeep.Apply(moved, 1);
         upkeep.Done(0);
-        m_dm.Connection().Execute(
+        m_db.Connection().Execute(
             QStringLiteral("UPDATE schedule SET catid=:new_id WHERE catid=:old_id"),
             {TParam::Integer(QStringLiteral("new_id"), newId),
              TParam::Integer(QStringLiteral("old_id"), oldId)});
@@ -203,25 +204,25 @@ bool TCategoryStore::ReplaceCategory(int oldId, int newId)
     } catch (const TDatabaseError &) {
         return false;
     }
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
     return true;
 }
 
 bool TCategoryStore::ReplaceAndDeleteCategory(int oldId, int newId)
 {
-    if (oldId <= 0 || oldId == newId || !m_dm.CheckConnection())
+    if (oldId <= 0 || oldId == newId || !m_db.CheckConnection())
         return false;
     {
         // The moves and the deletion in one unit: a failure leaves the category and every row
         // that used it as they were.
-        TSqlTransaction transaction(m_dm.Connection());
+        TSqlTransaction transaction(m_db.Connection());
         if (!ReplaceCategory(oldId, newId))
             return false;
-        m_dm.Connection().Execute(QStringLiteral("DELETE FROM categories WHERE catid=:catid"),
+        m_db.Connection().Execute(QStringLiteral("DELETE FROM categories WHERE catid=:catid"),
                                   {TParam::Integer(QStringLiteral("catid"), oldId)});
         transaction.Commit();
     }
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
     LoadCategories();
     return true;
 }
@@ -236,7 +237,7 @@ bool TCategoryStore::CheckCategoryNameExists(const QString &name) const
 
 bool TCategoryStore::CheckExistingTransactions(int id)
 {
-    return m_dm.GetOne(
+    return m_db.GetOne(
                    QStringLiteral("SELECT count(*) AS count1 FROM transactions WHERE catid=:catid"),
                    QString(), {TParam::Integer(QStringLiteral("catid"), id)})
                .toLongLong() > 0;
@@ -244,14 +245,14 @@ bool TCategoryStore::CheckExistingTransactions(int id)
 
 bool TCategoryStore::CheckExistingRecurringTransactions(int id)
 {
-    return m_dm.GetOne(QStringLiteral("SELECT count(*) AS count1 FROM schedule WHERE catid=:catid"),
+    return m_db.GetOne(QStringLiteral("SELECT count(*) AS count1 FROM schedule WHERE catid=:catid"),
                        QString(), {TParam::Integer(QStringLiteral("catid"), id)})
                .toLongLong() > 0;
 }
 
 bool TCategoryStore::CategoriesInitialSetup()
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return false;
     // Every category the user adds goes into one unit, begun at the first one so that the file
     // is not locked while the dialog merely shows; an error rolls all of them back.
@@ -260,7 +261,7 @@ bool TCategoryStore::CategoriesInitialSetup()
         [this](const QString &name) { return CheckCategoryNameExists(name); },
         [this, &transaction](TCategory &c) {
             if (!transaction)
-                transaction.emplace(m_dm.Connection());
+                transaction.emplace(m_db.Connection());
             return AddCategoryInitial(c);
         });
     if (transaction)

@@ -75,7 +75,7 @@ public:
     void ApplyTexts();
 
     // The budget file the categories are stored in.
-    TDatabase &Database() { return m_dm; }
+    TDatabase &Database() { return m_db; }
 
     // Index of the last chart palette colour handed out.
     int MaxColorUsed = -1;
@@ -83,7 +83,7 @@ public:
 private:
     void addSpecialEntries();
 
-    TDatabase &m_dm;
+    TDatabase &m_db;
     const TLedgerTexts &m_texts;
     std::vector<std::unique_ptr<TCategory>> m_owned;
     TCategoryList FCategories;

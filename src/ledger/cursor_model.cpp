@@ -26,12 +26,13 @@ bool TCursorModel::Locate(const QString &field, const QVariant &value)
 QPartialOrdering CompareCellValues(const QVariant &a, const QVariant &b)
 {
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
-        int order = QString::localeAwareCompare(a.toString().toCaseFolded(),
-                                                b.toString().toCaseFolded());
+        int order =
+            QString::localeAwareCompare(a.toString().toCaseFolded(), b.toString().toCaseFolded());
         if (order == 0)
             order = QString::compare(a.toString(), b.toString());
-        return order < 0 ? QPartialOrdering::Less
-                         : order > 0 ? QPartialOrdering::Greater : QPartialOrdering::Equivalent;
+        return order < 0   ? QPartialOrdering::Less
+               : order > 0 ? QPartialOrdering::Greater
+                           : QPartialOrdering::Equivalent;
     }
     return QVariant::compare(a, b);
 }

@@ -45,8 +45,8 @@ TCategoryImportPattern *TImportStore::FindCategoryImportPattern(int patternType,
     return nullptr;
 }
 
-TCategoryImportPattern &TImportStore::AddCategoryImportPattern(int patternType,
-                                                               const QString &text, int catid)
+TCategoryImportPattern &TImportStore::AddCategoryImportPattern(int patternType, const QString &text,
+                                                               int catid)
 {
     if (TCategoryImportPattern *found = FindCategoryImportPattern(patternType, text))
         return *found;
@@ -75,7 +75,8 @@ void TImportStore::UpdateCategoryImportPatternToDB(TCategoryImportPattern &patte
     else
         row->Append();
     row->FieldByName(QStringLiteral("patterntype")).SetAsInteger(pattern.FPatternType);
-    row->FieldByName(QStringLiteral("pattern")).SetAsString(pattern.FPattern.left(MaxPatternLength));
+    row->FieldByName(QStringLiteral("pattern"))
+        .SetAsString(pattern.FPattern.left(MaxPatternLength));
     row->FieldByName(QStringLiteral("catid")).SetAsInteger(pattern.FCategory);
     row->Post();
     if (pattern.FId <= 0)
@@ -141,18 +142,17 @@ int TImportStore::SearchTransactionReference(const QString &reference)
     }
 }
 
-QList<TImportStore::TStoredMatch> TImportStore::FindSimilarTransactions(double date,
-                                                                        qint64 amountIn,
-                                                                        qint64 amountOut, int days)
+QList<TImportStore::TStoredMatch>
+TImportStore::FindSimilarTransactions(double date, qint64 amountIn, qint64 amountOut, int days)
 {
     QList<TStoredMatch> matches;
     if (!m_db.CheckConnection())
         return matches;
     const double day = DateOf(date);
     // Through the tdate index: a few days of rows, then the amount.
-    const auto rows = m_db.CreateQuery(QStringLiteral(
-        "SELECT tid, tdate, notes FROM transactions WHERE tdate >= :from_date AND "
-        "tdate < :to_date AND inflow = :inflow AND outflow = :outflow"));
+    const auto rows = m_db.CreateQuery(
+        QStringLiteral("SELECT tid, tdate, notes FROM transactions WHERE tdate >= :from_date AND "
+                       "tdate < :to_date AND inflow = :inflow AND outflow = :outflow"));
     m_db.PrepareDataSet(*rows, day - days, day + days + 1);
     rows->SetParam(QStringLiteral("inflow"), MoneyToDouble(amountIn), TParamType::ptMoney);
     rows->SetParam(QStringLiteral("outflow"), MoneyToDouble(amountOut), TParamType::ptMoney);

@@ -2,12 +2,12 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
-#include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/view_filter.h"
-#include "shell/date_utils.h"
 #include "ledger/working_period.h"
+#include "shell/date_utils.h"
 #include "store/database.h"
+#include "store/month_totals_cache.h"
 
 #include <algorithm>
 
@@ -49,13 +49,14 @@ const QString CategoriesSql = YearTotalsCte + CategoriesBody;
 
 // The same totals from the month cache: the parameters are month keys ("2024-03").
 const QString CachedCategoriesSql =
-    QStringLiteral("WITH penricot_t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
-                   "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
-                   "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
-                   "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
-                   "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
-                   "FROM monthtotals m WHERE m.ym >= :from_date AND m.ym < :to_date "
-                   "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
+    QStringLiteral(
+        "WITH penricot_t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
+        "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
+        "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
+        "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
+        "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
+        "FROM monthtotals m WHERE m.ym >= :from_date AND m.ym < :to_date "
+        "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
         .arg(TMonthTotalsCache::NullCategory) +
     CategoriesBody;
 
@@ -121,7 +122,7 @@ TPeriodBounds PeriodBoundsOf(double fromDate, double toDate)
 
 TPeriodTotals::TPeriodTotals(TDatabase &db, const TWorkingPeriod &period,
                              TCategoryStore &categories, const TLedgerTexts &texts)
-    : m_dm(db)
+    : m_db(db)
     , m_period(period)
     , m_categories(categories)
     , m_texts(texts)
@@ -155,7 +156,7 @@ TPeriodTotals::TPeriodTotals(TDatabase &db, const TWorkingPeriod &period,
     // message.
     QObject::connect(m_quCategories.get(), &TCursorModel::currentRowChanged, m_quCategories.get(),
                      [this] {
-                         if (m_refreshing || !m_dm.CheckConnection())
+                         if (m_refreshing || !m_db.CheckConnection())
                              return;
                          try {
                              RefreshTransCat(0);
@@ -195,10 +196,10 @@ void TPeriodTotals::bindSummary(TQuery &query, double yearStart, const TPeriodBo
     const bool monthKeys = query.SQL() == CachedCategoriesSql;
     const auto bind = [&](const QString &name, double date) {
         if (monthKeys)
-            m_dm.RefreshParameter(query, name, TMonthTotalsCache::MonthKey(date),
+            m_db.RefreshParameter(query, name, TMonthTotalsCache::MonthKey(date),
                                   TParamType::ptText);
         else
-            m_dm.RefreshParameter(query, name, date, TParamType::ptDate);
+            m_db.RefreshParameter(query, name, date, TParamType::ptDate);
     };
     bind(QStringLiteral("from_date"), yearStart);
     for (const char *name : {"from_date1", "from_date2", "from_date3"})
@@ -208,7 +209,7 @@ void TPeriodTotals::bindSummary(TQuery &query, double yearStart, const TPeriodBo
 
 void TPeriodTotals::RefreshCategories(int catid)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
     const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
     TQueryTableModel &view = *m_quCategories;
@@ -220,7 +221,7 @@ void TPeriodTotals::RefreshCategories(int catid)
     } refreshing{m_refreshing, m_refreshing};
     m_refreshing = true;
     // The month cache stands in for the transactions unless the file has dates it cannot key.
-    const QString &sql = m_dm.MonthTotals().Ensure() ? CachedCategoriesSql : CategoriesSql;
+    const QString &sql = m_db.MonthTotals().Ensure() ? CachedCategoriesSql : CategoriesSql;
     if (view.Query().SQL() != sql) {
         if (view.Active() && catid < 0)
             catid = view.FieldValue(QStringLiteral("catid")).toInt();
@@ -258,15 +259,15 @@ void TPeriodTotals::LocateCategory(int catid)
 
 void TPeriodTotals::RefreshTransCat(int tid)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
     const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
     TQuery &query = m_quTransCat->Query();
-    m_dm.RefreshParameter(query, QStringLiteral("catid"),
+    m_db.RefreshParameter(query, QStringLiteral("catid"),
                           m_quCategories->FieldValue(QStringLiteral("catid")).toLongLong(),
                           TParamType::ptInteger);
-    m_dm.RefreshParameter(query, QStringLiteral("from_date"), b.M, TParamType::ptDate);
-    m_dm.RefreshParameter(query, QStringLiteral("to_date"), b.E, TParamType::ptDate);
+    m_db.RefreshParameter(query, QStringLiteral("from_date"), b.M, TParamType::ptDate);
+    m_db.RefreshParameter(query, QStringLiteral("to_date"), b.E, TParamType::ptDate);
     m_quTransCat->Open();
     if (tid > 0)
         m_quTransCat->Locate(QStringLiteral("tid"), qint64(tid));
@@ -274,13 +275,13 @@ void TPeriodTotals::RefreshTransCat(int tid)
 
 void TPeriodTotals::RefreshActualTotals()
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
     TotalIn = TotalOut = NetIncome = RunningTotal = 0;
     DailyTotals.Clear();
     const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
 
-    TSqlStatement days(m_dm.Connection(),
+    TSqlStatement days(m_db.Connection(),
                        QStringLiteral("SELECT tdate, catid, sum(inflow) AS inflow, sum(outflow) "
                                       "AS outflow FROM transactions WHERE tdate >= :from_date "
                                       "AND tdate < :to_date GROUP BY tdate, catid"));
@@ -324,13 +325,12 @@ void TPeriodTotals::RefreshActualTotals()
     TotalIn = MoneyToDouble(totalIn);
     TotalOut = MoneyToDouble(totalOut);
     NetIncome = MoneyToDouble(totalIn - totalOut);
-    if (m_dm.MonthTotals().Ensure())
-        RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
-            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :to_month"),
-            QString(),
+    if (m_db.MonthTotals().Ensure())
+        RunningTotal = MoneyToDouble(m_db.GetOneMoney(
+            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :to_month"), QString(),
             {TParam::Text(QStringLiteral("to_month"), TMonthTotalsCache::MonthKey(b.E))}));
     else
-        RunningTotal = MoneyToDouble(m_dm.GetOneMoney(
+        RunningTotal = MoneyToDouble(m_db.GetOneMoney(
             QStringLiteral("SELECT sum(inflow-outflow) AS amount FROM transactions WHERE tdate < "
                            ":to_date"),
             QString(), {TParam::Date(QStringLiteral("to_date"), b.E)}));
@@ -343,7 +343,7 @@ void TPeriodTotals::RefreshExpectedTotals()
 
 bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, double date)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return true;
     expectedIn = expectedOut = 0;
     const QDate day = DateFromDouble(DateOf(date));
@@ -353,7 +353,7 @@ bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, d
     const double last = DateToDouble(QDate(day.year(), day.month(), day.daysInMonth()));
     qint64 in = 0;
     qint64 out = 0;
-    const auto schedule = m_dm.GetTable(QStringLiteral("schedule"));
+    const auto schedule = m_db.GetTable(QStringLiteral("schedule"));
     for (schedule->First(); !schedule->Eof(); schedule->Next()) {
         const int type = int(schedule->FieldByName(QStringLiteral("stype")).AsInteger());
         double d = DateOf(schedule->FieldByName(QStringLiteral("tnext")).AsDateTime());
@@ -381,17 +381,17 @@ bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, d
 
 double TPeriodTotals::GetInitialRunningTotal(double date)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return 0;
     const double day = DateOf(date);
     const QDate when = DateFromDouble(day);
-    if (when.isValid() && m_dm.MonthTotals().Ensure()) {
+    if (when.isValid() && m_db.MonthTotals().Ensure()) {
         // The months before from the totals, the days of the date's own month from its rows.
         const double monthStart = firstOfMonth(when);
-        const qint64 before = m_dm.GetOneMoney(
+        const qint64 before = m_db.GetOneMoney(
             QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :month"), QString(),
             {TParam::Text(QStringLiteral("month"), TMonthTotalsCache::MonthKey(monthStart))});
-        const qint64 days = m_dm.GetOneMoney(
+        const qint64 days = m_db.GetOneMoney(
             QStringLiteral("SELECT sum(inflow-outflow) FROM transactions WHERE tdate >= "
                            ":month_start AND tdate < :from_date"),
             QString(),
@@ -400,7 +400,7 @@ double TPeriodTotals::GetInitialRunningTotal(double date)
         return MoneyToDouble(before + days);
     }
     TQuery &query = *m_quInitialRunning;
-    m_dm.RefreshParameter(query, QStringLiteral("from_date"), day, TParamType::ptDate);
+    m_db.RefreshParameter(query, QStringLiteral("from_date"), day, TParamType::ptDate);
     query.Open();
     const double amount = query.IsEmpty() ? 0 : query.Field(0).AsCurrency();
     query.Close();
@@ -411,32 +411,32 @@ std::vector<TPeriodTotals::TMonthSums> TPeriodTotals::MonthlySums(const QDate &f
                                                                   const QDate &to, qint64 catid)
 {
     std::vector<TMonthSums> result;
-    if (!m_dm.CheckConnection() || !from.isValid() || !to.isValid())
+    if (!m_db.CheckConnection() || !from.isValid() || !to.isValid())
         return result;
     const double fromDay = firstOfMonth(from);
     const double toDay = firstOfMonth(to);
     const QString category = catid >= 0 ? QStringLiteral(" AND catid = :catid") : QString();
     std::unique_ptr<TQuery> query;
-    if (m_dm.MonthTotals().Ensure()) {
-        query = m_dm.CreateQuery(
+    if (m_db.MonthTotals().Ensure()) {
+        query = m_db.CreateQuery(
             QStringLiteral("SELECT CAST(substr(ym, 1, 4) AS INTEGER)*12+CAST(substr(ym, 6, 2) AS "
                            "INTEGER)-1 AS ym, sum(inflow) AS inflow, sum(outflow) AS outflow "
                            "FROM monthtotals WHERE ym >= :from_month AND ym < :to_month") +
             category + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
-        m_dm.RefreshParameter(*query, QStringLiteral("from_month"),
+        m_db.RefreshParameter(*query, QStringLiteral("from_month"),
                               TMonthTotalsCache::MonthKey(fromDay), TParamType::ptText);
-        m_dm.RefreshParameter(*query, QStringLiteral("to_month"),
+        m_db.RefreshParameter(*query, QStringLiteral("to_month"),
                               TMonthTotalsCache::MonthKey(toDay), TParamType::ptText);
     } else {
-        query = m_dm.CreateQuery(QStringLiteral("SELECT ") + YearMonth +
+        query = m_db.CreateQuery(QStringLiteral("SELECT ") + YearMonth +
                                  QStringLiteral(" AS ym, sum(inflow) AS inflow, sum(outflow) AS "
                                                 "outflow FROM transactions WHERE tdate >= "
                                                 ":from_date AND tdate < :to_date") +
                                  category + QStringLiteral(" GROUP BY ym ORDER BY ym"));
-        m_dm.PrepareDataSet(*query, fromDay, toDay);
+        m_db.PrepareDataSet(*query, fromDay, toDay);
     }
     if (catid >= 0)
-        m_dm.RefreshParameter(*query, QStringLiteral("catid"), catid, TParamType::ptInteger);
+        m_db.RefreshParameter(*query, QStringLiteral("catid"), catid, TParamType::ptInteger);
     query->SetMoneyFields({QStringLiteral("inflow"), QStringLiteral("outflow")});
     query->Open();
     for (query->First(); !query->Eof(); query->Next())
@@ -449,7 +449,7 @@ std::vector<TPeriodTotals::TMonthSums> TPeriodTotals::MonthlySums(const QDate &f
 double TPeriodTotals::GetEarliestDate()
 {
     try {
-        return m_dm.GetOneDate(QStringLiteral("SELECT MIN(tdate) FROM transactions"));
+        return m_db.GetOneDate(QStringLiteral("SELECT MIN(tdate) FROM transactions"));
     } catch (const std::exception &) {
         return Today();
     }
@@ -466,11 +466,11 @@ std::unique_ptr<TQuery> TPeriodTotals::ExpensesPieChart(bool byGroup, double fro
                 : QStringLiteral("SELECT t.catid, sum(t.inflow-t.outflow) AS expense FROM "
                                  "transactions t WHERE t.typeid<>2 AND t.tdate >= :from_date AND "
                                  "t.tdate < :to_date GROUP BY t.catid");
-    auto query = m_dm.CreateQuery(sql);
+    auto query = m_db.CreateQuery(sql);
     if (!query)
         return nullptr;
     query->SetMoneyFields({QStringLiteral("expense")});
-    m_dm.PrepareDataSet(*query, fromDate, toDate);
+    m_db.PrepareDataSet(*query, fromDate, toDate);
     query->Open();
     return query;
 }
@@ -479,14 +479,14 @@ void TPeriodTotals::GetIncomeAndExpense(double fromDate, double toDate, qint64 &
                                         qint64 &expense)
 {
     income = expense = 0;
-    auto query = m_dm.CreateQuery(QStringLiteral(
+    auto query = m_db.CreateQuery(QStringLiteral(
         "SELECT sum(CASE WHEN typeid=2 THEN inflow-outflow ELSE 0 END) AS income, "
         "sum(CASE WHEN typeid=2 THEN 0 ELSE inflow-outflow END) AS expense FROM transactions t "
         "WHERE tdate >= :from_date AND tdate < :to_date"));
     if (!query)
         return;
     query->SetMoneyFields({QStringLiteral("income"), QStringLiteral("expense")});
-    m_dm.PrepareDataSet(*query, fromDate, toDate);
+    m_db.PrepareDataSet(*query, fromDate, toDate);
     query->Open();
     if (query->IsEmpty())
         return;

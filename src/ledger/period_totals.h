@@ -106,7 +106,7 @@ public:
 private:
     void bindSummary(TQuery &query, double yearStart, const TPeriodBounds &b);
 
-    TDatabase &m_dm;
+    TDatabase &m_db;
     const TWorkingPeriod &m_period;
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;

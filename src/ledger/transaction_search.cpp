@@ -77,7 +77,11 @@ void TTransactionSearchModel::readPage()
     struct Reading
     {
         bool &flag;
-        Reading(bool &f) : flag(f) { flag = true; }
+        Reading(bool &f)
+            : flag(f)
+        {
+            flag = true;
+        }
         ~Reading() { flag = false; }
     } reading{m_reading};
     const bool first = m_lastDate.isEmpty();

@@ -2,17 +2,17 @@
 
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
-#include "store/month_totals_cache.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_search.h"
 #include "ledger/transactions_model.h"
 #include "ledger/view_filter.h"
+#include "ledger/working_period.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
-#include "ledger/working_period.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
 #include "store/database.h"
+#include "store/month_totals_cache.h"
 
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -116,7 +116,7 @@ RowReader readerOf(const TCursorModel &rows)
 
 TTransactionStore::TTransactionStore(TDatabase &db, const TWorkingPeriod &period,
                                      TCategoryStore &categories, const TLedgerTexts &texts)
-    : m_dm(db)
+    : m_db(db)
     , m_period(period)
     , m_categories(categories)
     , m_texts(texts)
@@ -132,7 +132,7 @@ TTransactionStore::TTransactionStore(TDatabase &db, const TWorkingPeriod &period
 
 bool TTransactionStore::IsConnected() const
 {
-    return m_dm.CheckConnection();
+    return m_db.CheckConnection();
 }
 
 TTransactionStore::~TTransactionStore() = default;
@@ -155,17 +155,17 @@ TTransactionRow TTransactionStore::RowFromStatement(const TSqlStatement &q)
 TTransactionSearchModel &TTransactionStore::SearchModel()
 {
     if (!m_search)
-        m_search = std::make_unique<TTransactionSearchModel>(m_dm.Connection(), m_texts);
+        m_search = std::make_unique<TTransactionSearchModel>(m_db.Connection(), m_texts);
     return *m_search;
 }
 
 int TTransactionStore::AddTransactionToDB(TTransaction &t)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return 0;
-    TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
-    const auto row = m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
+    TSqlTransaction transaction(m_db.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
+    const auto row = m_db.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
     row->Append();
     FillTransactionDataset(t, *row, false);
     row->Post();
@@ -174,17 +174,17 @@ int TTransactionStore::AddTransactionToDB(TTransaction &t)
     upkeep.Done(1);
     transaction.Commit();
     t.FId = tid;
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
     return t.FId;
 }
 
 int TTransactionStore::AddTransactionsToDB(const QList<TTransaction *> &transactions)
 {
-    if (!m_dm.CheckConnection() || transactions.isEmpty())
+    if (!m_db.CheckConnection() || transactions.isEmpty())
         return 0;
-    TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
-    const auto row = m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
+    TSqlTransaction transaction(m_db.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
+    const auto row = m_db.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
     qint64 first = 0;
     for (TTransaction *t : transactions) {
         row->Append();
@@ -198,18 +198,18 @@ int TTransactionStore::AddTransactionsToDB(const QList<TTransaction *> &transact
     upkeep.Put(QStringLiteral("tid>=:first"), {TParam::Integer(QStringLiteral("first"), first)});
     upkeep.Done(int(transactions.size()));
     transaction.Commit();
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
     return transactions.last()->FId;
 }
 
 void TTransactionStore::UpdateTransactionInDB(TTransaction &t)
 {
-    if (!m_dm.CheckConnection() || t.FId <= 0)
+    if (!m_db.CheckConnection() || t.FId <= 0)
         return;
-    TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    TSqlTransaction transaction(m_db.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
     const auto row =
-        m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), t.FId);
+        m_db.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), t.FId);
     if (row->IsEmpty())
         return;
     const TParams byId{TParam::Integer(QStringLiteral("tid"), t.FId)};
@@ -220,44 +220,44 @@ void TTransactionStore::UpdateTransactionInDB(TTransaction &t)
     upkeep.Put(QStringLiteral("tid=:tid"), byId);
     upkeep.Done(0);
     transaction.Commit();
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
 }
 
 void TTransactionStore::DeleteTransaction(int tid)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
-    TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    TSqlTransaction transaction(m_db.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
     const TParams byId{TParam::Integer(QStringLiteral("tid"), tid)};
     upkeep.Take(QStringLiteral("tid=:tid"), byId);
     const int deleted =
-        m_dm.Connection().Execute(QStringLiteral("DELETE FROM transactions WHERE tid=:tid"), byId);
+        m_db.Connection().Execute(QStringLiteral("DELETE FROM transactions WHERE tid=:tid"), byId);
     upkeep.Done(-deleted);
     transaction.Commit();
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
 }
 
 void TTransactionStore::DeleleTransactionsInDateRange(double firstDay, double lastDay)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
     const QString range = QStringLiteral("tdate>=:first_day AND tdate<:after_last");
     const TParams days{TParam::Date(QStringLiteral("first_day"), DateOf(firstDay)),
                        TParam::Date(QStringLiteral("after_last"), DateOf(lastDay) + 1)};
-    TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    TSqlTransaction transaction(m_db.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
     upkeep.Take(range, days);
     const int deleted =
-        m_dm.Connection().Execute(QStringLiteral("DELETE FROM transactions WHERE ") + range, days);
+        m_db.Connection().Execute(QStringLiteral("DELETE FROM transactions WHERE ") + range, days);
     upkeep.Done(-deleted);
     transaction.Commit();
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
 }
 
 int TTransactionStore::GetTransactionCount(double firstDay, double lastDay)
 {
-    return m_dm
+    return m_db
         .GetOne(
             QStringLiteral(
                 "SELECT count(*) FROM transactions WHERE tdate>=:first_day AND tdate<:after_last"),
@@ -269,10 +269,10 @@ int TTransactionStore::GetTransactionCount(double firstDay, double lastDay)
 
 bool TTransactionStore::GetTransactionData(int tid, TTransaction &t)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return false;
     const auto row =
-        m_dm.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), tid);
+        m_db.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), tid);
     if (!row || row->IsEmpty())
         return false;
     return FillTransaction(t, *row);
@@ -281,7 +281,7 @@ bool TTransactionStore::GetTransactionData(int tid, TTransaction &t)
 std::unique_ptr<TQueryTableModel>
 TTransactionStore::GetTransactionView(int categoryId, int tid, double endDate, double startDate)
 {
-    auto query = m_dm.CreateQuery();
+    auto query = m_db.CreateQuery();
     if (!query)
         return nullptr;
     QString categoryPart;
@@ -395,13 +395,13 @@ void TTransactionStore::FixTransactionType(TBaseTransaction &t) const
 
 void TTransactionStore::UpdateTransactionCategoryInDB(int tid, int catid)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
-    TSqlTransaction transaction(m_dm.Connection());
-    TMonthTotalsCache::TUpkeep upkeep(m_dm.MonthTotals());
+    TSqlTransaction transaction(m_db.Connection());
+    TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
     const TParams byId{TParam::Integer(QStringLiteral("tid"), tid)};
     upkeep.Take(QStringLiteral("tid=:tid"), byId);
-    m_dm.Connection().Execute(
+    m_db.Connection().Execute(
         QStringLiteral("UPDATE transactions SET catid=:catid, stamp=:stamp WHERE tid=:tid"),
         {TParam::Integer(QStringLiteral("catid"), catid),
          TParam::DateTime(QStringLiteral("stamp"), Now()),
@@ -409,12 +409,12 @@ void TTransactionStore::UpdateTransactionCategoryInDB(int tid, int catid)
     upkeep.Put(QStringLiteral("tid=:tid"), byId);
     upkeep.Done(0);
     transaction.Commit();
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
 }
 
 void TTransactionStore::UpdateTransactionCategory(int catid)
 {
-    if (!m_dm.CheckConnection() || !m_tmTransactions->Active())
+    if (!m_db.CheckConnection() || !m_tmTransactions->Active())
         return;
     const TTransactionRow *row = m_tmTransactions->CurrentRow();
     if (!row || row->tid <= 0)
@@ -428,7 +428,7 @@ void TTransactionStore::UpdateTransactionCategory(int catid)
 bool TTransactionStore::DeleteCurrentRecord()
 {
     const TTransactionRow *row = m_tmTransactions->CurrentRow();
-    if (!row || !m_dm.CheckConnection())
+    if (!row || !m_db.CheckConnection())
         return false;
     if (Prompts()->ShowMessageBox(m_texts.Text(TLedgerTexts::idDeleteRecord),
                                   Mb::YesNo | Mb::IconQuestion, QString()) != Id::Yes)
@@ -440,21 +440,21 @@ bool TTransactionStore::DeleteCurrentRecord()
 
 void TTransactionStore::RefreshTransactions(int tid)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
     if (!m_quTransactions)
-        m_quTransactions = m_dm.CreateQuery(TransactionsSql);
-    m_dm.PrepareDataSet(*m_quTransactions, m_period.FromDate, m_period.ToDate);
+        m_quTransactions = m_db.CreateQuery(TransactionsSql);
+    m_db.PrepareDataSet(*m_quTransactions, m_period.FromDate, m_period.ToDate);
     LoadTransactionsToMemoryTable(tid);
 }
 
 void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
 {
     if (!m_quTransactions) {
-        m_quTransactions = m_dm.CreateQuery(TransactionsSql);
+        m_quTransactions = m_db.CreateQuery(TransactionsSql);
         if (!m_quTransactions)
             return;
-        m_dm.PrepareDataSet(*m_quTransactions, m_period.FromDate, m_period.ToDate);
+        m_db.PrepareDataSet(*m_quTransactions, m_period.FromDate, m_period.ToDate);
     }
     TTransactionsModel &table = *m_tmTransactions;
     if (tid == 0 && table.Active()) {
@@ -465,7 +465,7 @@ void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
     try {
         // Read straight from the engine: the working table is rebuilt on every refresh and a
         // month of a large file has thousands of rows.
-        TSqlStatement q(m_dm.Connection(), m_quTransactions->SQL());
+        TSqlStatement q(m_db.Connection(), m_quTransactions->SQL());
         for (const TQuery::TParameter &p : m_quTransactions->Params())
             q.bind(TParam{p.Name, p.DataType, p.Value});
         while (q.step())
@@ -483,7 +483,7 @@ void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
 
 bool TTransactionStore::LocateDate(double date)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return false;
     const double day = DateOf(date);
     TTransactionsModel &table = *m_tmTransactions;
@@ -500,7 +500,7 @@ QString TTransactionStore::lastTransactionKey() const
 {
     QString alias = BudgetFileAlias ? BudgetFileAlias() : QString();
     if (alias.isEmpty())
-        alias = QFileInfo(m_dm.Connection().fileName()).completeBaseName();
+        alias = QFileInfo(m_db.Connection().fileName()).completeBaseName();
     // A backslash would make the alias a section path of the settings file.
     alias.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return alias + QStringLiteral("_LastTransaction");
@@ -508,7 +508,7 @@ QString TTransactionStore::lastTransactionKey() const
 
 void TTransactionStore::SaveCurrentTransactionId()
 {
-    if (!m_dm.CheckConnection() || !settings() || !m_tmTransactions->Active())
+    if (!m_db.CheckConnection() || !settings() || !m_tmTransactions->Active())
         return;
     const TTransactionRow *row = m_tmTransactions->CurrentRow();
     if (!row || row->tid <= 0)
@@ -528,7 +528,7 @@ void TTransactionStore::RestoreLastTransactionId(const std::function<void(double
         return;
     table.MovePastEnd();
     const double last =
-        DateOf(m_dm.GetOneDate(QStringLiteral("SELECT MAX(tdate) AS lastdate FROM transactions")));
+        DateOf(m_db.GetOneDate(QStringLiteral("SELECT MAX(tdate) AS lastdate FROM transactions")));
     if (last > 0) {
         if (dateChange)
             dateChange(last);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-class SettingsStore;
+class TSettingsStore;
 class TDatabase;
 struct TWorkingPeriod;
 class TCategoryStore;
@@ -33,7 +33,7 @@ public:
     TTransactionStore(TDatabase &db, const TWorkingPeriod &period, TCategoryStore &categories,
                       const TLedgerTexts &texts);
     // Where the current transaction of each budget file is remembered (none: not remembered).
-    std::function<SettingsStore *()> Settings;
+    std::function<TSettingsStore *()> Settings;
     ~TTransactionStore();
     TTransactionStore(const TTransactionStore &) = delete;
     TTransactionStore &operator=(const TTransactionStore &) = delete;
@@ -122,8 +122,8 @@ public:
 private:
     QString lastTransactionKey() const;
 
-    SettingsStore *settings() const { return Settings ? Settings() : nullptr; }
-    TDatabase &m_dm;
+    TSettingsStore *settings() const { return Settings ? Settings() : nullptr; }
+    TDatabase &m_db;
     const TWorkingPeriod &m_period;
     TCategoryStore &m_categories;
     const TLedgerTexts &m_texts;

@@ -1,8 +1,8 @@
 #include "recurring/form_approve_transactions.h"
 
-#include "shell/date_utils.h"
 #include "recurring/schedule_rules.h"
 #include "recurring/schedule_store.h"
+#include "shell/date_utils.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -224,8 +224,8 @@ void TfmApproveTransactions::lvApproveDblClick(QTreeWidgetItem *item)
         showRow(item, *t);
 }
 
-int TfmApproveTransactions::ShowForApprove(TScheduleStore &schedules,
-                                           const TScheduleTypes &types, int atid, const TAddTransactionProc &add,
+int TfmApproveTransactions::ShowForApprove(TScheduleStore &schedules, const TScheduleTypes &types,
+                                           int atid, const TAddTransactionProc &add,
                                            const TProcessScheduleProc &collect, QWidget *parent,
                                            std::function<bool(TTransaction &)> edit)
 {

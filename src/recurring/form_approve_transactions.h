@@ -29,8 +29,9 @@ public:
     // Collects the occurrences due for schedule `atid` (0: all) and, when there are any, lets
     // the user approve them. The tid of the last transaction added, or 0. `edit` opens an
     // occurrence for editing on a double-click.
-    static int ShowForApprove(TScheduleStore &schedules, const TScheduleTypes &types, int atid, const TAddTransactionProc &add,
-                              const TProcessScheduleProc &collect, QWidget *parent = nullptr,
+    static int ShowForApprove(TScheduleStore &schedules, const TScheduleTypes &types, int atid,
+                              const TAddTransactionProc &add, const TProcessScheduleProc &collect,
+                              QWidget *parent = nullptr,
                               std::function<bool(TTransaction &)> edit = {});
 
     // Fills the list from the collect procedure; the number of rows.

@@ -1,8 +1,8 @@
 #include "recurring/schedule_store.h"
 
+#include "i18n/section_texts.h"
 #include "recurring/schedule_rules.h"
 #include "shell/date_utils.h"
-#include "i18n/section_texts.h"
 #include "shell/utils.h"
 #include "store/database.h"
 
@@ -112,7 +112,7 @@ QVariant TScheduleModel::data(const QModelIndex &index, int role) const
                                               m_texts.Text(30036, QStringLiteral("Income")));
     case colStype:
         return m_types.ScheduleColumnText(r->atid, r->stype,
-                                                     m_texts.Text(30038, QStringLiteral("Type #")));
+                                          m_texts.Text(30038, QStringLiteral("Type #")));
     case colTnext:
         return TScheduleTypes::NextDateColumnText(r->stype, r->tnext, r->tend);
     case colTend:
@@ -228,7 +228,7 @@ int TScheduleModel::rowOf(int atid) const
 
 TScheduleStore::TScheduleStore(TDatabase &db, const TSectionTexts &texts,
                                const TScheduleTypes &types)
-    : m_dm(db)
+    : m_db(db)
     , m_model(std::make_unique<TScheduleModel>(texts, types))
 {}
 
@@ -241,14 +241,14 @@ void TScheduleStore::repair(TBaseTransaction &record) const
 
 int TScheduleStore::AddScheduleToDB(TSchedule &schedule)
 {
-    auto row = m_dm.GetOneForUpdate(table(), QStringLiteral("atid"), 0);
+    auto row = m_db.GetOneForUpdate(table(), QStringLiteral("atid"), 0);
     if (!row)
         return 0;
     row->Append();
     FillScheduleDataset(schedule, *row);
     row->Post();
     schedule.FId = int(row->FieldByName(QStringLiteral("atid")).AsInteger());
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
     return schedule.FId;
 }
 
@@ -256,22 +256,22 @@ void TScheduleStore::UpdateScheduleInDB(const TSchedule &schedule)
 {
     if (schedule.FId <= 0)
         return;
-    auto row = m_dm.GetOneForUpdate(table(), QStringLiteral("atid"), schedule.FId);
+    auto row = m_db.GetOneForUpdate(table(), QStringLiteral("atid"), schedule.FId);
     if (!row || row->IsEmpty())
         return;
     row->Edit();
     FillScheduleDataset(schedule, *row);
     row->Post();
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
 }
 
 void TScheduleStore::DeleteSchedule(int atid)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
-    m_dm.Connection().Execute(QStringLiteral("DELETE FROM schedule WHERE atid=:atid"),
+    m_db.Connection().Execute(QStringLiteral("DELETE FROM schedule WHERE atid=:atid"),
                               {TParam::Integer(QStringLiteral("atid"), atid)});
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
 }
 
 bool TScheduleStore::FillSchedule(TSchedule &schedule, const TQuery &rows) const
@@ -367,9 +367,9 @@ void TScheduleStore::AssignSchedule(TSchedule &schedule, int transactionType, bo
 
 void TScheduleStore::LoadrecurringToMemoryTable(int atid)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return;
-    auto rows = m_dm.GetTable(table());
+    auto rows = m_db.GetTable(table());
     if (!rows)
         return;
     int keep = atid;
@@ -410,7 +410,7 @@ void TScheduleStore::SortMemoryDatasetRecurring(const QString &field, bool desce
 
 void TScheduleStore::RefreshRecurring(int)
 {
-    if (m_dm.CheckConnection())
+    if (m_db.CheckConnection())
         LoadrecurringToMemoryTable(0);
 }
 
@@ -464,9 +464,9 @@ int TScheduleStore::ProcessScheduleItem(TQuery &rows, int atid,
 int TScheduleStore::TryProcessSchedule(int atid, const TScheduleItemCallback &callback,
                                        double today)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return 0;
-    auto rows = m_dm.GetTable(table());
+    auto rows = m_db.GetTable(table());
     if (!rows)
         return 0;
     if (atid > 0) {
@@ -485,16 +485,16 @@ int TScheduleStore::TryProcessSchedule(int atid, const TScheduleItemCallback &ca
 int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
                                             const TAddTransactionProc &add)
 {
-    if (!m_dm.CheckConnection() || !add)
+    if (!m_db.CheckConnection() || !add)
         return 0;
     // The occurrence and its rule's next date are stored together or not at all. The write
     // lock is taken first and the next date read again under it: when someone else (another
     // window, a scheduled command) moved it past this occurrence meanwhile, they stored or
     // dropped it, and it is not stored twice. Our own moves do not count: approving an earlier
     // occurrence after a later one still adds it.
-    TSqlTransaction work(m_dm.Connection());
+    TSqlTransaction work(m_db.Connection());
     const double due = DateOf(transaction.FDueDate > 0 ? transaction.FDueDate : transaction.FDate);
-    const double stored = DateOf(m_dm.GetOneDateField(
+    const double stored = DateOf(m_db.GetOneDateField(
         table(), QStringLiteral("atid"), QStringLiteral("tnext"), transaction.FAutoId));
     const auto own = m_movedTo.find(transaction.FAutoId);
     if (stored > due && (own == m_movedTo.end() || own->second != stored))
@@ -506,7 +506,7 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
         ScheduleRules::GetNextScheduleDate(transaction.FAutoScheduleId, transaction.FDate);
     bool moved = false;
     if (next > 0) {
-        moved = m_dm.Connection().Execute(
+        moved = m_db.Connection().Execute(
                     QStringLiteral("UPDATE schedule SET tnext=:next WHERE atid=:atid AND "
                                    "tnext<:next"),
                     {TParam::Date(QStringLiteral("next"), next),
@@ -515,13 +515,13 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
     work.Commit();
     if (moved)
         m_movedTo[transaction.FAutoId] = DateOf(next);
-    m_dm.Dirty = true;
+    m_db.Dirty = true;
     return tid;
 }
 
 int TScheduleStore::getDueScheduleCount(double now) const
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return 0;
     if (now <= 0)
         now = Now();

@@ -165,7 +165,7 @@ public:
 private:
     void repair(TBaseTransaction &record) const;
 
-    TDatabase &m_dm;
+    TDatabase &m_db;
     std::unique_ptr<TScheduleModel> m_model;
     // The next date this store last gave each schedule by approving an occurrence.
     std::map<int, double> m_movedTo;

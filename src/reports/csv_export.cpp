@@ -136,9 +136,9 @@ void ExportTransactionsToFile(Tdm &dm, const QString &fileName, const TCursorMod
     const int count = source ? source->Count() : 0;
     for (int r = 0; r < count; ++r) {
         const QVariant date = source->Value(r, tdate);
-        csv.line({date.isNull() ? QString()
-                                : locale.toString(DateFromDouble(date.toDouble()),
-                                                  QLocale::ShortFormat),
+        csv.line({date.isNull()
+                      ? QString()
+                      : locale.toString(DateFromDouble(date.toDouble()), QLocale::ShortFormat),
                   source->Value(r, name).toString(), source->Value(r, notes).toString(),
                   amount(source->Value(r, inflow).toLongLong(), locale),
                   amount(source->Value(r, outflow).toLongLong(), locale)});

@@ -25,8 +25,7 @@ QString FormulaSafeCSVValue(const QString &text, const QLocale &locale);
 
 // The working transactions as the grid shows them (filter and order): Date, Category, Notes,
 // In, Out. `rows` null: the working table tmTransactions.
-void ExportTransactionsToFile(Tdm &dm, const QString &fileName,
-                              const TCursorModel *rows = nullptr,
+void ExportTransactionsToFile(Tdm &dm, const QString &fileName, const TCursorModel *rows = nullptr,
                               const QLocale &locale = QLocale());
 // The category totals of the period (every row of quCategories, in its order, the search
 // filter not applied): Year/Month (of `date`), Category, Group, Type, Count, In, Out, YTD_In,

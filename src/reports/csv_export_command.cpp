@@ -24,7 +24,8 @@ bool ExportToCSV(Tdm &dm, QWidget *parent, bool categoriesFirst)
                                  .replace(QStringLiteral("%s"), QStringLiteral("CSV"));
     const QString transactionsFilter =
         QStringLiteral("%1 - %2 (*.csv)").arg(transactionsName, csvFiles);
-    const QString categoriesFilter = QStringLiteral("%1 - %2 (*.csv)").arg(categoriesName, csvFiles);
+    const QString categoriesFilter =
+        QStringLiteral("%1 - %2 (*.csv)").arg(categoriesName, csvFiles);
 
     QFileDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("csvExportDialog"));

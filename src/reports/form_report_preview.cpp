@@ -26,8 +26,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -48,9 +48,9 @@ TfmReportPreview::TfmReportPreview(TReportLayout &layout, QWidget *parent)
     const TReportTemplate &tpl = layout.Template();
     // The report places everything itself, margins included.
     m_printer->setFullPage(true);
-    m_printer->setPageLayout(QPageLayout(
-        QPageSize(QSizeF(tpl.pageWidthMm, tpl.pageHeightMm), QPageSize::Millimeter),
-        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    m_printer->setPageLayout(
+        QPageLayout(QPageSize(QSizeF(tpl.pageWidthMm, tpl.pageHeightMm), QPageSize::Millimeter),
+                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     m_printer->setDocName(layout.Context().description);
 
     auto *toolBar = new QToolBar(this);
@@ -67,11 +67,12 @@ TfmReportPreview::TfmReportPreview(TReportLayout &layout, QWidget *parent)
         return a;
     };
     // The desktop's icons where it has them; the commands also show their names.
-    actionPrint = add(QStringLiteral("Print..."), QIcon::fromTheme(QStringLiteral("document-print")),
-                      QKeySequence::Print, [this] { print(); });
-    actionPageSetup =
-        add(QStringLiteral("Page Setup..."), QIcon::fromTheme(QStringLiteral("document-page-setup")),
-            QKeySequence(), [this] { pageSetup(); });
+    actionPrint =
+        add(QStringLiteral("Print..."), QIcon::fromTheme(QStringLiteral("document-print")),
+            QKeySequence::Print, [this] { print(); });
+    actionPageSetup = add(QStringLiteral("Page Setup..."),
+                          QIcon::fromTheme(QStringLiteral("document-page-setup")), QKeySequence(),
+                          [this] { pageSetup(); });
     actionExport = add(QStringLiteral("Export..."),
                        QIcon::fromTheme(QStringLiteral("document-save-as"),
                                         s->standardIcon(QStyle::SP_DialogSaveButton)),
@@ -93,8 +94,9 @@ TfmReportPreview::TfmReportPreview(TReportLayout &layout, QWidget *parent)
     toolBar->addSeparator();
     actionFirst = add(QStringLiteral("First Page"), s->standardIcon(QStyle::SP_MediaSkipBackward),
                       QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { SetPage(0); });
-    actionPrior = add(QStringLiteral("Previous Page"), s->standardIcon(QStyle::SP_MediaSeekBackward),
-                      QKeySequence(Qt::Key_PageUp), [this] { SetPage(m_page - 1); });
+    actionPrior =
+        add(QStringLiteral("Previous Page"), s->standardIcon(QStyle::SP_MediaSeekBackward),
+            QKeySequence(Qt::Key_PageUp), [this] { SetPage(m_page - 1); });
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("edPage"));
     m_pageBox->setRange(1, std::max(1, layout.PageCount()));
@@ -125,7 +127,8 @@ TfmReportPreview::TfmReportPreview(TReportLayout &layout, QWidget *parent)
     box->addWidget(toolBar);
     box->addWidget(m_scroll, 1);
 
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QRect screen =
+        this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(std::min(int(layout.PageWidth()) + 2 * PageMargin + 40, screen.width() - 40),
            std::min(screen.height() - 60, 1000));
     render();
@@ -165,8 +168,7 @@ void TfmReportPreview::FitWidth()
 void TfmReportPreview::FitPage()
 {
     SetZoom(std::min((m_scroll->viewport()->width() - 2.0 * PageMargin) / m_layout.PageWidth(),
-                     (m_scroll->viewport()->height() - 2.0 * PageMargin) /
-                         m_layout.PageHeight()));
+                     (m_scroll->viewport()->height() - 2.0 * PageMargin) / m_layout.PageHeight()));
 }
 
 void TfmReportPreview::render()

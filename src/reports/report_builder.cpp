@@ -40,11 +40,16 @@ void refreshSummary(Tdm &dm, TQuery &query, bool last12Months)
 QString ReportTemplateName(TReportKind kind)
 {
     switch (kind) {
-    case TReportKind::Transactions: return QStringLiteral("REP_TRANSACTIONS");
-    case TReportKind::Summary: return QStringLiteral("REP_CATEGORIES_SIMPLE");
-    case TReportKind::SummaryYTD: return QStringLiteral("REP_CATEGORIES");
-    case TReportKind::Summary12Months: return QStringLiteral("REP_CATEGORIES_12MONTHS");
-    case TReportKind::Colors: return QStringLiteral("REP_CATEGORIES_GROUP");
+    case TReportKind::Transactions:
+        return QStringLiteral("REP_TRANSACTIONS");
+    case TReportKind::Summary:
+        return QStringLiteral("REP_CATEGORIES_SIMPLE");
+    case TReportKind::SummaryYTD:
+        return QStringLiteral("REP_CATEGORIES");
+    case TReportKind::Summary12Months:
+        return QStringLiteral("REP_CATEGORIES_12MONTHS");
+    case TReportKind::Colors:
+        return QStringLiteral("REP_CATEGORIES_GROUP");
     }
     return QString();
 }
@@ -67,11 +72,16 @@ std::optional<TReportKind> ReportKindOf(const QString &name)
 QString ReportDescription(TReportKind kind, const TReportTexts &texts)
 {
     switch (kind) {
-    case TReportKind::Transactions: return texts.Text(TReportTexts::idTransactions);
-    case TReportKind::Summary: return texts.Text(TReportTexts::idTitleCategories);
-    case TReportKind::SummaryYTD: return texts.Text(TReportTexts::idMonthlySummary);
-    case TReportKind::Summary12Months: return texts.Text(TReportTexts::idLast12Months);
-    case TReportKind::Colors: return texts.Text(TReportTexts::idTitleColor);
+    case TReportKind::Transactions:
+        return texts.Text(TReportTexts::idTransactions);
+    case TReportKind::Summary:
+        return texts.Text(TReportTexts::idTitleCategories);
+    case TReportKind::SummaryYTD:
+        return texts.Text(TReportTexts::idMonthlySummary);
+    case TReportKind::Summary12Months:
+        return texts.Text(TReportTexts::idLast12Months);
+    case TReportKind::Colors:
+        return texts.Text(TReportTexts::idTitleColor);
     }
     return QString();
 }
@@ -92,8 +102,8 @@ QString ReportPeriodText(const TReportTexts &texts, const QString &caption, bool
     QString period = dayMode ? locale.toString(DateFromDouble(date), QLocale::ShortFormat)
                              : ReportMonthText(date, locale);
     if (!searchText.isEmpty())
-        period += QStringLiteral(", %1 \"%2\"").arg(texts.Text(TReportTexts::idSearchFor),
-                                                    searchText);
+        period +=
+            QStringLiteral(", %1 \"%2\"").arg(texts.Text(TReportTexts::idSearchFor), searchText);
     return period;
 }
 
@@ -108,16 +118,16 @@ std::unique_ptr<TReportLayout> MakeReport(Tdm &dm, const TReportRequest &request
     TPeriodTotals &totals = dm.Totals();
     switch (request.kind) {
     case TReportKind::Transactions:
-        rows = ReportRowsOfModel(request.rows ? *request.rows
-                                              : static_cast<const TCursorModel &>(
-                                                    dm.Transactions().tmTransactions()));
+        rows = ReportRowsOfModel(
+            request.rows ? *request.rows
+                         : static_cast<const TCursorModel &>(dm.Transactions().tmTransactions()));
         break;
     case TReportKind::Summary:
         if (!request.rows && !totals.quCategories().Active())
             totals.RefreshCategories(-1);
-        rows = ReportRowsOfModel(request.rows ? *request.rows
-                                              : static_cast<const TCursorModel &>(
-                                                    totals.quCategories()));
+        rows = ReportRowsOfModel(request.rows
+                                     ? *request.rows
+                                     : static_cast<const TCursorModel &>(totals.quCategories()));
         break;
     case TReportKind::SummaryYTD:
     case TReportKind::Summary12Months: {
@@ -137,8 +147,8 @@ std::unique_ptr<TReportLayout> MakeReport(Tdm &dm, const TReportRequest &request
     if (!rows)
         throw TReportError(QStringLiteral("The report has no rows to show."));
     TReportContext context;
-    context.description =
-        request.description.isEmpty() ? ReportDescription(request.kind, texts) : request.description;
+    context.description = request.description.isEmpty() ? ReportDescription(request.kind, texts)
+                                                        : request.description;
     context.variables.insert(QStringLiteral("period"), request.period);
     context.variables.insert(QStringLiteral("period1"), request.period1);
     TCategoryStore *categories = &dm.Categories();

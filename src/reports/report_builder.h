@@ -14,11 +14,11 @@ class TCursorModel;
 // The printed reports and their templates.
 enum class TReportKind
 {
-    Transactions,   // "REP_TRANSACTIONS"
-    Summary,        // "REP_CATEGORIES_SIMPLE"
-    SummaryYTD,     // "REP_CATEGORIES"
+    Transactions,    // "REP_TRANSACTIONS"
+    Summary,         // "REP_CATEGORIES_SIMPLE"
+    SummaryYTD,      // "REP_CATEGORIES"
     Summary12Months, // "REP_CATEGORIES_12MONTHS"
-    Colors          // "REP_CATEGORIES_GROUP"
+    Colors           // "REP_CATEGORIES_GROUP"
 };
 
 QString ReportTemplateName(TReportKind kind);

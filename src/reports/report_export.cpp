@@ -48,10 +48,10 @@ bool WriteReportPdf(TReportLayout &layout, QIODevice &out,
                                                            : layout.Context().description);
     writer.setCreator(GetProductName());
     writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(
-        QPageSize(QSizeF(layout.Template().pageWidthMm, layout.Template().pageHeightMm),
-                  QPageSize::Millimeter),
-        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QSizeF(layout.Template().pageWidthMm, layout.Template().pageHeightMm),
+                              QPageSize::Millimeter),
+                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer))
         throw TReportError(QStringLiteral("The PDF file cannot be started."));
@@ -65,9 +65,8 @@ bool ExportReport(TReportLayout &layout, const QString &fileName, TReportFileFor
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw TReportError(
-            QStringLiteral("The file %1 cannot be written: %2")
-                .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        throw TReportError(QStringLiteral("The file %1 cannot be written: %2")
+                               .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     bool completed = false;
     try {
         switch (format) {

@@ -21,8 +21,8 @@ QString Amount(qint64 tenThousandths, const QLocale &locale, Zero zero)
 {
     // Hundredths, half away from zero.
     const bool negative = tenThousandths < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(tenThousandths)
-                                       : quint64(tenThousandths);
+    const quint64 magnitude =
+        negative ? quint64(0) - quint64(tenThousandths) : quint64(tenThousandths);
     const quint64 cents = (magnitude + 50) / 100;
     if (cents == 0) {
         if (zero == Zero::Blank)

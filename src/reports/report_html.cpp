@@ -42,8 +42,8 @@ bool WriteReportHtml(TReportLayout &layout, QIODevice &out,
                      const std::function<bool(int, int)> &progress)
 {
     const int count = layout.PageCount();
-    const QString title = layout.Context().description.isEmpty() ? layout.Title()
-                                                                 : layout.Context().description;
+    const QString title =
+        layout.Context().description.isEmpty() ? layout.Title() : layout.Context().description;
     writeText(out,
               QStringLiteral(
                   "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"

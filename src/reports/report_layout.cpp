@@ -259,8 +259,9 @@ TReportBand TReportLayout::makeBand(const Cursor &cursor, const Item &item)
         height = std::ceil(height + 2 * Padding);
         for (TReportCell &cell : band.cells)
             cell.rect.setHeight(height);
-        band.rect = QRectF(m_columnX.front(), 0, m_columnX.back() + m_tpl.columns.back().width -
-                                                     m_columnX.front(), height);
+        band.rect =
+            QRectF(m_columnX.front(), 0,
+                   m_columnX.back() + m_tpl.columns.back().width - m_columnX.front(), height);
         return band;
     }
     case K::GroupHeader: {
@@ -310,16 +311,16 @@ TReportBand TReportLayout::totalLine(TReportBand::Kind kind, int level, const QS
     band.kind = kind;
     band.level = level;
     band.ruleAbove = true;
-    const double height = std::ceil(cachedFont(m_tpl.bodyPixels, true, false).metrics.height() +
-                                    2 * Padding + 2);
+    const double height =
+        std::ceil(cachedFont(m_tpl.bodyPixels, true, false).metrics.height() + 2 * Padding + 2);
     band.rect = QRectF(m_columnX.front(), 0,
                        m_columnX.back() + m_tpl.columns.back().width - m_columnX.front(), height);
     size_t firstSum = 0;
     while (firstSum < m_tpl.columns.size() && !m_tpl.columns[firstSum].sum)
         ++firstSum;
     TReportCell caption;
-    const double labelRight = firstSum < m_tpl.columns.size() ? m_columnX[firstSum]
-                                                               : band.rect.right();
+    const double labelRight =
+        firstSum < m_tpl.columns.size() ? m_columnX[firstSum] : band.rect.right();
     // A label wider than the text columns still shows whole: the first sum is right-aligned.
     caption.rect = QRectF(m_columnX.front(), 2, labelRight - m_columnX.front(), height - 2);
     caption.text = expand(label, row);
@@ -433,9 +434,9 @@ QString TReportLayout::expand(const QString &text, int row) const
             value = m_context.variables.value(name);
         if (value.isNull() && name == QLatin1String("ctypeidname") && row >= 0) {
             const int kind = int(m_rows->Value(row, QStringLiteral("ctypeid")).toLongLong());
-            value = QStringLiteral("%1: %2").arg(
-                m_texts.Text(TReportTexts::idType),
-                m_context.kindName ? m_context.kindName(kind) : QString());
+            value = QStringLiteral("%1: %2").arg(m_texts.Text(TReportTexts::idType),
+                                                 m_context.kindName ? m_context.kindName(kind)
+                                                                    : QString());
         }
         if (value.isNull() && row >= 0)
             value = m_rows->Value(row, name).toString();
@@ -463,9 +464,9 @@ QString TReportLayout::cellText(const TReportTemplate::Column &column, int row) 
         return m_rows->Value(row, column.plus.front()).toString();
     case F::Date: {
         const QVariant v = m_rows->Value(row, column.plus.front());
-        return v.isNull() ? QString()
-                          : m_context.locale.toString(DateFromDouble(v.toDouble()),
-                                                      QLocale::ShortFormat);
+        return v.isNull()
+                   ? QString()
+                   : m_context.locale.toString(DateFromDouble(v.toDouble()), QLocale::ShortFormat);
     }
     case F::Amount:
         return ReportFormat::Amount(columnValue(column, row), m_context.locale,

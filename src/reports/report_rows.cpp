@@ -25,25 +25,36 @@ class TransactionRows final : public TReportRows
 public:
     explicit TransactionRows(const TTransactionsModel &model)
         : m_model(model)
-    {
-    }
+    {}
     int Count() const override { return m_model.RecordCount(); }
     QVariant Value(int row, const QString &field) const override
     {
         const TTransactionRow &r = m_model.Row(row);
         switch (TTransactionsModel::ColumnOf(field)) {
-        case TTransactionsModel::colTid: return r.tid;
-        case TTransactionsModel::colTdate: return r.tdate;
-        case TTransactionsModel::colName: return r.name;
-        case TTransactionsModel::colNotes: return r.notes;
-        case TTransactionsModel::colInflow: return r.inflow;
-        case TTransactionsModel::colOutflow: return r.outflow;
-        case TTransactionsModel::colAtid: return r.atid;
-        case TTransactionsModel::colCatid: return r.catid;
-        case TTransactionsModel::colTypeid: return r.typeId;
-        case TTransactionsModel::colReference: return r.reference;
-        case TTransactionsModel::colAccount: return r.account;
-        default: return QVariant();
+        case TTransactionsModel::colTid:
+            return r.tid;
+        case TTransactionsModel::colTdate:
+            return r.tdate;
+        case TTransactionsModel::colName:
+            return r.name;
+        case TTransactionsModel::colNotes:
+            return r.notes;
+        case TTransactionsModel::colInflow:
+            return r.inflow;
+        case TTransactionsModel::colOutflow:
+            return r.outflow;
+        case TTransactionsModel::colAtid:
+            return r.atid;
+        case TTransactionsModel::colCatid:
+            return r.catid;
+        case TTransactionsModel::colTypeid:
+            return r.typeId;
+        case TTransactionsModel::colReference:
+            return r.reference;
+        case TTransactionsModel::colAccount:
+            return r.account;
+        default:
+            return QVariant();
         }
     }
 
@@ -57,8 +68,7 @@ class QueryModelRows final : public TReportRows
 public:
     explicit QueryModelRows(const TQueryTableModel &model)
         : m_model(model)
-    {
-    }
+    {}
     int Count() const override { return m_model.RecordCount(); }
     QVariant Value(int row, const QString &field) const override
     {

@@ -157,8 +157,7 @@ QByteArray bandRows(const TReportBand &band, double marginLeft, Palette &palette
         const double top = i == 0 ? band.rect.top() : tops[i];
         const double bottom = i + 1 < tops.size() ? tops[i + 1] : band.rect.bottom();
         out += tableRow(band, texts, i == 0, band.ruleAbove && i == 0,
-                        band.ruleBelow && i + 1 == tops.size(), bottom - top, marginLeft,
-                        palette);
+                        band.ruleBelow && i + 1 == tops.size(), bottom - top, marginLeft, palette);
     }
     return out;
 }
@@ -184,8 +183,8 @@ bool WriteReportRtf(TReportLayout &layout, QIODevice &out,
         head += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) +
                 "\\blue" + QByteArray::number(qBlue(c)) + ';';
     head += "}\n";
-    const QString title = layout.Context().description.isEmpty() ? layout.Title()
-                                                                 : layout.Context().description;
+    const QString title =
+        layout.Context().description.isEmpty() ? layout.Title() : layout.Context().description;
     head += "{\\info{\\title " + escaped(title) + "}}\n";
     auto mm = [](double v) { return QByteArray::number(int(std::lround(v * 1440 / 25.4))); };
     head += "\\paperw" + mm(tpl.pageWidthMm) + "\\paperh" + mm(tpl.pageHeightMm) + "\\margl" +

@@ -17,7 +17,8 @@ TReportTemplate::Format formatOf(const QString &text, const QString &name)
         return TReportTemplate::Format::Amount;
     if (text == QLatin1String("count"))
         return TReportTemplate::Format::Count;
-    throw TReportError(QStringLiteral("Report template %1: unknown format \"%2\".").arg(name, text));
+    throw TReportError(
+        QStringLiteral("Report template %1: unknown format \"%2\".").arg(name, text));
 }
 
 } // namespace
@@ -52,7 +53,8 @@ TReportTemplate ParseReportTemplate(const QByteArray &text, const QString &name)
         const QJsonObject c = v.toObject();
         TReportTemplate::Column column;
         column.title = c.value(QLatin1String("title")).toString();
-        const QStringList terms = c.value(QLatin1String("value")).toString().split(QLatin1Char('-'));
+        const QStringList terms =
+            c.value(QLatin1String("value")).toString().split(QLatin1Char('-'));
         for (qsizetype i = 0; i < terms.size(); ++i) {
             const QString term = terms[i].trimmed();
             if (term.isEmpty())
@@ -81,7 +83,8 @@ TReportTemplate ParseReportTemplate(const QByteArray &text, const QString &name)
         group.colorShape = g.value(QLatin1String("colorShape")).toBool();
         group.footer = g.value(QLatin1String("footer")).toString();
         if (group.key.isEmpty())
-            throw TReportError(QStringLiteral("Report template %1: a group without a key.").arg(name));
+            throw TReportError(
+                QStringLiteral("Report template %1: a group without a key.").arg(name));
         t.groups.push_back(group);
     }
     if (t.columns.empty())

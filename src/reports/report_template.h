@@ -34,13 +34,13 @@ struct TReportTemplate
 
     struct Group
     {
-        QString key;      // the column whose change starts a new group
-        QString header;   // the group header's text (bold italic)
+        QString key;    // the column whose change starts a new group
+        QString header; // the group header's text (bold italic)
         double indent = 0;
-        bool rule = false;          // a rule under the header
-        bool columnTitles = false;  // the column titles follow the header
-        bool colorShape = false;    // a swatch of the key's colour in the header
-        QString footer;             // the group footer's label
+        bool rule = false;         // a rule under the header
+        bool columnTitles = false; // the column titles follow the header
+        bool colorShape = false;   // a swatch of the key's colour in the header
+        QString footer;            // the group footer's label
     };
 
     QString name;

@@ -40,8 +40,7 @@ TReportTexts TReportTexts::ForLanguage(Tdm &dm)
     // Registered only while the section is applied: the texts are read once per report.
     translator.Translate(&texts);
     translator.RemoveForm(&texts);
-    for (const quint16 id : {idDate, idCategory, idNotes, idIn, idOut, idYtdIn, idYtdNet,
-                             idYtdOut})
+    for (const quint16 id : {idDate, idCategory, idNotes, idIn, idOut, idYtdIn, idYtdNet, idYtdOut})
         texts.m_texts[id] = dm.Text(id, texts.m_texts.value(id));
     return texts;
 }

@@ -6,8 +6,7 @@ namespace {
 
 bool isSpaceLike(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) ||
-           c == QChar(0x2009);
+    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009);
 }
 
 // Locale digits (Arabic-Indic and the like) become ASCII digits; false for any other character.
@@ -138,8 +137,8 @@ QString Format(qint64 tenThousandths, const QLocale &locale)
 {
     const bool negative = tenThousandths < 0;
     // Magnitudes of the stored range only; the cap keeps the negation defined.
-    const quint64 magnitude = negative ? quint64(0) - quint64(tenThousandths)
-                                       : quint64(tenThousandths);
+    const quint64 magnitude =
+        negative ? quint64(0) - quint64(tenThousandths) : quint64(tenThousandths);
     const quint64 whole = magnitude / 10000;
     quint64 fraction = magnitude % 10000;
     int decimals = 4;
@@ -149,8 +148,9 @@ QString Format(qint64 tenThousandths, const QLocale &locale)
     }
     QLocale plain = locale;
     plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    QString text = plain.toString(qulonglong(whole)) + locale.decimalPoint() +
-                   plain.toString(qulonglong(fraction)).rightJustified(decimals, plain.zeroDigit().at(0));
+    QString text =
+        plain.toString(qulonglong(whole)) + locale.decimalPoint() +
+        plain.toString(qulonglong(fraction)).rightJustified(decimals, plain.zeroDigit().at(0));
     if (negative)
         text.prepend(QLatin1Char('-'));
     return text;

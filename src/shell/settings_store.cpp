@@ -44,14 +44,14 @@ bool parseInt(const QByteArray &text, int &out)
 
 } // namespace
 
-SettingsStore::SettingsStore(QString fileName, QString defaultSection)
+TSettingsStore::TSettingsStore(QString fileName, QString defaultSection)
     : m_fileName(std::move(fileName))
     , m_defaultSection(defaultSection.toUtf8())
 {
     Reload();
 }
 
-void SettingsStore::Reload()
+void TSettingsStore::Reload()
 {
     m_sections.clear();
     m_leadingLines.clear();
@@ -60,7 +60,7 @@ void SettingsStore::Reload()
         parse(file.readAll());
 }
 
-void SettingsStore::parse(const QByteArray &data)
+void TSettingsStore::parse(const QByteArray &data)
 {
     Section *current = nullptr;
     qsizetype pos = 0;
@@ -102,7 +102,7 @@ void SettingsStore::parse(const QByteArray &data)
     }
 }
 
-bool SettingsStore::Flush()
+bool TSettingsStore::Flush()
 {
     QByteArray out;
     for (const QByteArray &line : std::as_const(m_leadingLines))
@@ -135,13 +135,13 @@ bool SettingsStore::Flush()
     return true;
 }
 
-void SettingsStore::changed()
+void TSettingsStore::changed()
 {
     if (AutoFlush)
         Flush();
 }
 
-void SettingsStore::splitPath(const QString &path, QByteArray &section, QByteArray &key) const
+void TSettingsStore::splitPath(const QString &path, QByteArray &section, QByteArray &key) const
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
     if (slash < 0) {
@@ -153,7 +153,7 @@ void SettingsStore::splitPath(const QString &path, QByteArray &section, QByteArr
     }
 }
 
-SettingsStore::Section *SettingsStore::findSection(const QByteArray &name)
+TSettingsStore::Section *TSettingsStore::findSection(const QByteArray &name)
 {
     for (Section &s : m_sections)
         if (sameName(s.name, name))
@@ -161,7 +161,7 @@ SettingsStore::Section *SettingsStore::findSection(const QByteArray &name)
     return nullptr;
 }
 
-const SettingsStore::Section *SettingsStore::findSection(const QByteArray &name) const
+const TSettingsStore::Section *TSettingsStore::findSection(const QByteArray &name) const
 {
     for (const Section &s : m_sections)
         if (sameName(s.name, name))
@@ -169,7 +169,7 @@ const SettingsStore::Section *SettingsStore::findSection(const QByteArray &name)
     return nullptr;
 }
 
-const QByteArray *SettingsStore::find(const QString &path) const
+const QByteArray *TSettingsStore::find(const QString &path) const
 {
     QByteArray section, key;
     splitPath(path, section, key);
@@ -182,7 +182,7 @@ const QByteArray *SettingsStore::find(const QString &path) const
     return nullptr;
 }
 
-void SettingsStore::set(const QString &path, const QByteArray &value)
+void TSettingsStore::set(const QString &path, const QByteArray &value)
 {
     QByteArray section, key;
     splitPath(path, section, key);
@@ -205,7 +205,7 @@ void SettingsStore::set(const QString &path, const QByteArray &value)
     changed();
 }
 
-int SettingsStore::ReadInteger(const QString &path, int defaultValue) const
+int TSettingsStore::ReadInteger(const QString &path, int defaultValue) const
 {
     const QByteArray *v = find(path);
     int result = defaultValue;
@@ -214,18 +214,18 @@ int SettingsStore::ReadInteger(const QString &path, int defaultValue) const
     return defaultValue;
 }
 
-int SettingsStore::ReadInteger(const QString &path, int defaultValue, int minimum,
-                               int maximum) const
+int TSettingsStore::ReadInteger(const QString &path, int defaultValue, int minimum,
+                                int maximum) const
 {
     return std::clamp(ReadInteger(path, defaultValue), minimum, maximum);
 }
 
-void SettingsStore::WriteInteger(const QString &path, int value)
+void TSettingsStore::WriteInteger(const QString &path, int value)
 {
     set(path, QByteArray::number(value));
 }
 
-QString SettingsStore::ReadString(const QString &path, const QString &defaultValue) const
+QString TSettingsStore::ReadString(const QString &path, const QString &defaultValue) const
 {
     const QByteArray *v = find(path);
     if (!v)
@@ -233,12 +233,12 @@ QString SettingsStore::ReadString(const QString &path, const QString &defaultVal
     return QString::fromUtf8(*v);
 }
 
-void SettingsStore::WriteString(const QString &path, const QString &value)
+void TSettingsStore::WriteString(const QString &path, const QString &value)
 {
     set(path, value.toUtf8());
 }
 
-bool SettingsStore::ReadBoolean(const QString &path, bool defaultValue) const
+bool TSettingsStore::ReadBoolean(const QString &path, bool defaultValue) const
 {
     const QByteArray *v = find(path);
     if (!v)
@@ -254,12 +254,12 @@ bool SettingsStore::ReadBoolean(const QString &path, bool defaultValue) const
     return defaultValue;
 }
 
-void SettingsStore::WriteBoolean(const QString &path, bool value)
+void TSettingsStore::WriteBoolean(const QString &path, bool value)
 {
     set(path, value ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE"));
 }
 
-QByteArray SettingsStore::Utf8Form(const QString &value)
+QByteArray TSettingsStore::Utf8Form(const QString &value)
 {
     QByteArray bytes = value.toUtf8();
     if (bytes.size() <= 255)
@@ -273,7 +273,7 @@ QByteArray SettingsStore::Utf8Form(const QString &value)
     return bytes;
 }
 
-QString SettingsStore::ReadUtf8String(const QString &path, const QString &defaultValue) const
+QString TSettingsStore::ReadUtf8String(const QString &path, const QString &defaultValue) const
 {
     const QByteArray *v = find(path);
     if (!v)
@@ -285,17 +285,17 @@ QString SettingsStore::ReadUtf8String(const QString &path, const QString &defaul
     return text;
 }
 
-void SettingsStore::WriteUtf8String(const QString &path, const QString &value)
+void TSettingsStore::WriteUtf8String(const QString &path, const QString &value)
 {
     set(path, Utf8Form(value));
 }
 
-bool SettingsStore::ValueStored(const QString &path) const
+bool TSettingsStore::ValueStored(const QString &path) const
 {
     return find(path) != nullptr;
 }
 
-void SettingsStore::DeleteValue(const QString &path)
+void TSettingsStore::DeleteValue(const QString &path)
 {
     QByteArray section, key;
     splitPath(path, section, key);
@@ -308,7 +308,7 @@ void SettingsStore::DeleteValue(const QString &path)
         changed();
 }
 
-void SettingsStore::DeleteSection(const QString &section)
+void TSettingsStore::DeleteSection(const QString &section)
 {
     const QByteArray name = section.toUtf8();
     const auto before = m_sections.size();
@@ -317,12 +317,12 @@ void SettingsStore::DeleteSection(const QString &section)
         changed();
 }
 
-bool SettingsStore::SectionExists(const QString &section) const
+bool TSettingsStore::SectionExists(const QString &section) const
 {
     return findSection(section.toUtf8()) != nullptr;
 }
 
-QStringList SettingsStore::ReadStringList(const QString &path, const QString &itemName) const
+QStringList TSettingsStore::ReadStringList(const QString &path, const QString &itemName) const
 {
     QStringList items;
     const QString base = path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
@@ -332,8 +332,8 @@ QStringList SettingsStore::ReadStringList(const QString &path, const QString &it
     return items;
 }
 
-void SettingsStore::WriteStringList(const QString &path, const QStringList &items,
-                                    const QString &itemName)
+void TSettingsStore::WriteStringList(const QString &path, const QStringList &items,
+                                     const QString &itemName)
 {
     const bool autoFlush = AutoFlush;
     AutoFlush = false;
@@ -348,7 +348,7 @@ void SettingsStore::WriteStringList(const QString &path, const QStringList &item
     changed();
 }
 
-int SettingsStore::ReadList(const QString &path, const ItemReader &readItem) const
+int TSettingsStore::ReadList(const QString &path, const ItemReader &readItem) const
 {
     const QString base = path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
     const int count = ReadInteger(base + QStringLiteral("Count"), 0, 0, MaxListCount);
@@ -357,7 +357,7 @@ int SettingsStore::ReadList(const QString &path, const ItemReader &readItem) con
     return count;
 }
 
-void SettingsStore::WriteList(const QString &path, int count, const ItemWriter &writeItem)
+void TSettingsStore::WriteList(const QString &path, int count, const ItemWriter &writeItem)
 {
     const bool autoFlush = AutoFlush;
     AutoFlush = false;

@@ -12,10 +12,10 @@
 // through a temporary file that replaces the old one, so an interrupted write leaves the
 // previous file whole. Unreadable values (garbage, wrong type) read as the given default; the
 // store never throws.
-class SettingsStore
+class TSettingsStore
 {
 public:
-    explicit SettingsStore(QString fileName, QString defaultSection = QStringLiteral("DM"));
+    explicit TSettingsStore(QString fileName, QString defaultSection = QStringLiteral("DM"));
 
     const QString &fileName() const { return m_fileName; }
 
@@ -52,8 +52,8 @@ public:
 
     // Lists with their own item layout: the callback gets the store, the item number and the
     // path of the list.
-    using ItemReader = std::function<void(const SettingsStore &, int, const QString &)>;
-    using ItemWriter = std::function<void(SettingsStore &, int, const QString &)>;
+    using ItemReader = std::function<void(const TSettingsStore &, int, const QString &)>;
+    using ItemWriter = std::function<void(TSettingsStore &, int, const QString &)>;
     int ReadList(const QString &path, const ItemReader &readItem) const;
     void WriteList(const QString &path, int count, const ItemWriter &writeItem);
 

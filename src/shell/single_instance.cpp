@@ -14,7 +14,7 @@ namespace {
 constexpr int timeoutMs = 3000;
 }
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &key, QObject *parent)
+TSingleInstanceGuard::TSingleInstanceGuard(const QString &key, QObject *parent)
     : QObject(parent)
 {
     const QString scope = key.isEmpty() ? GetConfigFolder() : key;
@@ -23,9 +23,9 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &key, QObject *parent)
     m_name = QStringLiteral("penricot-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() = default;
+TSingleInstanceGuard::~TSingleInstanceGuard() = default;
 
-bool SingleInstanceGuard::TryBecomePrimary(const QStringList &arguments)
+bool TSingleInstanceGuard::TryBecomePrimary(const QStringList &arguments)
 {
     QLocalSocket socket;
     socket.connectToServer(m_name);
@@ -53,17 +53,17 @@ bool SingleInstanceGuard::TryBecomePrimary(const QStringList &arguments)
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name))
         return true; // cannot guard; run anyway rather than refuse to start
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::readConnection);
+    connect(m_server, &QLocalServer::newConnection, this, &TSingleInstanceGuard::readConnection);
     return true;
 }
 
-void SingleInstanceGuard::Release()
+void TSingleInstanceGuard::Release()
 {
     if (m_server)
         m_server->close();
 }
 
-void SingleInstanceGuard::readConnection()
+void TSingleInstanceGuard::readConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -87,7 +87,7 @@ void SingleInstanceGuard::readConnection()
     }
 }
 
-QString SingleInstanceGuard::BudgetFileArgument(const QStringList &arguments)
+QString TSingleInstanceGuard::BudgetFileArgument(const QStringList &arguments)
 {
     if (arguments.size() != 2)
         return {};

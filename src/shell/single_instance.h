@@ -7,15 +7,15 @@ class QLocalServer;
 
 // At most one running program per user and settings folder. The first instance listens on a
 // local socket; a later one hands its command line over and is told to end.
-class SingleInstanceGuard : public QObject
+class TSingleInstanceGuard : public QObject
 {
     Q_OBJECT
 
 public:
     // `key` separates independent setups (different settings folders); by default the
     // settings folder of this user.
-    explicit SingleInstanceGuard(const QString &key = QString(), QObject *parent = nullptr);
-    ~SingleInstanceGuard() override;
+    explicit TSingleInstanceGuard(const QString &key = QString(), QObject *parent = nullptr);
+    ~TSingleInstanceGuard() override;
 
     // True when this process is the first instance (and now listens). False when another
     // instance runs: the command line was handed to it and this process should exit with 0.

@@ -1,10 +1,10 @@
 #include "store/backup.h"
 
-#include "store/budget_file.h"
 #include "shell/ini_constants.h"
 #include "shell/safe_file.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
+#include "store/budget_file.h"
 #include "store/file_ops.h"
 #include "store/sql_engine.h"
 
@@ -31,18 +31,18 @@ QString canonicalFolder(const QString &path)
 
 } // namespace
 
-BackupStore::BackupStore(SettingsStore *storage)
+TBackupStore::TBackupStore(TSettingsStore *storage)
     : m_storage(storage)
 {
     BackupSettings.Location = DefaultLocation();
 }
 
-QString BackupStore::DefaultLocation()
+QString TBackupStore::DefaultLocation()
 {
     return GetDocumentsFolder() + QStringLiteral("Penricot/Backup/");
 }
 
-void BackupStore::ReadBackupSettings(bool force)
+void TBackupStore::ReadBackupSettings(bool force)
 {
     if (!force && BackupSettingsRead)
         return;
@@ -63,7 +63,7 @@ void BackupStore::ReadBackupSettings(bool force)
     BackupSettingsRead = true;
 }
 
-void BackupStore::WriteBackupSettings()
+void TBackupStore::WriteBackupSettings()
 {
     if (!m_storage)
         return;
@@ -77,13 +77,13 @@ void BackupStore::WriteBackupSettings()
     m_storage->Flush();
 }
 
-QStringList BackupStore::HistoryList(const QString &alias) const
+QStringList TBackupStore::HistoryList(const QString &alias) const
 {
     return m_storage ? m_storage->ReadStringList(Ini::BackupHistoryList + alias) : QStringList();
 }
 
-QString BackupStore::BackupFileName(const QString &budgetFile, const QDateTime &when,
-                                    const QStringList &taken) const
+QString TBackupStore::BackupFileName(const QString &budgetFile, const QDateTime &when,
+                                     const QStringList &taken) const
 {
     const QString base = withSeparator(BackupSettings.Location) +
                          QFileInfo(budgetFile).completeBaseName() + BackupSettings.Suffix +
@@ -121,7 +121,7 @@ QString copyKey(const QString &path)
 
 } // namespace
 
-bool BackupStore::IsOwnBackup(const QString &budgetFile, const QString &path) const
+bool TBackupStore::IsOwnBackup(const QString &budgetFile, const QString &path) const
 {
     const QFileInfo info(path);
     if (canonicalFolder(info.absolutePath()) != canonicalFolder(BackupSettings.Location))
@@ -134,8 +134,8 @@ bool BackupStore::IsOwnBackup(const QString &budgetFile, const QString &path) co
     return pattern.match(info.fileName()).hasMatch();
 }
 
-bool BackupStore::DoBackup(bool mandatory, const TBudgetFile *current, bool &dirty,
-                           const Hooks &hooks, QString *error)
+bool TBackupStore::DoBackup(bool mandatory, const TBudgetFile *current, bool &dirty,
+                            const Hooks &hooks, QString *error)
 {
     if (!current)
         return false;
@@ -250,7 +250,7 @@ QString resolvedTarget(const QString &target)
 
 } // namespace
 
-bool BackupStore::RecoverInterruptedRestore(const QString &target)
+bool TBackupStore::RecoverInterruptedRestore(const QString &target)
 {
     const QString path = resolvedTarget(target);
     const QString aside = FileOps::TildeName(path);
@@ -264,9 +264,9 @@ bool BackupStore::RecoverInterruptedRestore(const QString &target)
     return FileOps::MoveFile(aside, path, false);
 }
 
-bool BackupStore::RestoreDatabase(const QString &backup, const QString &target,
-                                  const std::function<void()> &closeConnection, QString *error,
-                                  QString *keptAs, const QString &password)
+bool TBackupStore::RestoreDatabase(const QString &backup, const QString &target,
+                                   const std::function<void()> &closeConnection, QString *error,
+                                   QString *keptAs, const QString &password)
 {
     const auto fail = [error](const QString &why) {
         if (error)

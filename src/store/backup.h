@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class SettingsStore;
+class TSettingsStore;
 class TBudgetFile;
 
 struct TBackupSettings
@@ -17,10 +17,10 @@ struct TBackupSettings
 };
 
 // Timestamped copies of budget files and their per-alias history.
-class BackupStore
+class TBackupStore
 {
 public:
-    explicit BackupStore(SettingsStore *storage);
+    explicit TBackupStore(TSettingsStore *storage);
 
     // The most earlier copies kept per budget file (the settings dialog's limit).
     static constexpr int MaxHistories = 20;
@@ -77,5 +77,5 @@ public:
     bool IsOwnBackup(const QString &budgetFile, const QString &path) const;
 
 private:
-    SettingsStore *m_storage;
+    TSettingsStore *m_storage;
 };

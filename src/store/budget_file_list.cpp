@@ -5,17 +5,17 @@
 
 #include <QFileInfo>
 
-BudgetFileList::BudgetFileList(SettingsStore *storage)
+TBudgetFileList::TBudgetFileList(TSettingsStore *storage)
     : m_storage(storage)
 {}
 
-bool BudgetFileList::LoadBudgetFiles()
+bool TBudgetFileList::LoadBudgetFiles()
 {
     m_files.clear();
     if (!m_storage)
         return true;
     m_storage->ReadList(
-        Ini::BudgetFilesList, [this](const SettingsStore &s, int n, const QString &) {
+        Ini::BudgetFilesList, [this](const TSettingsStore &s, int n, const QString &) {
             const QString section = Ini::BudgetFileSection + QString::number(n) + QLatin1Char('\\');
             const QString fileName = s.ReadUtf8String(section + QStringLiteral("FileName"));
             if (fileName.isEmpty())
@@ -27,7 +27,7 @@ bool BudgetFileList::LoadBudgetFiles()
     return true;
 }
 
-bool BudgetFileList::SaveBudgetFiles()
+bool TBudgetFileList::SaveBudgetFiles()
 {
     if (!m_storage)
         return false;
@@ -44,15 +44,15 @@ bool BudgetFileList::SaveBudgetFiles()
     return autoFlush ? m_storage->Flush() : true;
 }
 
-TBudgetFile *BudgetFileList::GetBudgetFileByIndex(int index) const
+TBudgetFile *TBudgetFileList::GetBudgetFileByIndex(int index) const
 {
     if (index < 0 || index >= Count())
         return nullptr;
     return m_files[size_t(index)].get();
 }
 
-TBudgetFile *BudgetFileList::GetBudgetFileByAlias(const QString &alias,
-                                                  const TBudgetFile *skip) const
+TBudgetFile *TBudgetFileList::GetBudgetFileByAlias(const QString &alias,
+                                                   const TBudgetFile *skip) const
 {
     for (const auto &f : m_files)
         if (f.get() != skip && f->FAlias == alias)
@@ -60,8 +60,8 @@ TBudgetFile *BudgetFileList::GetBudgetFileByAlias(const QString &alias,
     return nullptr;
 }
 
-TBudgetFile *BudgetFileList::GetBudgetFileByFileName(const QString &fileName,
-                                                     const TBudgetFile *skip) const
+TBudgetFile *TBudgetFileList::GetBudgetFileByFileName(const QString &fileName,
+                                                      const TBudgetFile *skip) const
 {
     for (const auto &f : m_files)
         if (f.get() != skip && f->FFileName == fileName)
@@ -69,18 +69,18 @@ TBudgetFile *BudgetFileList::GetBudgetFileByFileName(const QString &fileName,
     return nullptr;
 }
 
-bool BudgetFileList::IsBudgetFileAliasExists(const QString &alias, const TBudgetFile *skip) const
+bool TBudgetFileList::IsBudgetFileAliasExists(const QString &alias, const TBudgetFile *skip) const
 {
     return GetBudgetFileByAlias(alias, skip) != nullptr;
 }
 
-bool BudgetFileList::IsBudgetFileFileNameExists(const QString &fileName,
-                                                const TBudgetFile *skip) const
+bool TBudgetFileList::IsBudgetFileFileNameExists(const QString &fileName,
+                                                 const TBudgetFile *skip) const
 {
     return GetBudgetFileByFileName(fileName, skip) != nullptr;
 }
 
-int BudgetFileList::IndexOf(const TBudgetFile *entry) const
+int TBudgetFileList::IndexOf(const TBudgetFile *entry) const
 {
     for (int i = 0; i < Count(); ++i)
         if (m_files[size_t(i)].get() == entry)
@@ -88,13 +88,13 @@ int BudgetFileList::IndexOf(const TBudgetFile *entry) const
     return -1;
 }
 
-TBudgetFile *BudgetFileList::Add(std::unique_ptr<TBudgetFile> entry)
+TBudgetFile *TBudgetFileList::Add(std::unique_ptr<TBudgetFile> entry)
 {
     m_files.push_back(std::move(entry));
     return m_files.back().get();
 }
 
-TBudgetFile *BudgetFileList::Add(const QString &fileName, const QString &alias)
+TBudgetFile *TBudgetFileList::Add(const QString &fileName, const QString &alias)
 {
     auto entry = std::make_unique<TBudgetFile>();
     entry->FFileName = fileName;
@@ -102,17 +102,17 @@ TBudgetFile *BudgetFileList::Add(const QString &fileName, const QString &alias)
     return Add(std::move(entry));
 }
 
-void BudgetFileList::Remove(const TBudgetFile *entry)
+void TBudgetFileList::Remove(const TBudgetFile *entry)
 {
     std::erase_if(m_files, [entry](const auto &f) { return f.get() == entry; });
 }
 
-QString BudgetFileList::GetDefaultBudgetFileName() const
+QString TBudgetFileList::GetDefaultBudgetFileName() const
 {
     return m_storage ? m_storage->ReadString(Ini::DefaultBudgetFile) : QString();
 }
 
-void BudgetFileList::SetDefaultBudgetFileName(const TBudgetFile *entry)
+void TBudgetFileList::SetDefaultBudgetFileName(const TBudgetFile *entry)
 {
     if (!m_storage)
         return;
@@ -123,14 +123,14 @@ void BudgetFileList::SetDefaultBudgetFileName(const TBudgetFile *entry)
     m_storage->Flush();
 }
 
-bool BudgetFileList::IsBudgetFileDefault(const TBudgetFile *entry) const
+bool TBudgetFileList::IsBudgetFileDefault(const TBudgetFile *entry) const
 {
     return entry && m_storage && m_storage->ValueStored(Ini::DefaultBudgetFile) &&
            entry->FFileName == GetDefaultBudgetFileName();
 }
 
-QString BudgetFileList::GetNewBudgetFileName(const QString &dataFolder, bool takeFirst,
-                                             const std::function<void()> &pumpEvents)
+QString TBudgetFileList::GetNewBudgetFileName(const QString &dataFolder, bool takeFirst,
+                                              const std::function<void()> &pumpEvents)
 {
     auto candidate = [&](int number, const char *extension) {
         return dataFolder + QStringLiteral("penricot") +
@@ -148,7 +148,7 @@ QString BudgetFileList::GetNewBudgetFileName(const QString &dataFolder, bool tak
     return candidate(1000, ".pnrc");
 }
 
-QString BudgetFileList::GetNewBudgetAlias(const QString &base, const QString &format) const
+QString TBudgetFileList::GetNewBudgetAlias(const QString &base, const QString &format) const
 {
     if (!IsBudgetFileAliasExists(base))
         return base;

@@ -8,18 +8,18 @@
 #include <memory>
 #include <vector>
 
-class SettingsStore;
+class TSettingsStore;
 
 // The known budget files and the default one, as kept in the settings file: "Count" in
 // section "DBFiles", each entry in its own section "BudgetFile<n>" with "FileName" and "Alias"
 // (UTF-8 form), the default file's path under "DB". Entries are owned by the list and keep
 // their address while they are in it.
-class BudgetFileList
+class TBudgetFileList
 {
 public:
-    explicit BudgetFileList(SettingsStore *storage);
-    void SetStorage(SettingsStore *storage) { m_storage = storage; }
-    SettingsStore *Storage() const { return m_storage; }
+    explicit TBudgetFileList(TSettingsStore *storage);
+    void SetStorage(TSettingsStore *storage) { m_storage = storage; }
+    TSettingsStore *Storage() const { return m_storage; }
 
     // Clears the list and reads the stored one; entries with an empty file name are skipped.
     bool LoadBudgetFiles();
@@ -61,6 +61,6 @@ public:
                               const QString &format = QStringLiteral("%s %d")) const;
 
 private:
-    SettingsStore *m_storage;
+    TSettingsStore *m_storage;
     std::vector<std::unique_ptr<TBudgetFile>> m_files;
 };

@@ -30,8 +30,8 @@ QString canonical(const QString &path)
 } // namespace
 
 TBudgetFileStore::TBudgetFileStore(TDatabase &db, const TSectionTexts &texts,
-                                   SettingsStore *settings)
-    : m_dm(db)
+                                   TSettingsStore *settings)
+    : m_db(db)
     , m_texts(texts)
     , m_files(settings)
 {}
@@ -48,8 +48,8 @@ QString TBudgetFileStore::DataFolder()
 
 QString TBudgetFileStore::GetNewBudgetFileName(bool takeFirst) const
 {
-    return BudgetFileList::GetNewBudgetFileName(DataFolder(), takeFirst,
-                                                [] { QCoreApplication::processEvents(); });
+    return TBudgetFileList::GetNewBudgetFileName(DataFolder(), takeFirst,
+                                                 [] { QCoreApplication::processEvents(); });
 }
 
 QString TBudgetFileStore::GetNewBudgetAlias() const
@@ -89,15 +89,15 @@ void TBudgetFileStore::LoadDatabase()
 {
     if (!CurrentBudgetFile)
         return;
-    m_dm.DBConnectionClose();
+    m_db.DBConnectionClose();
     const QString path = CurrentBudgetFile->FFileName;
     recoverInterruptedRestore(path);
     if (!QFileInfo::exists(path))
         return;
     for (;;) {
-        m_dm.SetConnectionParameters(path, password);
+        m_db.SetConnectionParameters(path, password);
         try {
-            m_dm.DBConnectionOpen();
+            m_db.DBConnectionOpen();
             break;
         } catch (const TDatabaseError &error) {
             if (error.kind() == TDatabaseError::Kind::PasswordFailed) {
@@ -106,57 +106,57 @@ void TBudgetFileStore::LoadDatabase()
                     password = typed;
                     continue;
                 }
-                m_dm.SetConnectionParameters(path, QString());
+                m_db.SetConnectionParameters(path, QString());
                 return;
             }
             ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
             return;
         }
     }
-    if (!m_dm.ConvertedOriginal().isEmpty())
+    if (!m_db.ConvertedOriginal().isEmpty())
         ShowMessageBox(QStringLiteral("The budget file \"%1\" was converted to the current "
                                       "format; the original is kept as \"%2\".")
                            .arg(QDir::toNativeSeparators(path),
-                                QDir::toNativeSeparators(m_dm.ConvertedOriginal())),
+                                QDir::toNativeSeparators(m_db.ConvertedOriginal())),
                        Mb::Ok | Mb::IconInformation);
-    if (!m_dm.CheckFailure().isEmpty()) {
+    if (!m_db.CheckFailure().isEmpty()) {
         // A damaged file stays open for reading; the newest backup is offered in its place.
         const QString newest = NewestBackup(*CurrentBudgetFile);
         if (newest.isEmpty()) {
-            ShowMessageBox(m_dm.CheckFailure() + QStringLiteral(" There is no backup of it."),
+            ShowMessageBox(m_db.CheckFailure() + QStringLiteral(" There is no backup of it."),
                            Mb::Ok | Mb::IconWarning);
-        } else if (ShowMessageBox(m_dm.CheckFailure() +
+        } else if (ShowMessageBox(m_db.CheckFailure() +
                                       QStringLiteral(" The newest backup is \"%1\". Restore it "
                                                      "now? The damaged file is kept.")
                                           .arg(QDir::toNativeSeparators(newest)),
                                   Mb::YesNo | Mb::IconWarning) == Id::Yes) {
             QString error;
-            if (BackupStore::RestoreDatabase(
-                    newest, path, [this] { m_dm.DBConnectionClose(); }, &error, nullptr,
+            if (TBackupStore::RestoreDatabase(
+                    newest, path, [this] { m_db.DBConnectionClose(); }, &error, nullptr,
                     password)) {
                 LoadDatabase();
                 return;
             }
             ShowMessageBox(error, Mb::Ok | Mb::IconWarning);
-            m_dm.SetConnectionParameters(path, password);
+            m_db.SetConnectionParameters(path, password);
             try {
-                m_dm.DBConnectionOpen();
+                m_db.DBConnectionOpen();
             } catch (const TDatabaseError &reopen) {
                 ShowMessageBox(reopen.message(), Mb::Ok | Mb::IconInformation);
                 return;
             }
         }
-    } else if (m_dm.Connection().IsReadOnly())
+    } else if (m_db.Connection().IsReadOnly())
         ShowMessageBox(QStringLiteral("The budget file \"%1\" is read-only. It is open for "
                                       "reading; changes cannot be saved.")
                            .arg(QDir::toNativeSeparators(path)),
                        Mb::Ok | Mb::IconInformation);
     try {
-        m_dm.CheckDatabase();
+        m_db.CheckDatabase();
     } catch (const TDatabaseError &error) {
         // Another program's database is not read as a budget at all.
         if (error.kind() == TDatabaseError::Kind::Untrusted)
-            m_dm.DBConnectionClose();
+            m_db.DBConnectionClose();
         // The file stays open: what is there can still be read, and the user learns why the
         // upgrade did not happen.
         ShowMessageBox(error.message(), Mb::Ok | Mb::IconInformation);
@@ -165,7 +165,7 @@ void TBudgetFileStore::LoadDatabase()
 
 void TBudgetFileStore::recoverInterruptedRestore(const QString &path)
 {
-    if (BackupStore::RecoverInterruptedRestore(path))
+    if (TBackupStore::RecoverInterruptedRestore(path))
         ShowMessageBox(QStringLiteral("A restore of \"%1\" was interrupted; the budget file it "
                                       "was replacing has been put back in place.")
                            .arg(QDir::toNativeSeparators(path)),
@@ -174,26 +174,27 @@ void TBudgetFileStore::recoverInterruptedRestore(const QString &path)
 
 bool TBudgetFileStore::ChangeDatabaseTo(TBudgetFile *entry)
 {
-    if (OnLeavingBudgetFile && m_dm.CheckConnection())
+    if (OnLeavingBudgetFile && m_db.CheckConnection())
         OnLeavingBudgetFile();
     CurrentBudgetFile = entry;
     m_files.SaveBudgetFiles();
-    m_dm.DBConnectionClose();
+    m_db.DBConnectionClose();
     password.clear();
-    m_dm.SetConnectionParameters(GetDBFileName(), QString());
-    return m_dm.CheckConnection();
+    m_db.SetConnectionParameters(GetDBFileName(), QString());
+    return m_db.CheckConnection();
 }
 
 bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
 {
     try {
-        CreateBudgetFile(path, m_dm.Schema);
+        CreateBudgetFile(path, m_db.Schema);
         return true;
     } catch (const TDatabaseError &error) {
         LastError = error.message();
-        QString text = m_texts.Text(30002, QStringLiteral("The application has tried to create a "
-                                                       "budget file and received this message: %s "
-                                                       "Would you like to report it?"));
+        QString text =
+            m_texts.Text(30002, QStringLiteral("The application has tried to create a "
+                                               "budget file and received this message: %s "
+                                               "Would you like to report it?"));
         text.replace(QStringLiteral("%s"), error.message());
         // There is no crash reporter to hand the error to: either answer leaves it here.
         ShowMessageBox(text, Mb::YesNo | Mb::IconWarning);
@@ -203,7 +204,7 @@ bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
 
 QString TBudgetFileStore::NewestBackup(const TBudgetFile &entry) const
 {
-    const BackupStore backups(m_files.Storage());
+    const TBackupStore backups(m_files.Storage());
     QString newest;
     QDateTime when;
     for (const QString &copy : backups.HistoryList(entry.FAlias)) {
@@ -222,7 +223,7 @@ void TBudgetFileStore::RemoveBudgetFile(TBudgetFile *entry)
         return;
     if (entry == CurrentBudgetFile) {
         CurrentBudgetFile = nullptr;
-        m_dm.DBConnectionClose();
+        m_db.DBConnectionClose();
         password.clear();
     }
     m_files.Remove(entry);
@@ -246,7 +247,7 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
     ::flock(work.handle(), LOCK_EX | LOCK_NB);
     const QString fresh = work.fileName();
     try {
-        m_dm.Connection().ExportTo(fresh, key);
+        m_db.Connection().ExportTo(fresh, key);
     } catch (const TDatabaseError &error) {
         LastError = error.message();
         QFile::remove(fresh);
@@ -259,7 +260,7 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
         QFile::remove(fresh);
         return false;
     }
-    m_dm.DBConnectionClose();
+    m_db.DBConnectionClose();
     // One rename puts the new file in place: at every moment the path holds a whole file.
     if (!FileOps::MoveFile(fresh, path, true, &LastError)) {
         QFile::remove(fresh);
@@ -270,22 +271,22 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
 
 bool TBudgetFileStore::SetDBPassword(const QString &newPassword)
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return false;
     // A new key changes no data: the file's need for a backup stays as it was.
-    const bool wasDirty = m_dm.Dirty;
-    m_dm.Dirty = true;
+    const bool wasDirty = m_db.Dirty;
+    m_db.Dirty = true;
     if (!replaceByExport(newPassword))
         return false;
-    m_dm.Dirty = wasDirty;
+    m_db.Dirty = wasDirty;
     password = newPassword;
-    m_dm.SetConnectionParameters(GetDBFileName(), password);
+    m_db.SetConnectionParameters(GetDBFileName(), password);
     return true;
 }
 
 bool TBudgetFileStore::CompactDatabase()
 {
-    if (!m_dm.CheckConnection())
+    if (!m_db.CheckConnection())
         return false;
     return replaceByExport(password);
 }
@@ -314,7 +315,7 @@ bool TBudgetFileStore::SaveDatabaseCopyTo(const QString &target)
         LastError = QStringLiteral("The copy cannot replace the budget file itself.");
         return false;
     }
-    m_dm.DBConnectionClose();
+    m_db.DBConnectionClose();
     // The file replaced goes to the trash when there is one; otherwise the copy replaces it in
     // one rename, as the user asked.
     if (QFileInfo::exists(target))

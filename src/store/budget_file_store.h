@@ -17,10 +17,10 @@ class TBudgetFileStore
 {
 public:
     // The list of budget files is kept in `settings` (none: not kept).
-    TBudgetFileStore(TDatabase &db, const TSectionTexts &texts, SettingsStore *settings);
+    TBudgetFileStore(TDatabase &db, const TSectionTexts &texts, TSettingsStore *settings);
 
-    BudgetFileList &BudgetFiles() { return m_files; }
-    const BudgetFileList &BudgetFiles() const { return m_files; }
+    TBudgetFileList &BudgetFiles() { return m_files; }
+    const TBudgetFileList &BudgetFiles() const { return m_files; }
 
     TBudgetFile *CurrentBudgetFile = nullptr;
     // Opened the current file; never written anywhere.
@@ -70,7 +70,7 @@ private:
     // syncs it and renames it over the original in one step.
     bool replaceByExport(const QString &key);
 
-    TDatabase &m_dm;
+    TDatabase &m_db;
     const TSectionTexts &m_texts;
-    BudgetFileList m_files;
+    TBudgetFileList m_files;
 };

@@ -56,15 +56,15 @@ bool AskForDatabase(TDatabase &db, TBudgetFileStore &files, TBudgetFile &entry, 
 {
     QString backup;
     const int action =
-        TfmWelcome::doWelcome(files.BudgetFiles(), entry, backup,
-                              TfmWelcome::Kind(kind), TBudgetFileStore::DataFolder(), parent);
+        TfmWelcome::doWelcome(files.BudgetFiles(), entry, backup, TfmWelcome::Kind(kind),
+                              TBudgetFileStore::DataFolder(), parent);
     switch (action) {
     case TfmWelcome::waCreate:
         return files.CreateDataBaseFile(entry.FFileName);
     case TfmWelcome::waUseExisting:
         return QFileInfo::exists(entry.FFileName);
     case TfmWelcome::waRestore:
-        return BackupStore::RestoreDatabase(
+        return TBackupStore::RestoreDatabase(
             backup, entry.FFileName, [&db] { db.DBConnectionClose(); }, nullptr, nullptr,
             db.ConnectionParameters().Password);
     default:
@@ -183,7 +183,7 @@ TBudgetFile *TfmBudgetFileManager::SelectedEntry() const
 
 void TfmBudgetFileManager::FillList(const TBudgetFile *select)
 {
-    const BudgetFileList &files = m_files.BudgetFiles();
+    const TBudgetFileList &files = m_files.BudgetFiles();
     m_updating = true;
     lvFiles->setRowCount(files.Count());
     for (int row = 0; row < files.Count(); ++row) {
@@ -210,17 +210,17 @@ void TfmBudgetFileManager::UpdateDefaultCheckBox()
 
 void TfmBudgetFileManager::ckDefaultClick(bool checked)
 {
-    BudgetFileList &files = m_files.BudgetFiles();
+    TBudgetFileList &files = m_files.BudgetFiles();
     files.SetDefaultBudgetFileName(checked ? SelectedEntry() : nullptr);
 }
 
 void TfmBudgetFileManager::btAddClick()
 {
     auto entry = std::make_unique<TBudgetFile>();
-    if (!AskForDatabase(m_db, m_files, *entry, TfmWelcome::wkAdd, this) || entry->FFileName.isEmpty() ||
-        !QFileInfo::exists(entry->FFileName))
+    if (!AskForDatabase(m_db, m_files, *entry, TfmWelcome::wkAdd, this) ||
+        entry->FFileName.isEmpty() || !QFileInfo::exists(entry->FFileName))
         return;
-    BudgetFileList &files = m_files.BudgetFiles();
+    TBudgetFileList &files = m_files.BudgetFiles();
     TBudgetFile *added = files.Add(std::move(entry));
     FillList(added);
     files.SaveBudgetFiles();

@@ -14,7 +14,8 @@ class TDatabase;
 
 // Runs the add/edit dialog for `entry` and then the chosen action (create the file, use the
 // existing one, restore it from a copy). True when the entry now names a usable file.
-bool AskForDatabase(TDatabase &db, TBudgetFileStore &files, TBudgetFile &entry, int kind, QWidget *parent = nullptr);
+bool AskForDatabase(TDatabase &db, TBudgetFileStore &files, TBudgetFile &entry, int kind,
+                    QWidget *parent = nullptr);
 
 // "Database File Manager": the known budget files, which one is the default, and which one to
 // open.

@@ -62,7 +62,7 @@ QString fileFilter()
 }
 } // namespace
 
-TfmWelcome::TfmWelcome(const BudgetFileList &files, TBudgetFile &entry, Kind kind,
+TfmWelcome::TfmWelcome(const TBudgetFileList &files, TBudgetFile &entry, Kind kind,
                        const QString &dataFolder, QWidget *parent)
     : QDialog(parent)
     , m_files(files)
@@ -129,7 +129,7 @@ TfmWelcome::TfmWelcome(const BudgetFileList &files, TBudgetFile &entry, Kind kin
     connect(btBrowseBackup, &QPushButton::clicked, this, &TfmWelcome::btBrowseBackupClick);
 
     if (kind == wkAdd) {
-        edLocation->setText(BudgetFileList::GetNewBudgetFileName(dataFolder, false));
+        edLocation->setText(TBudgetFileList::GetNewBudgetFileName(dataFolder, false));
         edAlias->setText(files.GetNewBudgetAlias(QStringLiteral("My Finances")));
         setAction(waCreate);
     } else {
@@ -261,7 +261,7 @@ void TfmWelcome::btBrowseBackupClick()
         edBackup->setText(QDir::toNativeSeparators(picked));
 }
 
-int TfmWelcome::doWelcome(const BudgetFileList &files, TBudgetFile &entry, QString &backupPath,
+int TfmWelcome::doWelcome(const TBudgetFileList &files, TBudgetFile &entry, QString &backupPath,
                           Kind kind, const QString &dataFolder, QWidget *parent)
 {
     TfmWelcome dialog(files, entry, kind, dataFolder, parent);

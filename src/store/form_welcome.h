@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class BudgetFileList;
+class TBudgetFileList;
 class TBudgetFile;
 class QButtonGroup;
 class QLabel;
@@ -32,13 +32,13 @@ public:
         waRestore = 3
     };
 
-    TfmWelcome(const BudgetFileList &files, TBudgetFile &entry, Kind kind,
+    TfmWelcome(const TBudgetFileList &files, TBudgetFile &entry, Kind kind,
                const QString &dataFolder, QWidget *parent = nullptr);
     ~TfmWelcome() override;
 
     // Runs the dialog. Returns the chosen action, or waCancel; on success the entry holds the
     // trimmed path and alias and `backupPath` the copy to restore from.
-    static int doWelcome(const BudgetFileList &files, TBudgetFile &entry, QString &backupPath,
+    static int doWelcome(const TBudgetFileList &files, TBudgetFile &entry, QString &backupPath,
                          Kind kind, const QString &dataFolder, QWidget *parent = nullptr);
 
     int action() const { return m_action; }
@@ -65,7 +65,7 @@ private:
     void btBrowseBackupClick();
     QString message(int id) const;
 
-    const BudgetFileList &m_files;
+    const TBudgetFileList &m_files;
     TBudgetFile &m_entry;
     Kind m_kind;
     int m_action = waCreate;

@@ -6,8 +6,7 @@ TFieldDescription::TFieldDescription(const QString &name, TColumnType fieldType,
     , FieldType(fieldType)
     , Size(size)
     , Decimals(decimals)
-{
-}
+{}
 
 QString TFieldDescription::TypeClause() const
 {
@@ -49,13 +48,11 @@ QString TFieldDescription::JetColumnClause() const
 TIndexDescription::TIndexDescription(const QString &name, const QString &definition)
     : Name(name.toLower())
     , Definition(definition.toLower())
-{
-}
+{}
 
 TTableStructure::TTableStructure(const QString &name)
     : Name(name.toLower())
-{
-}
+{}
 
 TFieldDescription &TTableStructure::AddField(std::unique_ptr<TFieldDescription> field)
 {

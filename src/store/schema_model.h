@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-enum class TColumnType {
+enum class TColumnType
+{
     ctUnknown,
     ctAutoNumber,
     ctLongInteger,

@@ -179,9 +179,9 @@ TExpensesPieData ExpensesPieData(Tdm &dm, const QDate &calendarDate, TPiePeriod 
         TPieSlice slice;
         slice.Value = value;
         if (byGroups) {
-            slice.Name = row.key.isNull()                  ? texts.Unknown
-                         : row.key.toString().isEmpty()    ? texts.Unassigned
-                                                           : row.key.toString();
+            slice.Name = row.key.isNull()               ? texts.Unknown
+                         : row.key.toString().isEmpty() ? texts.Unassigned
+                                                        : row.key.toString();
             slice.Color = ChartColor(nextColor());
         } else {
             const int catid = row.key.toInt();

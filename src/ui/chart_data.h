@@ -69,7 +69,7 @@ struct TExpensesPieData
 {
     QString Title;
     QList<TPieSlice> Slices;
-    QList<TPieSlice> Inner; // empty unless expenses exceed income
+    QList<TPieSlice> Inner;  // empty unless expenses exceed income
     int NetIncomeSlice = -1; // index of the "Net Income" slice, drawn in the window colour
 };
 TExpensesPieData ExpensesPieData(Tdm &dm, const QDate &calendarDate, TPiePeriod period,

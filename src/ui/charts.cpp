@@ -54,8 +54,7 @@ TChartView::TChartView(QWidget *parent)
 {
     setRenderHint(QPainter::Antialiasing);
     chart()->setAnimationOptions(QChart::NoAnimation);
-    chart()->setTheme(paletteIsDark(palette()) ? QChart::ChartThemeDark
-                                               : QChart::ChartThemeLight);
+    chart()->setTheme(paletteIsDark(palette()) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
     ApplyTheme();
 }
 
@@ -85,8 +84,7 @@ void TChartView::contextMenuEvent(QContextMenuEvent *event)
     menu.addAction(TextPrint, this, &TChartView::PrintPreview);
     menu.addAction(TextSaveImage, this, [this] {
         const QString fileName = QFileDialog::getSaveFileName(
-            this, TextSaveImage, QString(),
-            QStringLiteral("PNG (*.png);;SVG (*.svg)"));
+            this, TextSaveImage, QString(), QStringLiteral("PNG (*.png);;SVG (*.svg)"));
         if (fileName.isEmpty())
             return;
         QString error;
@@ -103,8 +101,11 @@ void TChartView::PrintPreview()
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *target) {
         QPainter painter(target);
-        render(&painter, target->pageLayout().paintRectPixels(target->resolution()).translated(
-                             -target->pageLayout().paintRectPixels(target->resolution()).topLeft()));
+        render(
+            &painter,
+            target->pageLayout()
+                .paintRectPixels(target->resolution())
+                .translated(-target->pageLayout().paintRectPixels(target->resolution()).topLeft()));
     });
     preview.exec();
     update();
@@ -276,8 +277,7 @@ void TTotalsOverviewChart::DrawTotalsOverview(Tdm &dm, const QDate &calendarDate
 TExpensesPieChart::TExpensesPieChart(QWidget *parent)
     : QWidget(parent)
 {
-    const auto group = [this](QRadioButton *&first, QRadioButton *&second,
-                              QRadioButton **third) {
+    const auto group = [this](QRadioButton *&first, QRadioButton *&second, QRadioButton **third) {
         auto *box = new QGroupBox(this);
         auto *layout = new QHBoxLayout(box);
         auto *buttons = new QButtonGroup(box);
@@ -329,9 +329,8 @@ TExpensesPieChart::~TExpensesPieChart()
 
 void TExpensesPieChart::Translate(quint16 id, const QString &value)
 {
-    const QList<QAbstractButton *> choices{rbCurrentMonth, rbYearToDate, rbLast12Months,
-                                           rbCategories,   rbGroups,     rbTop10,
-                                           rbAll};
+    const QList<QAbstractButton *> choices{
+        rbCurrentMonth, rbYearToDate, rbLast12Months, rbCategories, rbGroups, rbTop10, rbAll};
     if (id >= 34001 && id < 34001 + choices.size()) {
         choices.at(id - 34001)->setText(value);
     } else if (id == 34008) {
@@ -344,9 +343,8 @@ void TExpensesPieChart::Translate(quint16 id, const QString &value)
 void TExpensesPieChart::SetTexts(const TChartTexts &texts, const QStringList &choiceCaptions)
 {
     m_texts = texts;
-    const QList<QRadioButton *> buttons{rbCurrentMonth, rbYearToDate, rbLast12Months,
-                                        rbCategories,   rbGroups,     rbTop10,
-                                        rbAll};
+    const QList<QRadioButton *> buttons{rbCurrentMonth, rbYearToDate, rbLast12Months, rbCategories,
+                                        rbGroups,       rbTop10,      rbAll};
     for (int i = 0; i < buttons.size() && i < choiceCaptions.size(); ++i)
         buttons.at(i)->setText(choiceCaptions.at(i));
     redraw();

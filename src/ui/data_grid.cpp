@@ -141,8 +141,7 @@ QColor TDataGrid::AlternateColor() const
 void TDataGrid::SetAlternateColor(const QColor &color)
 {
     QPalette p = palette();
-    p.setColor(QPalette::AlternateBase,
-               color.isValid() ? color : GridColors::DefaultAlternateRow);
+    p.setColor(QPalette::AlternateBase, color.isValid() ? color : GridColors::DefaultAlternateRow);
     setPalette(p);
 }
 
@@ -208,8 +207,8 @@ void TDataGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QString text = event->text();
-    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier |
-                                                Qt::MetaModifier);
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!command && !text.isEmpty() && text.at(0).unicode() >= 28 && text.at(0).isPrint() &&
         text.at(0) != QLatin1Char(' ')) {
         emit typed(text);
@@ -309,7 +308,7 @@ QStringList TDataGrid::SortList() const
     if (field.isEmpty())
         return {};
     return {(titles->sortIndicatorOrder() == Qt::DescendingOrder ? QStringLiteral("D")
-                                                                  : QStringLiteral("A")) +
+                                                                 : QStringLiteral("A")) +
             field};
 }
 

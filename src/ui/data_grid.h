@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTableView>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -10,7 +10,7 @@
 
 class TCursorModel;
 class TGridDelegate;
-class SettingsStore;
+class TSettingsStore;
 
 // One column the grid shows: the model's field, its default width (0: the style's), alignment.
 struct TGridColumn

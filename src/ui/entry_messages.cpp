@@ -51,8 +51,7 @@ QString TEntryMessages::Text(Problem problem, const QString &notes, const QLocal
     case Problem::AmountUnreadable:
         return FillMarkers(pattern, {AmountText::Format(12'345'000, locale)});
     case Problem::AmountTooLarge:
-        return FillMarkers(pattern,
-                           {AmountText::Format(AmountText::MaxTenThousandths, locale)});
+        return FillMarkers(pattern, {AmountText::Format(AmountText::MaxTenThousandths, locale)});
     default:
         return pattern;
     }

@@ -144,7 +144,8 @@ void TfmImportRules::fillCategoryBox(int row, int catid)
     auto *box = new QComboBox(grRules);
     TCategoryStore &categories = m_dm.Categories();
     box->addItem(categories.UnknownCategory().FName, 0);
-    for (const TCategoryList *list : {&categories.CategoriesExpense(), &categories.CategoriesIncome()})
+    for (const TCategoryList *list :
+         {&categories.CategoriesExpense(), &categories.CategoriesIncome()})
         for (const TCategory *c : *list)
             if (c->FId > 0)
                 box->addItem(c->FName, c->FId);

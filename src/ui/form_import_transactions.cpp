@@ -29,8 +29,8 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -476,7 +476,8 @@ void TfmImportTransactions::showCategoryMenu(const QPoint &pos)
         return;
     QMenu menu(this);
     TCategoryStore &categories = m_dm.Categories();
-    for (const TCategoryList *list : {&categories.CategoriesExpense(), &categories.CategoriesIncome()}) {
+    for (const TCategoryList *list :
+         {&categories.CategoriesExpense(), &categories.CategoriesIncome()}) {
         for (const TCategory *c : *list) {
             if (c->FId <= 0)
                 continue;
@@ -517,7 +518,7 @@ int TfmImportTransactions::ShowForImport(Tdm &dm, const TEditTransaction &edit,
     TfmImportTransactions dialog(dm, parent);
     dialog.EditTransaction = edit;
     dialog.AddCategory = addCategory;
-    SettingsStore *settings = dm.Settings();
+    TSettingsStore *settings = dm.Settings();
     const int stored = settings ? settings->ReadInteger(Ini::ImportDateFormat, 0) : 0;
     dialog.cbQIFDateFormat->setCurrentIndex(stored != 0 ? 1 : 0);
     int last = 0;

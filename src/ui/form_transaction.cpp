@@ -69,8 +69,7 @@ protected:
 
 } // namespace
 
-TfmTransaction::TfmTransaction(Tdm &dm, QWidget *parent,
-                               const std::function<int(int)> &addCategory)
+TfmTransaction::TfmTransaction(Tdm &dm, QWidget *parent, const std::function<int(int)> &addCategory)
     : QDialog(parent)
     , m_dm(dm)
 {

@@ -66,9 +66,8 @@ private:
 
 } // namespace
 
-TfmTransactionView::TfmTransactionView(Tdm &dm, int categoryId, const QDate &from,
-                                       const QDate &to, TTransactionViewHooks hooks,
-                                       QWidget *parent)
+TfmTransactionView::TfmTransactionView(Tdm &dm, int categoryId, const QDate &from, const QDate &to,
+                                       TTransactionViewHooks hooks, QWidget *parent)
     : QDialog(parent)
     , fromDate(from)
     , toDate(to)
@@ -233,11 +232,10 @@ void TfmTransactionView::updateTitle()
 
 void TfmTransactionView::setColumns()
 {
-    const QString titles[] = {m_dm.Text(30003, QStringLiteral("Date")),
-                              m_dm.Text(30004, QStringLiteral("Category")),
-                              m_dm.Text(30006, QStringLiteral("In")),
-                              m_dm.Text(30007, QStringLiteral("Out")),
-                              m_dm.Text(30005, QStringLiteral("Notes"))};
+    const QString titles[] = {
+        m_dm.Text(30003, QStringLiteral("Date")), m_dm.Text(30004, QStringLiteral("Category")),
+        m_dm.Text(30006, QStringLiteral("In")), m_dm.Text(30007, QStringLiteral("Out")),
+        m_dm.Text(30005, QStringLiteral("Notes"))};
     for (int i = 0; i < 5; ++i)
         m_rows->SetHeaderText(QString::fromLatin1(shownFields[i]), titles[i]);
     QHeaderView *header = grTransactionsView->horizontalHeader();
@@ -434,9 +432,8 @@ void TfmTransactionView::PeriodFor(int range, const QDate &date, QDate &from, QD
     }
 }
 
-bool TfmTransactionView::ShowTransactionView(Tdm &dm, int range, int categoryId,
-                                             const QDate &date, TTransactionViewHooks hooks,
-                                             QWidget *parent)
+bool TfmTransactionView::ShowTransactionView(Tdm &dm, int range, int categoryId, const QDate &date,
+                                             TTransactionViewHooks hooks, QWidget *parent)
 {
     QDate from;
     QDate to;

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &caption)
+int TGuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &caption)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
@@ -64,12 +64,12 @@ int GuiPrompts::ShowMessageBox(const QString &text, int flags, const QString &ca
     }
 }
 
-bool GuiPrompts::AskPassword(const QString &, const QString &, QString &password)
+bool TGuiPrompts::AskPassword(const QString &, const QString &, QString &password)
 {
     return TfmDBPassword::GetPassword(password, QApplication::activeWindow());
 }
 
-bool GuiPrompts::BrowseForFolder(const QString &title, QString &folder)
+bool TGuiPrompts::BrowseForFolder(const QString &title, QString &folder)
 {
     const QString picked =
         QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);
@@ -79,8 +79,8 @@ bool GuiPrompts::BrowseForFolder(const QString &title, QString &folder)
     return true;
 }
 
-bool GuiPrompts::GetInitialCategories(const std::function<bool(const QString &)> &exists,
-                                      const std::function<int(TCategory &)> &add)
+bool TGuiPrompts::GetInitialCategories(const std::function<bool(const QString &)> &exists,
+                                       const std::function<int(TCategory &)> &add)
 {
     return TfmInitialSetup::GetInitialCategories(exists, add, QApplication::activeWindow());
 }

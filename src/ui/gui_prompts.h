@@ -3,7 +3,7 @@
 #include "shell/prompts.h"
 
 // The real message boxes and input dialogs, owned by the active window.
-class GuiPrompts final : public IPrompts
+class TGuiPrompts final : public IPrompts
 {
 public:
     int ShowMessageBox(const QString &text, int flags, const QString &caption) override;

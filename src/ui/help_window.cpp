@@ -81,12 +81,12 @@ void initResources()
 
 QStringList THelpWindow::Pages()
 {
-    return {QStringLiteral("index.html"),       QStringLiteral("first-start.html"),
-            QStringLiteral("entering.html"),    QStringLiteral("window.html"),
-            QStringLiteral("categories.html"),  QStringLiteral("recurring.html"),
-            QStringLiteral("import.html"),      QStringLiteral("reports.html"),
-            QStringLiteral("files.html"),       QStringLiteral("passwords-backups.html"),
-            QStringLiteral("languages.html"),   QStringLiteral("keyboard.html")};
+    return {QStringLiteral("index.html"),      QStringLiteral("first-start.html"),
+            QStringLiteral("entering.html"),   QStringLiteral("window.html"),
+            QStringLiteral("categories.html"), QStringLiteral("recurring.html"),
+            QStringLiteral("import.html"),     QStringLiteral("reports.html"),
+            QStringLiteral("files.html"),      QStringLiteral("passwords-backups.html"),
+            QStringLiteral("languages.html"),  QStringLiteral("keyboard.html")};
 }
 
 QString THelpWindow::PageTitle(const QString &page)
@@ -195,12 +195,10 @@ THelpWindow::THelpWindow(QWidget *parent)
             brPage->setSource(brPage->source());
         }
     });
-    connect(tvContents, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item) {
-        ShowPage(item->data(0, Qt::UserRole).toString());
-    });
-    connect(tvContents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        ShowPage(item->data(0, Qt::UserRole).toString());
-    });
+    connect(tvContents, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem *item) { ShowPage(item->data(0, Qt::UserRole).toString()); });
+    connect(tvContents, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { ShowPage(item->data(0, Qt::UserRole).toString()); });
     connect(edSearch, &QLineEdit::returnPressed, this, [this] { RunSearch(); });
     connect(btFind, &QAction::triggered, this, [this] { RunSearch(); });
     connect(lbResults, &QListWidget::itemActivated, this,

@@ -193,10 +193,10 @@ void TImportReview::checkDuplicate(int row)
                 continue;
             r.Checked = false;
             r.Reason = TReviewReason::LikelyDuplicate;
-            r.ReasonText = formatted(Texts.LikelyDuplicate,
-                                     {QLocale().toString(DateFromDouble(DateOf(match.date)),
-                                                         QLocale::ShortFormat),
-                                      match.notes});
+            r.ReasonText = formatted(
+                Texts.LikelyDuplicate,
+                {QLocale().toString(DateFromDouble(DateOf(match.date)), QLocale::ShortFormat),
+                 match.notes});
             break;
         }
         // Earlier lines of the statement with the same amounts, found by their amounts.
@@ -216,7 +216,8 @@ void TImportReview::checkDuplicate(int row)
         sameAmounts.append(row);
     }
     // A card account's payment moves money between the user's own accounts.
-    if (r.Checked && t.FAccountType == 2 && t.FNotes.toUpper().contains(QStringLiteral("PAYMENT"))) {
+    if (r.Checked && t.FAccountType == 2 &&
+        t.FNotes.toUpper().contains(QStringLiteral("PAYMENT"))) {
         r.Checked = false;
         r.Reason = TReviewReason::CardPayment;
         r.ReasonText = Texts.CardPayment;

@@ -20,11 +20,11 @@ class Tdm;
 enum class TReviewReason
 {
     None,
-    AlreadyImported,   // a stored transaction has its bank reference
-    LikelyDuplicate,   // same amount a few days apart with similar notes, already stored
-    RepeatedInFile,    // the same in an earlier line of this statement
-    CardPayment,       // the payment of a credit card account
-    Unreadable         // the reader could not read its amount or date
+    AlreadyImported, // a stored transaction has its bank reference
+    LikelyDuplicate, // same amount a few days apart with similar notes, already stored
+    RepeatedInFile,  // the same in an earlier line of this statement
+    CardPayment,     // the payment of a credit card account
+    Unreadable       // the reader could not read its amount or date
 };
 
 // Texts of the reasons (section TfmImportTransactions); English until translated.

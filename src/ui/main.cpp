@@ -78,8 +78,8 @@ void TfmMain::buildPages()
     m_schedule = new TPageSchedule(m_dm, m_pages);
     m_categories = new TPageCategories(m_dm, m_pages);
     m_overview = new TPageOverview(m_pages);
-    for (QWidget *page : std::initializer_list<QWidget *>{m_transactions, m_schedule,
-                                                          m_categories, m_overview})
+    for (QWidget *page :
+         std::initializer_list<QWidget *>{m_transactions, m_schedule, m_categories, m_overview})
         m_pages->addTab(page, QString());
     m_sideBar = new TSideBar(this);
 
@@ -102,7 +102,8 @@ void TfmMain::buildMenus()
 
     m_fileMenu = menuBar()->addMenu(QString());
     m_fileMenu->setObjectName(QStringLiteral("mnFile"));
-    command(m_fileMenu, mnOpenFileManager, "mnOpenFileManager", [this] { mnOpenFileManagerClick(); });
+    command(m_fileMenu, mnOpenFileManager, "mnOpenFileManager",
+            [this] { mnOpenFileManagerClick(); });
     mnOpenFileManager->setShortcut(QKeySequence::Open);
     command(m_fileMenu, mnOpenCurrent, "mnOpenCurrent", [this] { ReloadBudgetFile(); });
     m_fileMenu->addSeparator();
@@ -130,7 +131,8 @@ void TfmMain::buildMenus()
         action->setCheckable(true);
         action->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + page)));
         pages->addAction(action);
-        connect(action, &QAction::triggered, this, [this, page] { m_pages->setCurrentIndex(page); });
+        connect(action, &QAction::triggered, this,
+                [this, page] { m_pages->setCurrentIndex(page); });
         mnViewPages[page] = action;
     }
     m_viewMenu->addSeparator();
@@ -153,14 +155,16 @@ void TfmMain::buildMenus()
     m_settingsMenu->setObjectName(QStringLiteral("mnSettings"));
     command(m_settingsMenu, mnGridBackground, "mnGridBackground",
             [this] { ChangeGridBackground(BackgroundTarget()); });
-    command(m_settingsMenu, mnBackupSettings, "mnBackupSettings", [this] { mnBackupSettingsClick(); });
+    command(m_settingsMenu, mnBackupSettings, "mnBackupSettings",
+            [this] { mnBackupSettingsClick(); });
     mnLanguage = m_settingsMenu->addMenu(QString());
     mnLanguage->setObjectName(QStringLiteral("mnLanguage"));
     connect(mnLanguage, &QMenu::aboutToShow, this, &TfmMain::RebuildLanguageMenu);
 
     m_toolsMenu = menuBar()->addMenu(QString());
     m_toolsMenu->setObjectName(QStringLiteral("mnTools"));
-    command(m_toolsMenu, mnCategoriesSetup, "mnCategoriesSetup", [this] { mnCategoriesSetupClick(); });
+    command(m_toolsMenu, mnCategoriesSetup, "mnCategoriesSetup",
+            [this] { mnCategoriesSetupClick(); });
     command(m_toolsMenu, mnDeleteTransactions, "mnDeleteTransactions",
             [this] { mnDeleteTransactionsClick(); });
     connect(m_toolsMenu, &QMenu::aboutToShow, this, [this] {
@@ -231,10 +235,10 @@ void TfmMain::applyTexts()
     mnDeleteTransactions->setText(t(TMainTexts::idDeleteTransactions));
 
     m_pages->setTabText(int(TMainPage::Transactions), t(TMainTexts::idTransactions));
-    m_pages->setTabText(int(TMainPage::Recurring),
-                        m_dueCount > 0 ? QStringLiteral("%1 (%2)").arg(
-                                             t(TMainTexts::idRecurring)).arg(m_dueCount)
-                                       : t(TMainTexts::idRecurring));
+    m_pages->setTabText(
+        int(TMainPage::Recurring),
+        m_dueCount > 0 ? QStringLiteral("%1 (%2)").arg(t(TMainTexts::idRecurring)).arg(m_dueCount)
+                       : t(TMainTexts::idRecurring));
     m_pages->setTabText(int(TMainPage::Categories), t(TMainTexts::idCategoriesPage));
     m_pages->setTabText(int(TMainPage::Overview), t(TMainTexts::idOverviewPage));
     m_transactions->Retranslate(t);
@@ -255,8 +259,8 @@ QString TfmMain::budgetFileFilter() const
 
 void TfmMain::UpdateCaption()
 {
-    const TBudgetFile *current = m_dm && m_dm->CheckConnection() ? m_dm->CurrentBudgetFile()
-                                                                 : nullptr;
+    const TBudgetFile *current =
+        m_dm && m_dm->CheckConnection() ? m_dm->CurrentBudgetFile() : nullptr;
     setWindowTitle(current ? QStringLiteral("%1 - %2").arg(current->FAlias, GetProductName())
                            : GetProductName());
 }

@@ -18,10 +18,10 @@
 #include "shell/utils.h"
 #include "ui/category_menu.h"
 #include "ui/data_grid.h"
+#include "ui/grid_styles.h"
 #include "ui/main_pages.h"
 #include "ui/search_box.h"
 #include "ui/side_bar.h"
-#include "ui/grid_styles.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -109,8 +109,8 @@ void TfmMain::connectPages()
             [this, schedule](int column, Qt::SortOrder order) {
                 runCommand([&] {
                     if (m_dm)
-                        m_dm->Schedules().SortMemoryDatasetRecurring(
-                            schedule->FieldOf(column), order == Qt::DescendingOrder);
+                        m_dm->Schedules().SortMemoryDatasetRecurring(schedule->FieldOf(column),
+                                                                     order == Qt::DescendingOrder);
                 });
             });
     for (TDataGrid *grid : {m_categories->grCategories, m_categories->grTransCat})
@@ -164,9 +164,8 @@ void TfmMain::connectPages()
 
     // Context menus; their category sub-menus are built as they open.
     const auto popup = [](TDataGrid *grid, QMenu *menu) {
-        connect(grid, &QWidget::customContextMenuRequested, menu, [grid, menu](const QPoint &at) {
-            menu->popup(grid->viewport()->mapToGlobal(at));
-        });
+        connect(grid, &QWidget::customContextMenuRequested, menu,
+                [grid, menu](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
     };
     popup(transactions, m_transactions->pmTransCategory);
     popup(m_transactions->grSearch, m_transactions->pmTransCategory);
@@ -412,8 +411,8 @@ void TfmMain::ChangeGridBackground(TDataGrid *grid, const QColor &given)
         // The default and the other grids' colours are offered as custom colours.
         int slot = 0;
         QColorDialog::setCustomColor(slot++, GridColors::DefaultAlternateRow);
-        for (TDataGrid *other : {m_transactions->grTransactions, m_schedule->grSchedule,
-                                 m_categories->grCategories})
+        for (TDataGrid *other :
+             {m_transactions->grTransactions, m_schedule->grSchedule, m_categories->grCategories})
             if (other->AlternateColor() != GridColors::DefaultAlternateRow)
                 QColorDialog::setCustomColor(slot++, other->AlternateColor());
         color = QColorDialog::getColor(grid->AlternateColor(), this, mnGridBackground->text());
@@ -488,9 +487,9 @@ void TfmMain::ProcessSchedule(bool today)
     if (schedule.FScheduleType == ScheduleRules::RandomId)
         return;
     if (today) {
-        if (ShowMessageBox(m_dm->Text(29110, QStringLiteral(
-                                                 "Set next schedule as today and process?")),
-                           Mb::YesNo | Mb::IconQuestion) != Id::Yes)
+        if (ShowMessageBox(
+                m_dm->Text(29110, QStringLiteral("Set next schedule as today and process?")),
+                Mb::YesNo | Mb::IconQuestion) != Id::Yes)
             return;
         schedule.FDate = Today();
     }
@@ -520,8 +519,8 @@ void TfmMain::ProcessSchedule(bool today)
                                                    int atid) {
             return dm.Schedules().TryProcessSchedule(atid, callback);
         };
-        tid = TfmApproveTransactions::ShowForApprove(dm.Schedules(), dm.ScheduleTypes,
-                                                     schedule.FId, add, collect, this);
+        tid = TfmApproveTransactions::ShowForApprove(dm.Schedules(), dm.ScheduleTypes, schedule.FId,
+                                                     add, collect, this);
         if (tid > 0)
             date = m_dm->GetOneDateField(QStringLiteral("transactions"), QStringLiteral("tid"),
                                          QStringLiteral("tdate"), tid);
@@ -553,8 +552,7 @@ int TfmMain::FirstActivation()
     if (tid > 0) {
         MarkDirty(ViewMask::Everything);
         const double date = dm.GetOneDateField(QStringLiteral("transactions"),
-                                               QStringLiteral("tid"), QStringLiteral("tdate"),
-                                               tid);
+                                               QStringLiteral("tid"), QStringLiteral("tdate"), tid);
         FollowDate(date);
         dm.Transactions().tmTransactions().Locate(QStringLiteral("tid"), tid);
     } else {

@@ -11,9 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -55,8 +55,7 @@ bool TfmMain::checkBudgetFileInPlace()
         return true;
     quint64 device = 0;
     quint64 inode = 0;
-    if (fileIdentity(m_openFile, device, inode) && device == m_openDevice &&
-        inode == m_openInode)
+    if (fileIdentity(m_openFile, device, inode) && device == m_openDevice && inode == m_openInode)
         return true;
     // The data of the open file now lives only in this connection: writing on would lose it.
     m_checkingFile = true;
@@ -74,8 +73,8 @@ bool TfmMain::checkBudgetFileInPlace()
         ReloadBudgetFile();
         return connected();
     }
-    const QString question = m_texts(TMainTexts::idFileUnavailable) + QLatin1String("\n\n") +
-                             path + QLatin1String("\n\n") + m_texts(TMainTexts::idSaveBack);
+    const QString question = m_texts(TMainTexts::idFileUnavailable) + QLatin1String("\n\n") + path +
+                             QLatin1String("\n\n") + m_texts(TMainTexts::idSaveBack);
     if (ShowMessageBox(question, Mb::YesNo | Mb::IconWarning) == Id::Yes) {
         // Written beside its place first, then moved there: a half-written copy never takes
         // the budget file's name.
@@ -140,9 +139,8 @@ void TfmMain::mnOpenFileManagerClick()
 {
     if (!m_dm)
         return;
-    TBudgetFile *chosen =
-        TfmBudgetFileManager::GetBudgetFile(*m_dm, m_dm->BudgetFileStore(),
-                                            m_dm->CurrentBudgetFile(), this);
+    TBudgetFile *chosen = TfmBudgetFileManager::GetBudgetFile(*m_dm, m_dm->BudgetFileStore(),
+                                                              m_dm->CurrentBudgetFile(), this);
     if (!chosen) {
         // Without a budget file there is nothing to show.
         if (!m_dm->CurrentBudgetFile())
@@ -197,8 +195,8 @@ void TfmMain::mnSaveCopyClick(const QString &givenTarget)
         return;
     QString target = givenTarget;
     if (target.isEmpty()) {
-        QFileDialog dialog(this, mnSaveCopy->text().remove(QLatin1Char('&')),
-                           m_dm->GetDBFileName(), budgetFileFilter());
+        QFileDialog dialog(this, mnSaveCopy->text().remove(QLatin1Char('&')), m_dm->GetDBFileName(),
+                           budgetFileFilter());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("pnrc"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -210,8 +208,7 @@ void TfmMain::mnSaveCopyClick(const QString &givenTarget)
         if (store.SaveDatabaseCopyTo(target))
             ShowMessageBox(m_texts(TMainTexts::idCopySaved), Mb::Ok | Mb::IconInformation);
         else
-            ShowMessageBox(m_texts(TMainTexts::idCopyFailed) + QLatin1Char('\n') +
-                               store.LastError,
+            ShowMessageBox(m_texts(TMainTexts::idCopyFailed) + QLatin1Char('\n') + store.LastError,
                            Mb::Ok | Mb::IconError);
     });
 }
@@ -220,7 +217,7 @@ void TfmMain::mnBackupClick()
 {
     if (!connected())
         return;
-    BackupStore &backups = m_dm->Backups();
+    TBackupStore &backups = m_dm->Backups();
     backups.ReadBackupSettings(false);
     if (!backups.BackupSettingsSet)
         mnBackupSettingsClick();
@@ -261,7 +258,7 @@ void TfmMain::mnBackupSettingsClick()
 {
     if (!m_dm)
         return;
-    BackupStore &backups = m_dm->Backups();
+    TBackupStore &backups = m_dm->Backups();
     backups.ReadBackupSettings(false);
     if (TfmBackupSetup::GetSettings(backups.BackupSettings, this))
         backups.WriteBackupSettings();

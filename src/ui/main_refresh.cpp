@@ -51,10 +51,8 @@ void TfmMain::refreshActualTotals()
     TPeriodTotals &totals = m_dm->Totals();
     totals.RefreshActualTotals();
     for (TTotalsPanels *panel : {m_sideBar->paTotals, m_transactions->paBottomTotals}) {
-        panel->ShowActual(totals.TotalIn, totals.TotalOut, totals.NetIncome,
-                          totals.RunningTotal);
-        panel->ShowExpected(totals.TotalIn, totals.TotalOut, totals.ExpectedIn,
-                            totals.ExpectedOut);
+        panel->ShowActual(totals.TotalIn, totals.TotalOut, totals.NetIncome, totals.RunningTotal);
+        panel->ShowExpected(totals.TotalIn, totals.TotalOut, totals.ExpectedIn, totals.ExpectedOut);
     }
     // Days of the month with transactions are bold on the calendar.
     QList<int> days;
@@ -73,8 +71,7 @@ void TfmMain::refreshExpectedTotals()
     TPeriodTotals &totals = m_dm->Totals();
     totals.RefreshExpectedTotals();
     for (TTotalsPanels *panel : {m_sideBar->paTotals, m_transactions->paBottomTotals})
-        panel->ShowExpected(totals.TotalIn, totals.TotalOut, totals.ExpectedIn,
-                            totals.ExpectedOut);
+        panel->ShowExpected(totals.TotalIn, totals.TotalOut, totals.ExpectedIn, totals.ExpectedOut);
 }
 
 void TfmMain::refreshTransactionView()
@@ -91,12 +88,11 @@ void TfmMain::refreshRecurringView()
     if (connected())
         m_dm->Schedules().RefreshRecurring();
     m_dueCount = connected() ? m_dm->Schedules().getDueScheduleCount() : 0;
-    m_pages->setTabText(int(TMainPage::Recurring),
-                        m_dueCount > 0
-                            ? QStringLiteral("%1 (%2)")
-                                  .arg(m_texts(TMainTexts::idRecurring))
-                                  .arg(m_dueCount)
-                            : m_texts(TMainTexts::idRecurring));
+    m_pages->setTabText(
+        int(TMainPage::Recurring),
+        m_dueCount > 0
+            ? QStringLiteral("%1 (%2)").arg(m_texts(TMainTexts::idRecurring)).arg(m_dueCount)
+            : m_texts(TMainTexts::idRecurring));
     m_schedule->grSchedule->viewport()->update();
 }
 
@@ -134,10 +130,9 @@ void TfmMain::showDaySummary()
         }
     }
     const QDate today = QDate::currentDate();
-    const QString name = day == today ? m_texts(TMainTexts::idToday)
-                         : day == today.addDays(-1)
-                             ? m_texts(TMainTexts::idYesterday)
-                             : QLocale().toString(day, QLocale::ShortFormat);
+    const QString name = day == today               ? m_texts(TMainTexts::idToday)
+                         : day == today.addDays(-1) ? m_texts(TMainTexts::idYesterday)
+                                                    : QLocale().toString(day, QLocale::ShortFormat);
     const QString label = QStringLiteral(" %1: ").arg(name);
     m_transactions->laDailyTotalLabel->setText(label);
     m_transactions->laDailyTotal->setText(

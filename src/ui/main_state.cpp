@@ -24,7 +24,7 @@ QString key(const QString &name)
     return Section + name;
 }
 
-QByteArray readBytes(const SettingsStore &settings, const QString &name)
+QByteArray readBytes(const TSettingsStore &settings, const QString &name)
 {
     const QByteArray text = settings.ReadString(key(name)).toLatin1();
     const auto decoded =
@@ -32,7 +32,7 @@ QByteArray readBytes(const SettingsStore &settings, const QString &name)
     return decoded ? *decoded : QByteArray();
 }
 
-void writeBytes(SettingsStore &settings, const QString &name, const QByteArray &bytes)
+void writeBytes(TSettingsStore &settings, const QString &name, const QByteArray &bytes)
 {
     settings.WriteString(key(name), QString::fromLatin1(bytes.toBase64()));
 }
@@ -73,7 +73,7 @@ void TfmMain::RestoreSettings()
     const QSize size(std::min(1000, area.width()), std::min(680, area.height()));
     resize(size);
     move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-    SettingsStore *settings = m_dm ? m_dm->Settings() : nullptr;
+    TSettingsStore *settings = m_dm ? m_dm->Settings() : nullptr;
     if (!settings) {
         SetNetbookMode(IsSmallScreen(area.height()));
         return;
@@ -124,7 +124,7 @@ void TfmMain::RestoreSettings()
 
 void TfmMain::SaveSettings()
 {
-    SettingsStore *settings = m_dm ? m_dm->Settings() : nullptr;
+    TSettingsStore *settings = m_dm ? m_dm->Settings() : nullptr;
     if (!settings)
         return;
     // One write of the file for all of them.
@@ -132,7 +132,7 @@ void TfmMain::SaveSettings()
     settings->AutoFlush = false;
     struct Flush
     {
-        SettingsStore *settings;
+        TSettingsStore *settings;
         bool autoFlush;
         ~Flush()
         {

@@ -118,13 +118,14 @@ void TfmMain::wireCommands()
     }
     w.recurringPanel = new TAddRecurringPanel;
     m_sideBar->SetAddPanel(1, w.recurringPanel);
-    connect(w.recurringPanel, &TAddRecurringPanel::addRecurringClicked, this, [this, recurringTexts,
-                                                                              addCategory] {
-        runCommand([&] {
-            if (ensureBudgetFileOpen())
-                applyRecurringOutcome(NewScheduleCommand(*m_dm, recurringTexts(), addCategory, this));
-        });
-    });
+    connect(w.recurringPanel, &TAddRecurringPanel::addRecurringClicked, this,
+            [this, recurringTexts, addCategory] {
+                runCommand([&] {
+                    if (ensureBudgetFileOpen())
+                        applyRecurringOutcome(
+                            NewScheduleCommand(*m_dm, recurringTexts(), addCategory, this));
+                });
+            });
 
     // --- transactions page
     QToolBar *tb = m_transactions->tbTransactions;
@@ -210,11 +211,11 @@ void TfmMain::wireCommands()
         return view.FieldValue(QStringLiteral("catid")).toInt();
     };
     w.categoriesNew = new QMenu(this);
-    w.captions.append({w.categoriesNew->addAction(QString(), this,
-                                                  [this] { runCommand([this] { AddCategory(1); }); }),
+    w.captions.append({w.categoriesNew->addAction(
+                           QString(), this, [this] { runCommand([this] { AddCategory(1); }); }),
                        29138});
-    w.captions.append({w.categoriesNew->addAction(QString(), this,
-                                                  [this] { runCommand([this] { AddCategory(2); }); }),
+    w.captions.append({w.categoriesNew->addAction(
+                           QString(), this, [this] { runCommand([this] { AddCategory(2); }); }),
                        29041});
     QAction *newCategory = action(tc, 29057, "btNewCategory", [this] { AddCategory(1); });
     newCategory->setMenu(w.categoriesNew);
@@ -228,19 +229,20 @@ void TfmMain::wireCommands()
         }
     };
     QAction *editCategoryAction = action(tc, 29058, "btEditCategory", editCategory);
-    QAction *deleteCategory = action(tc, 29029, "btDeleteCategory", [this, currentCategory,
-                                                                     addCategory] {
-        if (!connected())
-            return;
-        const TDeleteCategoryResult result = DeleteCategoryCommand(
-            m_dm->Categories(), currentCategory(), 0, TCategoryCommandTexts(), addCategory, this);
-        if (result.deleted) {
-            m_wiring->panel->RefreshCategories();
-            MarkDirty(ViewMask::Everything);
-            if (result.locateId >= 0)
-                m_dm->Totals().LocateCategory(result.locateId);
-        }
-    });
+    QAction *deleteCategory =
+        action(tc, 29029, "btDeleteCategory", [this, currentCategory, addCategory] {
+            if (!connected())
+                return;
+            const TDeleteCategoryResult result =
+                DeleteCategoryCommand(m_dm->Categories(), currentCategory(), 0,
+                                      TCategoryCommandTexts(), addCategory, this);
+            if (result.deleted) {
+                m_wiring->panel->RefreshCategories();
+                MarkDirty(ViewMask::Everything);
+                if (result.locateId >= 0)
+                    m_dm->Totals().LocateCategory(result.locateId);
+            }
+        });
     tc->insertActions(tc->actions().value(0), {newCategory, editCategoryAction, deleteCategory});
     tc->addSeparator();
     const auto report = [this](TReportKind kind) {
@@ -254,9 +256,9 @@ void TfmMain::wireCommands()
     };
     w.categoriesPrint = new QMenu(this);
     const QList<QPair<quint16, TReportKind>> reports{{29091, TReportKind::Summary},
-                                                      {29076, TReportKind::SummaryYTD},
-                                                      {29077, TReportKind::Summary12Months},
-                                                      {29084, TReportKind::Colors}};
+                                                     {29076, TReportKind::SummaryYTD},
+                                                     {29077, TReportKind::Summary12Months},
+                                                     {29084, TReportKind::Colors}};
     for (const auto &[id, kind] : reports)
         w.captions.append({w.categoriesPrint->addAction(
                                QString(), this, [this, run = report(kind)] { runCommand(run); }),
@@ -268,7 +270,9 @@ void TfmMain::wireCommands()
             if (!connected() || currentCategory() < 0)
                 return;
             TTransactionViewHooks hooks;
-            hooks.edited = [this](const TTransaction &t) { ChangeViewForTransaction(t.FDate, t.FId); };
+            hooks.edited = [this](const TTransaction &t) {
+                ChangeViewForTransaction(t.FDate, t.FId);
+            };
             hooks.deleted = [this](double date) {
                 FollowDate(date);
                 MarkDirty(ViewMask::Everything);
@@ -302,7 +306,8 @@ void TfmMain::wireCommands()
         connect(&m_dm->Totals().quCategories(), &TCursorModel::currentRowChanged, this,
                 [this, currentCategory] {
                     if (connected())
-                        m_wiring->trend->DrawCategoryTrend(*m_dm, currentCategory(), CalendarDate());
+                        m_wiring->trend->DrawCategoryTrend(*m_dm, currentCategory(),
+                                                           CalendarDate());
                 });
     }
 
@@ -335,16 +340,17 @@ void TfmMain::wireCommands()
     w.helpMenu = menuBar()->addMenu(QString());
     w.helpMenu->setObjectName(QStringLiteral("mnHelp"));
     action(w.helpMenu, 29067, "mnOnlineHelp", [] { HelpLinks::OpenOnlineHelp(); });
-    action(w.helpMenu, 29068, "mnDocumentation", [this] { THelpWindow::ShowHelp(QString(), this); })
-        ->setShortcut(QKeySequence::HelpContents);
+    action(w.helpMenu, 29068, "mnDocumentation", [this] {
+        THelpWindow::ShowHelp(QString(), this);
+    })->setShortcut(QKeySequence::HelpContents);
     action(w.helpMenu, 29069, "mnFeedback", [] { HelpLinks::OpenFeedback(); });
     action(w.helpMenu, 29070, "mnCheckForUpdates", [this] {
         if (m_dm && m_dm->Settings())
             CheckForUpdate(*m_dm->Settings(), false, false, this);
     });
     w.helpMenu->addSeparator();
-    QAction *about = action(w.helpMenu, TMainTexts::idAbout, "mnAbout",
-                            [this] { TfmAbout::ShowAbout(this); });
+    QAction *about =
+        action(w.helpMenu, TMainTexts::idAbout, "mnAbout", [this] { TfmAbout::ShowAbout(this); });
     about->setMenuRole(QAction::AboutRole);
     applyWiringTexts();
 }

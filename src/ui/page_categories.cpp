@@ -117,8 +117,8 @@ TPageCategories::TPageCategories(Tdm *dm, QWidget *parent)
         const int atid = detail.Query().FieldIndex(QStringLiteral("atid"));
         grTransCat->Delegate()->cellStyle = [&detail, atid](const QModelIndex &index, bool) {
             TCellStyle style;
-            style.italic = atid >= 0 && detail.FieldValueAt(index.row(), QStringLiteral("atid"))
-                                                .toInt() > 0;
+            style.italic =
+                atid >= 0 && detail.FieldValueAt(index.row(), QStringLiteral("atid")).toInt() > 0;
             return style;
         };
     });

@@ -71,11 +71,10 @@ TPageSchedule::TPageSchedule(Tdm *dm, QWidget *parent)
         const TScheduleRow *row = model.row(index.row());
         return row ? swatchOf(dm, row->catid, grSchedule->palette()) : std::nullopt;
     };
-    delegate->cellStyle = [&model, this](const QModelIndex &index,
-                                         bool selected) -> TCellStyle {
+    delegate->cellStyle = [&model, this](const QModelIndex &index, bool selected) -> TCellStyle {
         const TScheduleRow *row = model.row(index.row());
-        return row ? ScheduleCellStyle(*row, index.column(), selected, MonthStart, MonthEnd,
-                                       Now(), grSchedule->palette())
+        return row ? ScheduleCellStyle(*row, index.column(), selected, MonthStart, MonthEnd, Now(),
+                                       grSchedule->palette())
                    : TCellStyle();
     };
 }

@@ -370,8 +370,7 @@ int TQuickEntryPanel::AddTransaction()
                          laNotesMessage, laAmountMessage})) {
         return 0;
     }
-    if (!TransactionCommands::ConfirmAmount(m_zeroAmountQuestion, QString(),
-                                            MoneyToDouble(amount)))
+    if (!TransactionCommands::ConfirmAmount(m_zeroAmountQuestion, QString(), MoneyToDouble(amount)))
         return 0;
     TTransaction t;
     m_dm.Transactions().AssignTransaction(t, SelectedTransactionType(), input.notes,

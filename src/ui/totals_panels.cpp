@@ -162,8 +162,7 @@ void TTotalsPanels::ShowExpected(double totalIn, double totalOut, double expecte
     laExpectedExpense->setText(FormatAmount(expectedOut));
     const double netIncome = totalIn - totalOut;
     const double value = netIncome + expectedIn - expectedOut;
-    showOnShape(laExpectedTotal, value,
-                TotalsColor(totalIn + expectedIn, totalOut + expectedOut));
+    showOnShape(laExpectedTotal, value, TotalsColor(totalIn + expectedIn, totalOut + expectedOut));
     const QString hint = QStringLiteral("%1 + %2 - %3 = %4")
                              .arg(inParentheses(netIncome), inParentheses(expectedIn),
                                   inParentheses(expectedOut), inParentheses(value));

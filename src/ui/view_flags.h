@@ -24,9 +24,9 @@ enum : int
     // transactions, deleting or editing a category, re-filing selected rows, processing a
     // recurring transaction from its page
     Everything = ViewFlag::All,
-    TransactionEdited = 61,  // all but the recurring transactions
-    CategoryOfCurrent = 62,  // all but the transactions
-    ScheduleEdited = 34,     // recurring transactions and expected totals
+    TransactionEdited = 61, // all but the recurring transactions
+    CategoryOfCurrent = 62, // all but the transactions
+    ScheduleEdited = 34,    // recurring transactions and expected totals
     CategoryAdded = 4,
     ScheduleDeleted = 2,
     DayModeToggled = 1,

@@ -12,7 +12,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-TUpdateCheck::TUpdateCheck(SettingsStore &settings, TUpdateSource source, QWidget *window)
+TUpdateCheck::TUpdateCheck(TSettingsStore &settings, TUpdateSource source, QWidget *window)
     : QObject(nullptr)
     , Now([] { return ::Now(); })
     , OnUpdateStarted([] { QTimer::singleShot(0, qApp, [] { QApplication::closeAllWindows(); }); })
@@ -87,12 +87,12 @@ int TUpdateCheck::WaitForResult()
     return m_result;
 }
 
-TUpdateCheck *CheckForUpdate(SettingsStore &settings, bool silent, bool atStart, QWidget *window)
+TUpdateCheck *CheckForUpdate(TSettingsStore &settings, bool silent, bool atStart, QWidget *window)
 {
     return CheckForUpdate(settings, silent, atStart, window, TUpdateSource::FromSettings(settings));
 }
 
-TUpdateCheck *CheckForUpdate(SettingsStore &settings, bool silent, bool atStart, QWidget *window,
+TUpdateCheck *CheckForUpdate(TSettingsStore &settings, bool silent, bool atStart, QWidget *window,
                              const TUpdateSource &source)
 {
     // One check at a time: asking again while the server is being asked changes nothing.

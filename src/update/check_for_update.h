@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class SettingsStore;
+class TSettingsStore;
 class TSelfUpdater;
 
 // The main window's update check: decides by the settings whether to stop, ask or check,
@@ -19,7 +19,7 @@ class TUpdateCheck : public QObject
     Q_OBJECT
 
 public:
-    TUpdateCheck(SettingsStore &settings, TUpdateSource source, QWidget *window);
+    TUpdateCheck(TSettingsStore &settings, TUpdateSource source, QWidget *window);
     ~TUpdateCheck() override;
 
     // Runs the check procedure. False when the settings say nothing is to be done now or the
@@ -43,7 +43,7 @@ signals:
 private:
     void checked(int result);
 
-    SettingsStore &m_settings;
+    TSettingsStore &m_settings;
     TUpdateSource m_source;
     QPointer<QWidget> m_window;
     TSelfUpdater *m_updater = nullptr;
@@ -58,6 +58,6 @@ private:
 // itself when done; at exit (silent, not at start) the call waits for it, so the program can
 // end right after. While a check runs, another call returns that one. Returns the running
 // check; nullptr when nothing was started or, at exit, when the check has already ended.
-TUpdateCheck *CheckForUpdate(SettingsStore &settings, bool silent, bool atStart, QWidget *window);
-TUpdateCheck *CheckForUpdate(SettingsStore &settings, bool silent, bool atStart, QWidget *window,
+TUpdateCheck *CheckForUpdate(TSettingsStore &settings, bool silent, bool atStart, QWidget *window);
+TUpdateCheck *CheckForUpdate(TSettingsStore &settings, bool silent, bool atStart, QWidget *window,
                              const TUpdateSource &source);

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-TUpdateSettings ReadUpdateSettings(const SettingsStore &settings)
+TUpdateSettings ReadUpdateSettings(const TSettingsStore &settings)
 {
     TUpdateSettings values;
     values.DoChecks = settings.ReadBoolean(Ini::CheckUpdates, true);
@@ -14,14 +14,14 @@ TUpdateSettings ReadUpdateSettings(const SettingsStore &settings)
     return values;
 }
 
-void WriteUpdateSettings(SettingsStore &settings, const TUpdateSettings &values)
+void WriteUpdateSettings(TSettingsStore &settings, const TUpdateSettings &values)
 {
     settings.WriteBoolean(Ini::CheckUpdates, values.DoChecks);
     settings.WriteBoolean(Ini::CheckUpdatesQuietly, values.DoQuietly);
 }
 
 TUpdateDecision DecideUpdateCheck(bool silent, bool atStart, const TUpdateSettings &values,
-                                  const SettingsStore &settings, double now)
+                                  const TSettingsStore &settings, double now)
 {
     if (!silent)
         return TUpdateDecision::Ask;
@@ -34,7 +34,7 @@ TUpdateDecision DecideUpdateCheck(bool silent, bool atStart, const TUpdateSettin
     return values.DoChecks && !values.DoQuietly ? TUpdateDecision::Ask : TUpdateDecision::Stop;
 }
 
-void WriteLastUpdate(SettingsStore &settings, double now)
+void WriteLastUpdate(TSettingsStore &settings, double now)
 {
     settings.WriteInteger(Ini::LastUpdate, int(std::floor(now)));
     settings.Flush();
@@ -50,7 +50,7 @@ QString joined(const QString &server, const QString &path)
 }
 } // namespace
 
-TUpdateSource TUpdateSource::FromSettings(const SettingsStore &settings)
+TUpdateSource TUpdateSource::FromSettings(const TSettingsStore &settings)
 {
     const QString server = settings.ReadString(UpdateIni::Server, UpdateIni::DefaultServer);
     TUpdateSource source;

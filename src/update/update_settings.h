@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-class SettingsStore;
+class TSettingsStore;
 
 // The two boxes of the "Check for updates" dialog.
 struct TUpdateSettings
@@ -12,8 +12,8 @@ struct TUpdateSettings
     bool DoQuietly = false; // "checkupdatesquietly": check at start without asking
 };
 
-TUpdateSettings ReadUpdateSettings(const SettingsStore &settings);
-void WriteUpdateSettings(SettingsStore &settings, const TUpdateSettings &values);
+TUpdateSettings ReadUpdateSettings(const TSettingsStore &settings);
+void WriteUpdateSettings(TSettingsStore &settings, const TUpdateSettings &values);
 
 // What an update check opportunity leads to.
 enum class TUpdateDecision
@@ -28,10 +28,10 @@ enum class TUpdateDecision
 // at start it checks when checking quietly is chosen; at exit it asks when reminders are on
 // and quiet checks are not.
 TUpdateDecision DecideUpdateCheck(bool silent, bool atStart, const TUpdateSettings &values,
-                                  const SettingsStore &settings, double now);
+                                  const TSettingsStore &settings, double now);
 
 // Today's whole day number, written to "lastupdate" after every check or offer to check.
-void WriteLastUpdate(SettingsStore &settings, double now);
+void WriteLastUpdate(TSettingsStore &settings, double now);
 
 // Where updates come from. The host, the version file's path and the product page are
 // settings (section Update) with the defaults below; the download's path is fixed.
@@ -43,7 +43,7 @@ struct TUpdateSource
     QByteArray PublicKey;  // the release key; the built-in one unless a test brings its own
     int TimeoutMs = 15000; // read timeout of every request
 
-    static TUpdateSource FromSettings(const SettingsStore &settings);
+    static TUpdateSource FromSettings(const TSettingsStore &settings);
 };
 
 namespace UpdateIni {

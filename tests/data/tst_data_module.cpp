@@ -1,6 +1,6 @@
+#include "data/data_module.h"
 #include "ledger/business_model.h"
 #include "shell/date_utils.h"
-#include "data/data_module.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -56,12 +56,14 @@ void TestLanguageCheck::faultsAreFound_data()
     QTest::newRow("placeholders swapped")
         << header + "1=Da&tei\n2=%d von %s\n3=&B\n"
         << QStringLiteral("[TfmMain] 2: placeholders %d %s instead of %s %d");
-    QTest::newRow("placeholder lost") << header + "1=Da&tei\n2=%s von\n3=&B\n"
-                                      << QStringLiteral("[TfmMain] 2: placeholders %s instead of %s %d");
+    QTest::newRow("placeholder lost")
+        << header + "1=Da&tei\n2=%s von\n3=&B\n"
+        << QStringLiteral("[TfmMain] 2: placeholders %s instead of %s %d");
     QTest::newRow("accelerator lost") << header + "1=Datei\n2=%s von %d\n3=&B\n"
                                       << QStringLiteral("[TfmMain] 1: no keyboard accelerator (&)");
-    QTest::newRow("only a literal ampersand") << header + "1=Datei && mehr\n2=%s %d\n3=&B\n"
-                                              << QStringLiteral("[TfmMain] 1: no keyboard accelerator (&)");
+    QTest::newRow("only a literal ampersand")
+        << header + "1=Datei && mehr\n2=%s %d\n3=&B\n"
+        << QStringLiteral("[TfmMain] 1: no keyboard accelerator (&)");
     QTest::newRow("bracket") << header + "1=Da&tei [neu]\n2=%s von %d\n3=&B\n"
                              << QStringLiteral("line 2: \"[\" in the text");
     QTest::newRow("empty text") << header + "1=\n2=%s von %d\n3=&B\n"

@@ -4,15 +4,15 @@
 #include "shell/settings_store.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -45,7 +45,8 @@ void TestSelfTranslate::init()
     QFile german(dataFolder + QStringLiteral("de-de.lng"));
     QVERIFY(german.open(QIODevice::WriteOnly));
     german.write("\xEF\xBB\xBF[TfmSelfTranslate]\n"
-                 "32001=\xC3\x9C" "bersetzen Sie selbst!\n"
+                 "32001=\xC3\x9C"
+                 "bersetzen Sie selbst!\n"
                  "32007=Laden\n"
                  "32010=Speichern\n");
     german.close();
@@ -116,7 +117,7 @@ void TestSelfTranslate::newTranslationFromGermanSavedSwitchedAndReopened()
     QCOMPARE(prompts->shown.size(), 1); // the question whether to send it
 
     // The program switches to the saved language; its texts reach the windows.
-    SettingsStore settings(home->file(QStringLiteral("penricot.ini")));
+    TSettingsStore settings(home->file(QStringLiteral("penricot.ini")));
     QVERIFY(SwitchLanguage(Translator(), settings, QStringLiteral("sv-se")));
     {
         TfmSelfTranslate reopened;
@@ -126,8 +127,9 @@ void TestSelfTranslate::newTranslationFromGermanSavedSwitchedAndReopened()
         QVERIFY(!reopened.laBasedOn->isVisibleTo(&reopened));
         QCOMPARE(reopened.SelectedLanguage(), QStringLiteral("sv-se"));
         QTest::mouseClick(reopened.btLoad, Qt::LeftButton);
-        QCOMPARE(reopened.listTranslation->item(rowOf(reopened, QStringLiteral("32007")), 1)->text(),
-                 QStringLiteral("Laden (sv)"));
+        QCOMPARE(
+            reopened.listTranslation->item(rowOf(reopened, QStringLiteral("32007")), 1)->text(),
+            QStringLiteral("Laden (sv)"));
     }
 }
 

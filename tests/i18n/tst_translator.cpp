@@ -528,7 +528,7 @@ void TestTranslator::switchLanguage()
     QFETCH(QString, code);
     QFETCH(bool, switched);
     TestHome home;
-    SettingsStore storage(home.file(QStringLiteral("penricot.ini")));
+    TSettingsStore storage(home.file(QStringLiteral("penricot.ini")));
     auto translator = makeTranslator();
     QVERIFY(writeFile(data(QStringLiteral("xx.lng")), "[TfmMain]\r\n29002=Heute"));
     translator->SetLanguage(QStringLiteral("en"));
@@ -539,7 +539,7 @@ void TestTranslator::switchLanguage()
     QCOMPARE(SwitchLanguage(*translator, storage, code), switched);
     QCOMPARE(spy.size(), switched ? 1 : 0);
     QCOMPARE(translator->GetLanguage(), switched ? code : QStringLiteral("en"));
-    SettingsStore reread(home.file(QStringLiteral("penricot.ini")));
+    TSettingsStore reread(home.file(QStringLiteral("penricot.ini")));
     if (switched) {
         QCOMPARE(spy.at(0).at(0).toString(), code);
         QCOMPARE(reread.ReadString(Ini::Language), code);
@@ -566,8 +566,7 @@ void TestTranslator::startupChoice_data()
     QTest::newRow("stored default") << "default" << english << "en";
     // No built-in German: the user's own de-de.lng in the data folder is the locale's language.
     QTest::newRow("user's file for the locale") << "" << german << "de-de";
-    QTest::newRow("user's file, stored language without translation") << "yy" << german
-                                                                       << "de-de";
+    QTest::newRow("user's file, stored language without translation") << "yy" << german << "de-de";
     QTest::newRow("stored language wins over the user's file") << "en" << german << "en";
 }
 
@@ -577,13 +576,13 @@ void TestTranslator::startupChoice()
     QFETCH(QLocale, locale);
     QFETCH(QString, language);
     TestHome home;
-    SettingsStore storage(home.file(QStringLiteral("penricot.ini")));
+    TSettingsStore storage(home.file(QStringLiteral("penricot.ini")));
     if (!stored.isEmpty())
         storage.WriteString(Ini::Language, stored);
     QTemporaryDir dataFolder;
     QVERIFY(writeFile(dataFolder.filePath(QStringLiteral("xx.lng")), "[S]\r\n1=x"));
-    QVERIFY(writeFile(dataFolder.filePath(QStringLiteral("de-de.lng")),
-                      "[TfmMain]\r\n29002=Heute"));
+    QVERIFY(
+        writeFile(dataFolder.filePath(QStringLiteral("de-de.lng")), "[TfmMain]\r\n29002=Heute"));
 
     TQuillonTranslator translator(QStringLiteral("Penricot"), m_program->path());
     translator.SetCurrentLocale(locale);
@@ -596,14 +595,14 @@ void TestTranslator::startupChoice()
     if (language == QLatin1String("de-de"))
         QCOMPARE(main.texts.value(29002), QStringLiteral("Heute"));
     // Choosing at start does not rewrite the setting.
-    QCOMPARE(SettingsStore(storage.fileName()).ReadString(Ini::Language), stored);
+    QCOMPARE(TSettingsStore(storage.fileName()).ReadString(Ini::Language), stored);
     translator.RemoveForm(&main);
 }
 
 void TestTranslator::startupChoiceFallsBackWhenSwitchFails()
 {
     TestHome home;
-    SettingsStore storage(home.file(QStringLiteral("penricot.ini")));
+    TSettingsStore storage(home.file(QStringLiteral("penricot.ini")));
     storage.WriteString(Ini::Language, QStringLiteral("xx"));
     QVERIFY(writeFile(data(QStringLiteral("xx.lng")), "[Tdm]\r\n30020=Broken"));
     TQuillonTranslator translator(QStringLiteral("Penricot"), m_program->path());

@@ -131,7 +131,7 @@ void TestImportDialogs::separatorChangeRebuildsSelectors()
 
 void TestImportDialogs::rememberedLayoutOfferedAgain()
 {
-    SettingsStore settings(m_dir.filePath(QStringLiteral("layouts.ini")));
+    TSettingsStore settings(m_dir.filePath(QStringLiteral("layouts.ini")));
     const QByteArray header = "Buchungstag;Text;Betrag;Soll/Haben;Art\n";
     {
         const QString first =
@@ -180,7 +180,7 @@ void TestImportDialogs::rememberedLayoutOfferedAgain()
 
 void TestImportDialogs::rememberedLayoutsAreBounded()
 {
-    SettingsStore settings(m_dir.filePath(QStringLiteral("bounded.ini")));
+    TSettingsStore settings(m_dir.filePath(QStringLiteral("bounded.ini")));
     for (int i = 0; i < CSVLayoutLimit + 5; ++i)
         RememberCSVLayout(&settings, QStringLiteral("k%1").arg(i), QStringLiteral("date=#1"));
     QCOMPARE(FindCSVLayout(&settings, QStringLiteral("k0")), QString());

@@ -545,7 +545,7 @@ void TestCategoryDialogs::pickBoxDrawsSwatches()
 
 void TestCategoryDialogs::initialSetupOnEmptyFile()
 {
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     WhenModal<TfmInitialSetup>([](TfmInitialSetup *setup) {
         QCOMPARE(setup->windowTitle(), QStringLiteral("Initial Setup for Categories"));
@@ -579,7 +579,7 @@ void TestCategoryDialogs::initialSetupOnEmptyFile()
 void TestCategoryDialogs::initialSetupNotOnFileWithCategories()
 {
     fixture->addCategory(QStringLiteral("Mine"), ctExpenseCategory);
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     bool offered = false;
     WhenModal<QDialog>(
@@ -599,7 +599,7 @@ void TestCategoryDialogs::initialSetupOffersOnlyMissing()
 {
     fixture->addCategory(QStringLiteral("groceries"), ctExpenseCategory);
     fixture->addCategory(QStringLiteral("  PHONE "), ctIncomeCategory);
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     // Offers the 34 others; only the first two checked rows are taken.
     WhenModal<TfmInitialSetup>([](TfmInitialSetup *setup) {

@@ -102,7 +102,7 @@ void TestCliCategories::defaultsInTheUsersLanguage()
     language.write("[TfmInitialSetup]\r\n10103=Essen\r\n10112=Lebensmittel\r\n");
     language.close();
     {
-        SettingsStore settings(GetSettingsFileName());
+        TSettingsStore settings(GetSettingsFileName());
         settings.WriteString(Ini::Language, QStringLiteral("xx"));
     }
     const ProcessRun run = cli({QStringLiteral("categories"), file, QStringLiteral("--defaults")});

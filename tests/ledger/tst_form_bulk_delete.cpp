@@ -144,7 +144,8 @@ void TestFormBulkDelete::deletesMarchAndKeepsApril()
     prompts->answers = {confirm, backupAnswer};
     int backupCalls = 0;
     f->dm->Dirty = false;
-    const bool result = RunBulkDelete(f->dm->Transactions(), f->dm->Totals(),
+    const bool result = RunBulkDelete(
+        f->dm->Transactions(), f->dm->Totals(),
         [&] {
             ++backupCalls;
             return true;
@@ -175,8 +176,8 @@ void TestFormBulkDelete::emptyRangeOnlyInforms()
     f->addTransaction(day(2024, 4, 1), ttExpense, 1, 0);
     TBulkDeleteTexts texts;
     texts.NoTransactions = QStringLiteral("Aucune opération entre %s et %s.");
-    QVERIFY(
-        !RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), nullptr, texts, pickRange(QDate(2024, 3, 1), QDate(2024, 3, 31))));
+    QVERIFY(!RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), nullptr, texts,
+                           pickRange(QDate(2024, 3, 1), QDate(2024, 3, 31))));
     QCOMPARE(prompts->shown.size(), 1);
     QCOMPARE(prompts->shown[0].text,
              QStringLiteral("Aucune opération entre %1 et %2.")
@@ -186,8 +187,8 @@ void TestFormBulkDelete::emptyRangeOnlyInforms()
 
     // Cancelled dialog: nothing asked at all.
     prompts->shown.clear();
-    QVERIFY(
-        !RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), nullptr, texts, [](double, double &, double &) { return false; }));
+    QVERIFY(!RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), nullptr, texts,
+                           [](double, double &, double &) { return false; }));
     QVERIFY(prompts->shown.isEmpty());
 }
 
@@ -196,7 +197,8 @@ void TestFormBulkDelete::failedBackupDeletesNothing()
     f->addTransaction(day(2024, 3, 5), ttExpense, 1, 0);
     f->dm->Dirty = false;
     prompts->answers = {Id::Yes, Id::Yes};
-    QVERIFY(!RunBulkDelete(f->dm->Transactions(), f->dm->Totals(), [] { return false; }, TBulkDeleteTexts(),
+    QVERIFY(!RunBulkDelete(
+        f->dm->Transactions(), f->dm->Totals(), [] { return false; }, TBulkDeleteTexts(),
         pickRange(QDate(2024, 3, 1), QDate(2024, 3, 31))));
     QCOMPARE(count(), 1);
     QVERIFY(!f->dm->Dirty);

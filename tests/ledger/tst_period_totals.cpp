@@ -349,8 +349,7 @@ void TestPeriodTotals::monthCountIncludesTheFirstDay()
     f->dm->UpdateMonth(day(2024, 3, 20));
     TPeriodTotals &t = f->dm->Totals();
     t.RefreshCategories(-1);
-    QCOMPARE(t.quCategories().Query().SQL().contains(QLatin1String("monthtotals")),
-             !direct);
+    QCOMPARE(t.quCategories().Query().SQL().contains(QLatin1String("monthtotals")), !direct);
 
     TQuery *q = &t.quCategories().Query();
     if (query == QLatin1String("quCategoriesColor"))

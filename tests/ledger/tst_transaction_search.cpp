@@ -24,8 +24,8 @@ void TestTransactionSearch::matchesAsTheSearchBox_data()
 {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("notes");
-    QTest::newRow("notes, any case, newest first") << "GRO"
-                                                  << QStringList{"groceries 2024", "Groceries 2019"};
+    QTest::newRow("notes, any case, newest first")
+        << "GRO" << QStringList{"groceries 2024", "Groceries 2019"};
     QTest::newRow("category name") << "rent" << QStringList{"flat", "flat 2010"};
     QTest::newRow("amount beginning") << "12.5" << QStringList{"Groceries 2019"};
     QTest::newRow("blank around") << "  flat  " << QStringList{"flat", "flat 2010"};

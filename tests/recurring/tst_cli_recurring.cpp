@@ -1,7 +1,7 @@
 // penricot-cli due and approve, run as separate processes on a real budget file.
 
-#include "shell/date_utils.h"
 #include "data/data_module.h"
+#include "shell/date_utils.h"
 #include "test_support.h"
 
 #include <QJsonArray>

@@ -79,16 +79,24 @@ void TestCliReports::reportOfEachKind_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("line");
-    QTest::newRow("transactions pdf") << "transactions" << "pdf" << "Transactions"
+    QTest::newRow("transactions pdf") << "transactions"
+                                      << "pdf"
+                                      << "Transactions"
                                       << "Salary March";
-    QTest::newRow("summary pdf") << "summary" << "pdf" << "Monthly Summary" << "810.21";
-    QTest::newRow("summary-ytd pdf") << "summary-ytd" << "pdf"
+    QTest::newRow("summary pdf") << "summary"
+                                 << "pdf"
+                                 << "Monthly Summary"
+                                 << "810.21";
+    QTest::newRow("summary-ytd pdf") << "summary-ytd"
+                                     << "pdf"
                                      << "Monthly Summary - Categories ( Year To Date)"
                                      << "Type: Expense";
-    QTest::newRow("summary-12m html") << "summary-12m" << "html"
+    QTest::newRow("summary-12m html") << "summary-12m"
+                                      << "html"
                                       << "Monthly Summary - Categories ( Last 12 Months)"
                                       << "Grand Total:";
-    QTest::newRow("colors rtf") << "colors" << "rtf"
+    QTest::newRow("colors rtf") << "colors"
+                                << "rtf"
                                 << "Monthly Summary - Categories grouped by Color"
                                 << "Total by group:";
 }
@@ -123,7 +131,8 @@ void TestCliReports::exportTables_data()
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("transactions") << "transactions"
-                                  << QByteArray("\xEF\xBB\xBF" "Date,Category,Notes,In,Out\r\n")
+                                  << QByteArray("\xEF\xBB\xBF"
+                                                "Date,Category,Notes,In,Out\r\n")
                                   << QByteArray("3/15/24,Café ☕🎉,'=1+2, ,3.20\r\n");
     QTest::newRow("categories")
         << "categories"
@@ -157,8 +166,7 @@ void TestCliReports::badUsage_data()
     const QString k = QStringLiteral("--kind");
     const QString o = QStringLiteral("--out");
     const QString t = QStringLiteral("--table");
-    QTest::newRow("report without kind")
-        << QStringList{"report", "FILE", m, "2024-03", o, "x.pdf"};
+    QTest::newRow("report without kind") << QStringList{"report", "FILE", m, "2024-03", o, "x.pdf"};
     QTest::newRow("report of unknown kind")
         << QStringList{"report", "FILE", k, "weekly", m, "2024-03", o, "x.pdf"};
     QTest::newRow("report without month")
@@ -183,7 +191,8 @@ void TestCliReports::badUsage()
 {
     QFETCH(QStringList, args);
     args.replaceInStrings(QStringLiteral("FILE"), file);
-    args.replaceInStrings(QRegularExpression(QStringLiteral("^x\\.")), out->filePath(QStringLiteral("x.")));
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^x\\.")),
+                          out->filePath(QStringLiteral("x.")));
     const Run run = runCli(args);
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains(QStringLiteral("usage:")));
@@ -193,10 +202,10 @@ void TestCliReports::badUsage()
 void TestCliReports::unwritableOutput_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("report") << QStringList{"report", "FILE", "--kind", "transactions",
-                                           "--month", "2024-03", "--out", "OUT.pdf"};
-    QTest::newRow("export") << QStringList{"export", "FILE", "--table", "transactions",
-                                           "--month", "2024-03", "--out", "OUT.csv"};
+    QTest::newRow("report") << QStringList{"report",  "FILE",    "--kind", "transactions",
+                                           "--month", "2024-03", "--out",  "OUT.pdf"};
+    QTest::newRow("export") << QStringList{"export",  "FILE",    "--table", "transactions",
+                                           "--month", "2024-03", "--out",   "OUT.csv"};
 }
 
 void TestCliReports::unwritableOutput()

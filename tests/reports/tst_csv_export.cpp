@@ -82,18 +82,42 @@ void TestCsvExport::formulaSafe_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("formula") << "en_US" << "=1+2" << "'=1+2";
-    QTest::newRow("plus") << "en_US" << "+cmd|' /C calc'!A0" << "'+cmd|' /C calc'!A0";
-    QTest::newRow("minus text") << "en_US" << "-5 apples" << "'-5 apples";
-    QTest::newRow("at") << "en_US" << "@SUM(A1:A9)" << "'@SUM(A1:A9)";
-    QTest::newRow("tab") << "en_US" << "\t=1" << "'\t=1";
-    QTest::newRow("minus alone") << "en_US" << "-" << "'-";
-    QTest::newRow("negative amount") << "en_US" << "-1,234.50" << "-1,234.50";
-    QTest::newRow("signed number") << "en_US" << "+12" << "+12";
-    QTest::newRow("negative amount, German") << "de_DE" << "-1.234,50" << "-1.234,50";
-    QTest::newRow("plain text") << "en_US" << "Rent" << "Rent";
-    QTest::newRow("inner equals") << "en_US" << "a=b" << "a=b";
-    QTest::newRow("empty") << "en_US" << "" << "";
+    QTest::newRow("formula") << "en_US"
+                             << "=1+2"
+                             << "'=1+2";
+    QTest::newRow("plus") << "en_US"
+                          << "+cmd|' /C calc'!A0"
+                          << "'+cmd|' /C calc'!A0";
+    QTest::newRow("minus text") << "en_US"
+                                << "-5 apples"
+                                << "'-5 apples";
+    QTest::newRow("at") << "en_US"
+                        << "@SUM(A1:A9)"
+                        << "'@SUM(A1:A9)";
+    QTest::newRow("tab") << "en_US"
+                         << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("minus alone") << "en_US"
+                                 << "-"
+                                 << "'-";
+    QTest::newRow("negative amount") << "en_US"
+                                     << "-1,234.50"
+                                     << "-1,234.50";
+    QTest::newRow("signed number") << "en_US"
+                                   << "+12"
+                                   << "+12";
+    QTest::newRow("negative amount, German") << "de_DE"
+                                             << "-1.234,50"
+                                             << "-1.234,50";
+    QTest::newRow("plain text") << "en_US"
+                                << "Rent"
+                                << "Rent";
+    QTest::newRow("inner equals") << "en_US"
+                                  << "a=b"
+                                  << "a=b";
+    QTest::newRow("empty") << "en_US"
+                           << ""
+                           << "";
 }
 
 void TestCsvExport::formulaSafe()
@@ -124,8 +148,9 @@ void TestCsvExport::transactionsRoundTrip()
         {"3/9/24", ReportBudget::Tokyo, "Train to Kyoto", " ", "310.00"},
         {"3/12/24", ReportBudget::Restaurant, "Dinner " + ReportBudget::Restaurant, " ", "42.10"},
         {"3/15/24", ReportBudget::Cafe, "'=1+2", " ", "3.20"},
-        {"3/20/24", "", "A long note that runs over more than one line of the notes column so the "
-                        "line grows downwards to hold it all, ending with TAILWORD",
+        {"3/20/24", "",
+         "A long note that runs over more than one line of the notes column so the "
+         "line grows downwards to hold it all, ending with TAILWORD",
          " ", "9.99"},
     };
     QCOMPARE(csv.records.size(), expected.size());
@@ -167,7 +192,8 @@ void TestCsvExport::semicolonLocale()
     ExportTransactionsToFile(*budget.f.dm, name, nullptr, german);
     const CsvFileContent csv = readCsv(name, QLatin1Char(';'));
     QCOMPARE(csv.records.size(), size_t(9));
-    QCOMPARE(csv.records[2], (QStringList{"02.03.24", "Rent", "Rent, \"flat\" 3", " ", "1.234,50"}));
+    QCOMPARE(csv.records[2],
+             (QStringList{"02.03.24", "Rent", "Rent, \"flat\" 3", " ", "1.234,50"}));
     // A formatted amount holds a comma: it is written in double quotes.
     QVERIFY(csv.bytes.contains(";\"1.234,50\"\r\n"));
     QVERIFY(csv.bytes.contains("Date;Category;Notes;In;Out\r\n"));
@@ -183,7 +209,8 @@ void TestCsvExport::emptyTableGivesHeaderOnly()
     ExportTransactionsToFile(*f.dm, name, nullptr, QLocale(QLocale::English));
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF" "Date,Category,Notes,In,Out\r\n"));
+    QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF"
+                                        "Date,Category,Notes,In,Out\r\n"));
 }
 
 void TestCsvExport::categoryTotals()
@@ -193,9 +220,8 @@ void TestCsvExport::categoryTotals()
     const QString name = dir.filePath(QStringLiteral("c.csv"));
     ExportCategoriesSummaryToFile(*budget.f.dm, name, day(2024, 3, 1));
     const CsvFileContent csv = readCsv(name, QLatin1Char(','));
-    QCOMPARE(csv.records.front(),
-             (QStringList{"Year/Month", "Category", "Group", "Type", "Count", "In", "Out",
-                          "YTD_In", "YTD_Out", "YTD_Net"}));
+    QCOMPARE(csv.records.front(), (QStringList{"Year/Month", "Category", "Group", "Type", "Count",
+                                               "In", "Out", "YTD_In", "YTD_Out", "YTD_Net"}));
     // Every category once, and the transactions without a category as a row of their own.
     QCOMPARE(csv.records.size(), size_t(1 + 6 + 1));
     auto rowOf = [&](const QString &category) {

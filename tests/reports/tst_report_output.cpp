@@ -129,15 +129,24 @@ void TestReportOutput::eachTemplate_data()
         QStringLiteral("Page 1 of 1"),
     };
     const QStringList summary{
-        QStringLiteral("Monthly Summary"), QStringLiteral("March, 2024"),
-        QStringLiteral("Group"),           QStringLiteral("Count"),
-        QStringLiteral("YTD In"),          QStringLiteral("YTD Out"),
-        QStringLiteral("YTD Net"),         QStringLiteral("Wages"),
-        QStringLiteral("Food"),            QStringLiteral("Rent"),
-        QStringLiteral("Home"),            QStringLiteral("Travel"),
-        QStringLiteral("Total:"),          QStringLiteral("2,506.78"),
-        QStringLiteral("1,656.57"),        QStringLiteral("1,696.57"),
-        QStringLiteral("810.21"),          QStringLiteral("Page 1 of 1"),
+        QStringLiteral("Monthly Summary"),
+        QStringLiteral("March, 2024"),
+        QStringLiteral("Group"),
+        QStringLiteral("Count"),
+        QStringLiteral("YTD In"),
+        QStringLiteral("YTD Out"),
+        QStringLiteral("YTD Net"),
+        QStringLiteral("Wages"),
+        QStringLiteral("Food"),
+        QStringLiteral("Rent"),
+        QStringLiteral("Home"),
+        QStringLiteral("Travel"),
+        QStringLiteral("Total:"),
+        QStringLiteral("2,506.78"),
+        QStringLiteral("1,656.57"),
+        QStringLiteral("1,696.57"),
+        QStringLiteral("810.21"),
+        QStringLiteral("Page 1 of 1"),
     };
     QStringList ytd{QStringLiteral("Monthly Summary - Categories ( Year To Date)"),
                     QStringLiteral("March, 2024"),
@@ -169,10 +178,9 @@ void TestReportOutput::eachTemplate_data()
                              QStringLiteral("1,696.57"),
                              QStringLiteral("Page 1 of 1")};
 
-    const std::pair<const char *, TReportFileFormat> formats[] = {
-        {"pdf", TReportFileFormat::Pdf},
-        {"html", TReportFileFormat::Html},
-        {"rtf", TReportFileFormat::Rtf}};
+    const std::pair<const char *, TReportFileFormat> formats[] = {{"pdf", TReportFileFormat::Pdf},
+                                                                  {"html", TReportFileFormat::Html},
+                                                                  {"rtf", TReportFileFormat::Rtf}};
     for (const auto &[name, format] : formats) {
         QTest::addRow("transactions %s", name)
             << int(TReportKind::Transactions) << int(format) << transactions;
@@ -197,7 +205,8 @@ void TestReportOutput::eachTemplate()
     QVERIFY2(!out.text.isEmpty(), "the output reads as text");
     const QString text = squeezed(out.text);
     for (const QString &e : expected)
-        QVERIFY2(text.contains(e), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(e, text)));
+        QVERIFY2(text.contains(e),
+                 qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(e, text)));
     // Whole files a viewer or word processor opens: the RTF's groups all closed.
     switch (TReportFileFormat(format)) {
     case TReportFileFormat::Pdf:
@@ -356,10 +365,11 @@ void TestReportOutput::groupedSummaryOrder()
                 headers << band.cells.front().text;
     // Uncategorised first (no kind), then income, then expense; groups by name within each,
     // the empty group name a group of its own.
-    QCOMPARE(headers, (QStringList{QStringLiteral("Type: "), QStringLiteral("Group: "),
-                                   QStringLiteral("Type: Income"), QStringLiteral("Group: Job"),
-                                   QStringLiteral("Type: Expense"), QStringLiteral("Group: "),
-                                   QStringLiteral("Group: Home"), QStringLiteral("Group: Travel")}));
+    QCOMPARE(headers,
+             (QStringList{QStringLiteral("Type: "), QStringLiteral("Group: "),
+                          QStringLiteral("Type: Income"), QStringLiteral("Group: Job"),
+                          QStringLiteral("Type: Expense"), QStringLiteral("Group: "),
+                          QStringLiteral("Group: Home"), QStringLiteral("Group: Travel")}));
 }
 
 void TestReportOutput::unwritableTargetLeavesNothingBehind()
@@ -442,7 +452,7 @@ void TestReportOutput::brokenTemplateIsAnError()
 
 void TestReportOutput::noBudgetFileNoReport()
 {
-    Tdm dm(std::make_unique<SettingsStore>(QString()));
+    Tdm dm(std::make_unique<TSettingsStore>(QString()));
     QVERIFY(MakeReport(dm, TReportRequest(), TReportTexts()) == nullptr);
 }
 

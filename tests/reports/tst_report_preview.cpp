@@ -189,12 +189,18 @@ void TestReportPreview::periodLine_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("month") << false << "" << "" << "March, 2024";
-    QTest::newRow("month with search")
-        << false << "rent" << "" << "March, 2024, search for \"rent\"";
-    QTest::newRow("day") << true << "" << "" << "3/15/24";
-    QTest::newRow("transaction view caption")
-        << false << "rent" << "Food: 3/1/24 - 3/31/24" << "Food: 3/1/24 - 3/31/24";
+    QTest::newRow("month") << false << ""
+                           << ""
+                           << "March, 2024";
+    QTest::newRow("month with search") << false << "rent"
+                                       << ""
+                                       << "March, 2024, search for \"rent\"";
+    QTest::newRow("day") << true << ""
+                         << ""
+                         << "3/15/24";
+    QTest::newRow("transaction view caption") << false << "rent"
+                                              << "Food: 3/1/24 - 3/31/24"
+                                              << "Food: 3/1/24 - 3/31/24";
 }
 
 void TestReportPreview::periodLine()
@@ -223,7 +229,7 @@ void TestReportPreview::periodLine()
 void TestReportPreview::nothingWithoutBudgetFile()
 {
     ScriptedPrompts prompts;
-    Tdm dm(std::make_unique<SettingsStore>(QString()));
+    Tdm dm(std::make_unique<TSettingsStore>(QString()));
     bool opened = false;
     const auto driver = whenModal<QDialog>([&](QDialog *d) {
         opened = true;
@@ -241,7 +247,8 @@ void TestReportPreview::csvCommand_data()
     QTest::addColumn<bool>("categoriesFirst");
     QTest::addColumn<bool>("pickOther");
     QTest::addColumn<QByteArray>("header");
-    const QByteArray transactions("\xEF\xBB\xBF" "Date,Category,Notes,In,Out\r\n");
+    const QByteArray transactions("\xEF\xBB\xBF"
+                                  "Date,Category,Notes,In,Out\r\n");
     const QByteArray categories("\xEF\xBB\xBFYear/Month,Category,");
     QTest::newRow("transactions offered first") << false << false << transactions;
     QTest::newRow("categories offered first") << true << false << categories;
@@ -267,8 +274,9 @@ void TestReportPreview::csvCommand()
         saveAs(dialog, target);
     });
     QVERIFY(ExportToCSV(*budget.f.dm, nullptr, categoriesFirst));
-    QVERIFY2(suggested.endsWith(categoriesFirst ? QStringLiteral("Monthly Summary - Categories 2024-03.csv")
-                                               : QStringLiteral("Transactions 2024-03.csv")),
+    QVERIFY2(suggested.endsWith(categoriesFirst
+                                    ? QStringLiteral("Monthly Summary - Categories 2024-03.csv")
+                                    : QStringLiteral("Transactions 2024-03.csv")),
              qPrintable(suggested));
     QFile file(target + QStringLiteral(".csv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -281,9 +289,8 @@ void TestReportPreview::csvCommandReportsUnwritableFile()
     ScriptedPrompts prompts;
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("march.csv"));
-    const auto driver = whenModal<QFileDialog>([&](QFileDialog *dialog) {
-        saveAs(dialog, target);
-    });
+    const auto driver =
+        whenModal<QFileDialog>([&](QFileDialog *dialog) { saveAs(dialog, target); });
     bool written = true;
     {
         FileSizeLimit limit(16); // the disk is full after the header's first bytes

@@ -28,7 +28,7 @@ void writeAll(const QString &fileName, const QByteArray &data)
 // Child mode for the interrupted-write test: rewrite the file forever until killed.
 int runWriter(const QString &fileName)
 {
-    SettingsStore store(fileName);
+    TSettingsStore store(fileName);
     const QString big(200000, QLatin1Char('x'));
     for (int i = 0;; ++i) {
         store.AutoFlush = false;
@@ -70,7 +70,7 @@ void TestSettingsStore::pathAddressing()
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("penricot.ini"));
     {
-        SettingsStore store(name);
+        TSettingsStore store(name);
         store.WriteInteger(QStringLiteral("launches"), 7);
         store.WriteString(QStringLiteral("Backup\\Location"), QStringLiteral("/tmp/b"));
         store.WriteString(QStringLiteral("A\\B\\C"), QStringLiteral("deep"));
@@ -81,7 +81,7 @@ void TestSettingsStore::pathAddressing()
     QVERIFY(text.contains("[Backup]\nLocation=/tmp/b\n"));
     QVERIFY(text.contains("[A\\B]\nC=deep\n"));
 
-    SettingsStore again(name);
+    TSettingsStore again(name);
     QCOMPARE(again.ReadInteger(QStringLiteral("launches")), 7);
     QCOMPARE(again.ReadInteger(QStringLiteral("DM\\launches")), 7);
     QCOMPARE(again.ReadString(QStringLiteral("a\\b\\c")), QStringLiteral("deep"));
@@ -117,7 +117,7 @@ void TestSettingsStore::booleans()
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     writeAll(name, "[DM]\nflag=" + stored + "\n");
-    SettingsStore store(name);
+    TSettingsStore store(name);
     QCOMPARE(store.ReadBoolean(QStringLiteral("flag"), defaultValue), expected);
     store.WriteBoolean(QStringLiteral("flag2"), true);
     QVERIFY(readAll(name).contains("flag2=TRUE"));
@@ -127,7 +127,7 @@ void TestSettingsStore::listsShrink()
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("s.ini"));
-    SettingsStore store(name);
+    TSettingsStore store(name);
     store.WriteStringList(QStringLiteral("Backup\\HistoryList\\Home"),
                           {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     store.WriteStringList(QStringLiteral("Backup\\HistoryList\\Home"), {QStringLiteral("z")});
@@ -135,7 +135,7 @@ void TestSettingsStore::listsShrink()
     QVERIFY(text.contains("[Backup\\HistoryList\\Home]\nCount=1\nItem0=z\n"));
     QVERIFY(!text.contains("Item1"));
     QVERIFY(!text.contains("Item2"));
-    SettingsStore again(name);
+    TSettingsStore again(name);
     QCOMPARE(again.ReadStringList(QStringLiteral("Backup\\HistoryList\\Home")),
              QStringList{QStringLiteral("z")});
     QCOMPARE(again.ReadStringList(QStringLiteral("Nothing\\Here")), QStringList());
@@ -163,10 +163,10 @@ void TestSettingsStore::utf8Form()
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     {
-        SettingsStore store(name);
+        TSettingsStore store(name);
         store.WriteUtf8String(QStringLiteral("BudgetFile0\\FileName"), value);
     }
-    SettingsStore store(name);
+    TSettingsStore store(name);
     const QString read = store.ReadUtf8String(QStringLiteral("BudgetFile0\\FileName"));
     QCOMPARE(read, expected);
     QVERIFY(read.toUtf8().size() <= 255);
@@ -177,7 +177,7 @@ void TestSettingsStore::invalidUtf8ReadsEmpty()
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     writeAll(name, "[BudgetFile0]\nFileName=/home/\xff\xfe/x.pnrc\nAlias=Caf\xc3\xa9\n");
-    SettingsStore store(name);
+    TSettingsStore store(name);
     QCOMPARE(
         store.ReadUtf8String(QStringLiteral("BudgetFile0\\FileName"), QStringLiteral("default")),
         QString());
@@ -188,7 +188,7 @@ void TestSettingsStore::firstUseCreatesFileAndFolder()
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("deep/er/penricot.ini"));
-    SettingsStore store(name);
+    TSettingsStore store(name);
     QCOMPARE(store.ReadInteger(QStringLiteral("launches"), 0), 0);
     QVERIFY(!QFile::exists(name)); // reading creates nothing
     store.WriteInteger(QStringLiteral("launches"), 1);
@@ -215,7 +215,7 @@ void TestSettingsStore::garbageFile()
     garbage += QByteArray("\x00=\x00\n", 4);
     writeAll(name, garbage);
 
-    SettingsStore store(name);
+    TSettingsStore store(name);
     QCOMPARE(store.ReadInteger(QStringLiteral("launches"), 0), 0);
     QCOMPARE(store.ReadString(QStringLiteral("language")), QStringLiteral("de-de"));
     QCOMPARE(store.ReadInteger(QStringLiteral("Netbook"), -1), 1);
@@ -223,7 +223,7 @@ void TestSettingsStore::garbageFile()
     QCOMPARE(store.ReadString(QStringLiteral("huge")).size(), 2 * 1024 * 1024);
 
     store.WriteInteger(QStringLiteral("launches"), 4);
-    SettingsStore again(name);
+    TSettingsStore again(name);
     QCOMPARE(again.ReadInteger(QStringLiteral("launches")), 4);
     QCOMPARE(again.ReadString(QStringLiteral("language")), QStringLiteral("de-de"));
     QCOMPARE(again.ReadString(QStringLiteral("Other\\keep")), QStringLiteral("me"));
@@ -251,7 +251,7 @@ void TestSettingsStore::unreadableValuesTakeDefaults()
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     writeAll(name, "[DM]\nNetbook=" + stored + "\n");
-    SettingsStore store(name);
+    TSettingsStore store(name);
     QCOMPARE(store.ReadInteger(QStringLiteral("Netbook"), 42), expected);
 }
 
@@ -259,16 +259,16 @@ void TestSettingsStore::customListLayout()
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("s.ini"));
-    SettingsStore store(name);
+    TSettingsStore store(name);
     const QStringList files{QStringLiteral("/a.pnrc"), QStringLiteral("/b.pnrc")};
     store.WriteList(QStringLiteral("DBFiles"), int(files.size()),
-                    [&](SettingsStore &s, int n, const QString &) {
+                    [&](TSettingsStore &s, int n, const QString &) {
                         s.WriteUtf8String(QStringLiteral("BudgetFile%1\\FileName").arg(n),
                                           files.at(n));
                     });
     QStringList read;
     const int count = store.ReadList(
-        QStringLiteral("DBFiles"), [&](const SettingsStore &s, int n, const QString &path) {
+        QStringLiteral("DBFiles"), [&](const TSettingsStore &s, int n, const QString &path) {
             QCOMPARE(path, QStringLiteral("DBFiles"));
             read << s.ReadUtf8String(QStringLiteral("BudgetFile%1\\FileName").arg(n));
         });
@@ -282,7 +282,7 @@ void TestSettingsStore::interruptedWriteLeavesOldFile()
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     {
-        SettingsStore store(name);
+        TSettingsStore store(name);
         store.WriteString(QStringLiteral("Gen\\End"), QStringLiteral("complete"));
         store.WriteString(QStringLiteral("keep"), QStringLiteral("this"));
     }
@@ -297,7 +297,7 @@ void TestSettingsStore::interruptedWriteLeavesOldFile()
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished());
 
-        SettingsStore store(name);
+        TSettingsStore store(name);
         QCOMPARE(store.ReadString(QStringLiteral("Gen\\End")), QStringLiteral("complete"));
         QCOMPARE(store.ReadString(QStringLiteral("keep")), QStringLiteral("this"));
         const QString payload = store.ReadString(QStringLiteral("Gen\\Payload"));
@@ -313,7 +313,7 @@ void TestSettingsStore::unwritableFolderKeepsOldFile()
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     writeAll(name, "[DM]\nlaunches=3\n");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    SettingsStore store(name);
+    TSettingsStore store(name);
     store.WriteInteger(QStringLiteral("launches"), 9);
     QVERIFY(!store.Flush());
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -326,16 +326,16 @@ void TestSettingsStore::numbersAndListsAreBounded()
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     writeAll(name, "[Backup]\nHistories=2147483647\nSmall=-2147483648\n"
                    "[DBFiles]\nCount=2000000000\n[L]\nCount=-7\n");
-    SettingsStore store(name);
+    TSettingsStore store(name);
     QCOMPARE(store.ReadInteger(QStringLiteral("Backup\\Histories"), 3, 0, 20), 20);
     QCOMPARE(store.ReadInteger(QStringLiteral("Backup\\Small"), 3, 0, 20), 0);
     QCOMPARE(store.ReadInteger(QStringLiteral("Backup\\Missing"), 3, 0, 20), 3);
     // A count no list reaches is read as the largest list, at once.
     int items = 0;
     QCOMPARE(store.ReadList(QStringLiteral("DBFiles"),
-                            [&](const SettingsStore &, int, const QString &) { ++items; }),
-             SettingsStore::MaxListCount);
-    QCOMPARE(items, SettingsStore::MaxListCount);
+                            [&](const TSettingsStore &, int, const QString &) { ++items; }),
+             TSettingsStore::MaxListCount);
+    QCOMPARE(items, TSettingsStore::MaxListCount);
     QVERIFY(store.ReadStringList(QStringLiteral("L")).isEmpty());
 }
 
@@ -344,7 +344,7 @@ void TestSettingsStore::shortWriteKeepsOldFileAndIsReported()
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("s.ini"));
     writeAll(name, "[DM]\nlaunches=3\n");
-    SettingsStore store(name);
+    TSettingsStore store(name);
     store.AutoFlush = false;
     store.WriteString(QStringLiteral("Big"), QString(64 * 1024, QLatin1Char('b')));
     {

@@ -58,20 +58,20 @@ private slots:
 
 private:
     std::unique_ptr<TestHome> home;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<BackupStore> backups;
+    std::unique_ptr<TSettingsStore> store;
+    std::unique_ptr<TBackupStore> backups;
     TBudgetFile file;
     QString backupFolder;
     int closed = 0;
     int saved = 0;
-    BackupStore::Hooks hooks;
+    TBackupStore::Hooks hooks;
 };
 
 void TestBackup::init()
 {
     home = std::make_unique<TestHome>();
-    store = std::make_unique<SettingsStore>(GetSettingsFileName());
-    backups = std::make_unique<BackupStore>(store.get());
+    store = std::make_unique<TSettingsStore>(GetSettingsFileName());
+    backups = std::make_unique<TBackupStore>(store.get());
     QDir().mkpath(home->file(QStringLiteral("Documents/Penricot")));
     file.FFileName = home->file(QStringLiteral("Documents/Penricot/home.pnrc"));
     file.FAlias = QStringLiteral("Home");
@@ -123,7 +123,7 @@ void TestBackup::defaultsAndStoredSettings()
     backups->WriteBackupSettings();
     QVERIFY(backups->BackupSettingsSet);
 
-    BackupStore again(store.get());
+    TBackupStore again(store.get());
     again.ReadBackupSettings(false);
     QCOMPARE(again.BackupSettings.Location, home->file(QStringLiteral("Bäckups/")));
     QCOMPARE(again.BackupSettings.Suffix, QStringLiteral("_kopie"));
@@ -268,7 +268,7 @@ void TestBackup::restoreReplacesAndTrashesOld()
     QVERIFY(WritePatternFile(copy, 4000, 'k'));
     const QByteArray before = contents(file.FFileName);
     QString trashed;
-    QVERIFY(BackupStore::RestoreDatabase(
+    QVERIFY(TBackupStore::RestoreDatabase(
         copy, file.FFileName, [this] { ++closed; }, nullptr, &trashed));
     QCOMPARE(closed, 1);
     QCOMPARE(contents(file.FFileName), contents(copy));
@@ -279,8 +279,8 @@ void TestBackup::restoreReplacesAndTrashesOld()
     QCOMPARE(contents(trashed), before);
     QFile::remove(trashed);
 
-    QVERIFY(!BackupStore::RestoreDatabase(home->file(QStringLiteral("missing.pnrc")),
-                                          file.FFileName, {}));
+    QVERIFY(!TBackupStore::RestoreDatabase(home->file(QStringLiteral("missing.pnrc")),
+                                           file.FFileName, {}));
     QCOMPARE(contents(file.FFileName), contents(copy));
 }
 
@@ -292,7 +292,7 @@ void TestBackup::restoreFailingHalfWayKeepsCurrentFile()
     QString error;
     {
         FileSizeLimit limit(1024 * 1024);
-        QVERIFY(!BackupStore::RestoreDatabase(copy, file.FFileName, {}, &error));
+        QVERIFY(!TBackupStore::RestoreDatabase(copy, file.FFileName, {}, &error));
     }
     QVERIFY(!error.isEmpty());
     QCOMPARE(contents(file.FFileName), before);
@@ -325,8 +325,8 @@ void TestBackup::historyCountIsClamped_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("expected");
     QTest::newRow("negative") << "-5" << 0;
-    QTest::newRow("largest integer") << "2147483647" << BackupStore::MaxHistories;
-    QTest::newRow("just above the dialog's limit") << "21" << BackupStore::MaxHistories;
+    QTest::newRow("largest integer") << "2147483647" << TBackupStore::MaxHistories;
+    QTest::newRow("just above the dialog's limit") << "21" << TBackupStore::MaxHistories;
     QTest::newRow("not a number") << "many" << 3;
     QTest::newRow("in range") << "7" << 7;
 }
@@ -341,7 +341,7 @@ void TestBackup::historyCountIsClamped()
     // A huge list count (edited by hand) is read as a bounded list.
     store->WriteString(QStringLiteral("Backup\\HistoryList\\Home\\Count"),
                        QStringLiteral("2000000000"));
-    QCOMPARE(backups->HistoryList(QStringLiteral("Home")).size(), SettingsStore::MaxListCount);
+    QCOMPARE(backups->HistoryList(QStringLiteral("Home")).size(), TSettingsStore::MaxListCount);
     bool dirty = true;
     QVERIFY(backups->DoBackup(false, &file, dirty, hooks));
     QVERIFY(backups->HistoryList(QStringLiteral("Home")).size() <= expected + 1);
@@ -390,7 +390,7 @@ void TestBackup::restoreWhenTheFileIsGone()
     QVERIFY(QFile::remove(file.FFileName));
     QString error;
     QString kept;
-    QVERIFY2(BackupStore::RestoreDatabase(copy, file.FFileName, {}, &error, &kept),
+    QVERIFY2(TBackupStore::RestoreDatabase(copy, file.FFileName, {}, &error, &kept),
              qPrintable(error));
     QCOMPARE(contents(file.FFileName), contents(copy));
     QVERIFY(kept.isEmpty());
@@ -409,7 +409,7 @@ void TestBackup::restoreWithoutTrashKeepsTheReplacedFileBeside()
     QVERIFY(WritePatternFile(copy, 4096, 'c'));
     const QByteArray before = contents(file.FFileName);
     QString kept;
-    const bool ok = BackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &kept);
+    const bool ok = TBackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &kept);
     qputenv("XDG_DATA_HOME", oldData);
     QVERIFY(ok);
     QCOMPARE(contents(file.FFileName), contents(copy));
@@ -421,7 +421,7 @@ void TestBackup::restoreWithoutTrashKeepsTheReplacedFileBeside()
     QVERIFY(WritePatternFile(copy, 4096, 'd'));
     qputenv("XDG_DATA_HOME", (blocked + QStringLiteral("/share")).toLocal8Bit());
     QString keptAgain;
-    const bool again = BackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &keptAgain);
+    const bool again = TBackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &keptAgain);
     qputenv("XDG_DATA_HOME", oldData);
     QVERIFY(again);
     QVERIFY(keptAgain != kept);
@@ -437,7 +437,7 @@ void TestBackup::restoreRefusesAFolder()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(WritePatternFile(folder + QStringLiteral("/inside.txt"), 10));
     QString error;
-    QVERIFY(!BackupStore::RestoreDatabase(copy, folder, {}, &error));
+    QVERIFY(!TBackupStore::RestoreDatabase(copy, folder, {}, &error));
     QVERIFY(error.contains(QLatin1String("folder")));
     QVERIFY(QFile::exists(folder + QStringLiteral("/inside.txt")));
 }
@@ -448,7 +448,7 @@ void TestBackup::restoreThroughASymlinkReplacesTheFileItPointsTo()
     QVERIFY(QFile::link(file.FFileName, link));
     const QString copy = home->file(QStringLiteral("copy.pnrc"));
     QVERIFY(WritePatternFile(copy, 4096, 'c'));
-    QVERIFY(BackupStore::RestoreDatabase(copy, link, {}));
+    QVERIFY(TBackupStore::RestoreDatabase(copy, link, {}));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(contents(file.FFileName), contents(copy));
     QCOMPARE(contents(link), contents(copy));
@@ -462,7 +462,7 @@ void TestBackup::restoreNeverDeletesAFileLeftAside()
     const QByteArray asideData = contents(aside);
     const QString copy = home->file(QStringLiteral("copy.pnrc"));
     QVERIFY(WritePatternFile(copy, 4096, 'c'));
-    QVERIFY(BackupStore::RestoreDatabase(copy, file.FFileName, {}));
+    QVERIFY(TBackupStore::RestoreDatabase(copy, file.FFileName, {}));
     bool found = false;
     for (const QString &name :
          QDir(QFileInfo(file.FFileName).absolutePath()).entryList(QDir::Files))
@@ -478,11 +478,11 @@ void TestBackup::interruptedRestoreIsRecovered()
     const QString aside = FileOps::TildeName(file.FFileName);
     QVERIFY(QFile::rename(file.FFileName, aside));
     QVERIFY(WritePatternFile(aside + QStringLiteral("-journal"), 512, 'j'));
-    QVERIFY(BackupStore::RecoverInterruptedRestore(file.FFileName));
+    QVERIFY(TBackupStore::RecoverInterruptedRestore(file.FFileName));
     QCOMPARE(contents(file.FFileName), before);
     QVERIFY(QFile::exists(file.FFileName + QStringLiteral("-journal"))); // back with its file
     QVERIFY(!QFile::exists(aside));
-    QVERIFY(!BackupStore::RecoverInterruptedRestore(file.FFileName)); // nothing more to do
+    QVERIFY(!TBackupStore::RecoverInterruptedRestore(file.FFileName)); // nothing more to do
 }
 
 void TestBackup::restoreMovesTheJournalWithItsFile()
@@ -494,7 +494,7 @@ void TestBackup::restoreMovesTheJournalWithItsFile()
     const QString copy = home->file(QStringLiteral("copy.pnrc"));
     QVERIFY(WritePatternFile(copy, 4096, 'c'));
     QString kept;
-    QVERIFY(BackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &kept));
+    QVERIFY(TBackupStore::RestoreDatabase(copy, file.FFileName, {}, nullptr, &kept));
     QVERIFY(!QFile::exists(journal));
     QCOMPARE(contents(file.FFileName), contents(copy));
     QVERIFY(QFile::exists(kept + QStringLiteral("-journal")));

@@ -34,8 +34,8 @@ void TestBudgetFileList::loadSkipsEmptyFileNames()
                    "[BudgetFile1]\nFileName=\nAlias=Ghost\n"
                    "[BudgetFile2]\nFileName=/c.pnrc\n"
                    "[BudgetFile3]\nFileName=/d\xff.pnrc\nAlias=Bad bytes\n");
-    SettingsStore store(ini);
-    BudgetFileList list(&store);
+    TSettingsStore store(ini);
+    TBudgetFileList list(&store);
     QVERIFY(list.LoadBudgetFiles());
     QCOMPARE(list.Count(), 2);
     QCOMPARE(list.GetBudgetFileByIndex(0)->FAlias, QStringLiteral("Home"));
@@ -51,14 +51,14 @@ void TestBudgetFileList::saveRoundTripAndCut()
     const QString ini = dir.filePath(QStringLiteral("penricot.ini"));
     const QString longPath = QStringLiteral("/home/") + QString(300, QChar(0x00E9)); // 2 bytes each
     {
-        SettingsStore store(ini);
-        BudgetFileList list(&store);
+        TSettingsStore store(ini);
+        TBudgetFileList list(&store);
         list.Add(QStringLiteral("/x/One.pnrc"), QStringLiteral("Zoë's"));
         list.Add(longPath, QStringLiteral("Long"));
         QVERIFY(list.SaveBudgetFiles());
     }
-    SettingsStore store(ini);
-    BudgetFileList list(&store);
+    TSettingsStore store(ini);
+    TBudgetFileList list(&store);
     list.LoadBudgetFiles();
     QCOMPARE(list.Count(), 2);
     QCOMPARE(list.GetBudgetFileByIndex(0)->FAlias, QStringLiteral("Zoë's"));
@@ -71,7 +71,7 @@ void TestBudgetFileList::saveRoundTripAndCut()
 
 void TestBudgetFileList::newAlias()
 {
-    BudgetFileList list(nullptr);
+    TBudgetFileList list(nullptr);
     const QString base = QStringLiteral("My Finances");
     QCOMPARE(list.GetNewBudgetAlias(base), base);
     list.Add(QStringLiteral("/a"), QStringLiteral("My Finances 2"));
@@ -81,7 +81,7 @@ void TestBudgetFileList::newAlias()
 
 void TestBudgetFileList::lookupsAreCaseSensitive()
 {
-    BudgetFileList list(nullptr);
+    TBudgetFileList list(nullptr);
     TBudgetFile *home = list.Add(QStringLiteral("/a.pnrc"), QStringLiteral("Home"));
     QVERIFY(!list.IsBudgetFileAliasExists(QStringLiteral("home")));
     QVERIFY(list.IsBudgetFileAliasExists(QStringLiteral("Home")));
@@ -96,15 +96,15 @@ void TestBudgetFileList::defaultFile()
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("penricot.ini"));
-    SettingsStore store(ini);
-    BudgetFileList list(&store);
+    TSettingsStore store(ini);
+    TBudgetFileList list(&store);
     TBudgetFile *a = list.Add(QStringLiteral("/a.pnrc"), QStringLiteral("A"));
     QVERIFY(!list.IsBudgetFileDefault(a));
     list.SetDefaultBudgetFileName(a);
     QVERIFY(list.IsBudgetFileDefault(a));
-    QCOMPARE(SettingsStore(ini).ReadString(QStringLiteral("DB")), QStringLiteral("/a.pnrc"));
+    QCOMPARE(TSettingsStore(ini).ReadString(QStringLiteral("DB")), QStringLiteral("/a.pnrc"));
     list.SetDefaultBudgetFileName(nullptr);
-    QVERIFY(!SettingsStore(ini).ValueStored(QStringLiteral("DB")));
+    QVERIFY(!TSettingsStore(ini).ValueStored(QStringLiteral("DB")));
     QVERIFY(!list.IsBudgetFileDefault(a));
 }
 
@@ -112,15 +112,15 @@ void TestBudgetFileList::newFileName()
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    QCOMPARE(BudgetFileList::GetNewBudgetFileName(folder, false),
+    QCOMPARE(TBudgetFileList::GetNewBudgetFileName(folder, false),
              folder + QStringLiteral("penricot.pnrc"));
     writeFile(folder + QStringLiteral("penricot.pnrc"), "x");
     writeFile(folder + QStringLiteral("penricot2.mdb"), "x");
     int pumped = 0;
-    QCOMPARE(BudgetFileList::GetNewBudgetFileName(folder, false, [&] { ++pumped; }),
+    QCOMPARE(TBudgetFileList::GetNewBudgetFileName(folder, false, [&] { ++pumped; }),
              folder + QStringLiteral("penricot3.pnrc"));
     QCOMPARE(pumped, 3);
-    QCOMPARE(BudgetFileList::GetNewBudgetFileName(folder, true),
+    QCOMPARE(TBudgetFileList::GetNewBudgetFileName(folder, true),
              folder + QStringLiteral("penricot.pnrc"));
 }
 

@@ -82,7 +82,7 @@ void TestBudgetFileStore::firstStartCreatesStandardFile()
         QCOMPARE(dm.LaunchCounter, 1);
         dm.DataModuleDestroy();
     }
-    SettingsStore settings(GetSettingsFileName());
+    TSettingsStore settings(GetSettingsFileName());
     QCOMPARE(settings.ReadInteger(QStringLiteral("launches")), 1);
     QCOMPARE(settings.ReadString(QStringLiteral("DB")),
              home.file(QStringLiteral("Documents/Penricot/penricot.pnrc")));
@@ -101,7 +101,7 @@ void TestBudgetFileStore::missingDefaultIsReplacedByStandardFile()
     ScriptedPrompts prompts;
     const QString gone = home.file(QStringLiteral("elsewhere/gone.pnrc"));
     {
-        SettingsStore settings(GetSettingsFileName());
+        TSettingsStore settings(GetSettingsFileName());
         settings.WriteString(QStringLiteral("DB"), gone);
         settings.WriteInteger(QStringLiteral("DBFiles\\Count"), 1);
         settings.WriteUtf8String(QStringLiteral("BudgetFile0\\FileName"), gone);
@@ -130,7 +130,8 @@ void TestBudgetFileStore::removingCurrentFileClosesIt()
     QVERIFY(!dm.CurrentBudgetFile());
     QVERIFY(dm.GetOne(QStringLiteral("SELECT 1")).isNull()); // no SQL while not connected
     QVERIFY(QFile::exists(path));
-    QCOMPARE(SettingsStore(GetSettingsFileName()).ReadInteger(QStringLiteral("DBFiles\\Count")), 0);
+    QCOMPARE(TSettingsStore(GetSettingsFileName()).ReadInteger(QStringLiteral("DBFiles\\Count")),
+             0);
 }
 
 void TestBudgetFileStore::wrongPasswordAsksAgainAndCancelCloses()
@@ -138,7 +139,7 @@ void TestBudgetFileStore::wrongPasswordAsksAgainAndCancelCloses()
     TestHome home;
     const QString path = home.file(QStringLiteral("locked.pnrc"));
     makeBudgetFile(path, 3, QStringLiteral("right"));
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     auto &store = dm.BudgetFileStore();
     store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Locked"));
 
@@ -218,7 +219,7 @@ void TestBudgetFileStore::compactionKeepsDataAndIds()
     ScriptedPrompts prompts;
     const QString path = home.file(QStringLiteral("home.pnrc"));
     makeBudgetFile(path, 200);
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     auto &store = dm.BudgetFileStore();
     store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Home"));
     dm.LoadDatabase();
@@ -255,7 +256,7 @@ void TestBudgetFileStore::compactionFailingOnDiskLeavesFileAsItWas()
     makeBudgetFile(path, 3000);
     QVERIFY(QFileInfo(path).size() > 256 * 1024);
     const QByteArray before = contents(path);
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     auto &store = dm.BudgetFileStore();
     store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Home"));
     dm.LoadDatabase();
@@ -279,7 +280,7 @@ void TestBudgetFileStore::saveCopy()
     ScriptedPrompts prompts;
     const QString path = home.file(QStringLiteral("home.pnrc"));
     makeBudgetFile(path, 5);
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     auto &store = dm.BudgetFileStore();
     store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Home"));
     dm.LoadDatabase();
@@ -308,7 +309,7 @@ void TestBudgetFileStore::switchingForgetsPassword()
     const QString b = home.file(QStringLiteral("b.pnrc"));
     makeBudgetFile(a, 1, QStringLiteral("pa"));
     makeBudgetFile(b, 2, QStringLiteral("pb"));
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     auto &store = dm.BudgetFileStore();
     TBudgetFile *fa = store.BudgetFiles().Add(a, QStringLiteral("A"));
     TBudgetFile *fb = store.BudgetFiles().Add(b, QStringLiteral("B"));
@@ -377,7 +378,7 @@ void TestBudgetFileStore::shutdownBacksUpOnlyAChangedFile()
         QCOMPARE(dm.Backups().HistoryList(alias).size(), 1);
         QVERIFY(!dm.Dirty);
     }
-    QCOMPARE(SettingsStore(GetSettingsFileName()).ReadInteger(QStringLiteral("launches")), 2);
+    QCOMPARE(TSettingsStore(GetSettingsFileName()).ReadInteger(QStringLiteral("launches")), 2);
 }
 
 void TestBudgetFileStore::namesFollowTheLanguage()
@@ -406,7 +407,7 @@ void TestBudgetFileStore::foreignDatabaseIsNotOpened()
         c.Execute(QStringLiteral("CREATE TABLE songs (id INTEGER PRIMARY KEY, title TEXT)"));
     }
     const QByteArray before = contents(path);
-    Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+    Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
     auto &store = dm.BudgetFileStore();
     store.CurrentBudgetFile = store.BudgetFiles().Add(path, QStringLiteral("Songs"));
     ScriptedPrompts prompts;

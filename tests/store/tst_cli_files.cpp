@@ -44,8 +44,8 @@ void TestCliFiles::listsKnownFiles()
     const QString a = home.file(QStringLiteral("a.pnrc"));
     QCOMPARE(cli({QStringLiteral("check"), a}).exitCode, 0);
     {
-        SettingsStore settings(GetSettingsFileName());
-        BudgetFileList files(&settings);
+        TSettingsStore settings(GetSettingsFileName());
+        TBudgetFileList files(&settings);
         TBudgetFile *entry = files.Add(a, QStringLiteral("Zoë's budget"));
         files.Add(home.file(QStringLiteral("gone.pnrc")), QStringLiteral("Gone"));
         files.SaveBudgetFiles();
@@ -77,7 +77,7 @@ void TestCliFiles::backupAndRestore()
     const QString copy = json.value(QStringLiteral("backup")).toString();
     QVERIFY(copy.startsWith(home.file(QStringLiteral("Documents/Penricot/Backup/home_backup_"))));
     QCOMPARE(bytes(copy), original);
-    QCOMPARE(SettingsStore(GetSettingsFileName())
+    QCOMPARE(TSettingsStore(GetSettingsFileName())
                  .ReadStringList(QStringLiteral("Backup\\HistoryList\\home")),
              QStringList{copy});
 

@@ -306,7 +306,7 @@ void TestCrashInjection::backup()
     const QString settingsFile =
         template_ + QStringLiteral("/config/penricot/penricot.ini"); // copied to the config home
     {
-        SettingsStore settings(settingsFile);
+        TSettingsStore settings(settingsFile);
         settings.AutoFlush = false;
         settings.WriteUtf8String(Ini::BackupLocation, backups);
         settings.WriteInteger(Ini::BackupHistories, 2);
@@ -325,14 +325,14 @@ void TestCrashInjection::backup()
                 backups + QStringLiteral("/home_backup_%1.pnrc").arg(QLatin1String(stamp));
             QFile::copy(file, name);
         }
-        SettingsStore settings(config + QStringLiteral("/penricot/penricot.ini"));
+        TSettingsStore settings(config + QStringLiteral("/penricot/penricot.ini"));
         settings.WriteStringList(Ini::BackupHistoryList + QStringLiteral("home"),
                                  {backups + QStringLiteral("/home_backup_20240101_100000.pnrc"),
                                   backups + QStringLiteral("/home_backup_20240102_100000.pnrc")});
     };
     const auto check = [&](const QString &where, bool complete) {
         QVERIFY2(rows(file) == 5, qPrintable(where));
-        SettingsStore settings(config + QStringLiteral("/penricot/penricot.ini"));
+        TSettingsStore settings(config + QStringLiteral("/penricot/penricot.ini"));
         QVERIFY2(settings.ReadString(QStringLiteral("Keep\\This")) == QLatin1String("untouched"),
                  qPrintable(where));
         const QStringList listed =

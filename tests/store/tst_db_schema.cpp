@@ -160,10 +160,10 @@ void TestDbSchema::emptyFileReceivesTheWholeLayout()
 
     QStringList tables;
     checker.GetTableNames(tables);
-    QCOMPARE(tables, (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
-                                  QStringLiteral("transactions"), QStringLiteral("catimle"),
-                                  QStringLiteral("monthtotals"),
-                                  QStringLiteral("monthtotalsmark")}));
+    QCOMPARE(tables,
+             (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
+                          QStringLiteral("transactions"), QStringLiteral("catimle"),
+                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark")}));
     QCOMPARE(indexesOf(checker, QStringLiteral("transactions")),
              (QStringList{QStringLiteral("primarykey:tid"), QStringLiteral("tdate:tdate"),
                           QStringLiteral("catid:catid"), QStringLiteral("typeid:typeid"),

@@ -157,8 +157,7 @@ void TestFileCheck::fullCheckFindsWhatTheQuickCheckDoesNot()
     QCOMPARE(cli({QStringLiteral("check"), file}).exitCode, 0);
     // A row the date index does not know: the index is hidden from the catalogue while the
     // row is added, then put back.
-    const qint64 root =
-        rawCount(file, "SELECT rootpage FROM sqlite_master WHERE name = 'tdate'");
+    const qint64 root = rawCount(file, "SELECT rootpage FROM sqlite_master WHERE name = 'tdate'");
     QVERIFY(root > 1);
     QVERIFY(rawExec(file, "PRAGMA writable_schema = ON; CREATE TABLE keep AS SELECT * FROM "
                           "sqlite_master WHERE name = 'tdate'; DELETE FROM "
@@ -184,8 +183,7 @@ void TestFileCheck::fullCheckFindsWhatTheQuickCheckDoesNot()
              QStringLiteral("--type"), QStringLiteral("expense"), QStringLiteral("--amount"),
              QStringLiteral("1.00")});
     QCOMPARE(add.exitCode, 1);
-    QVERIFY2(add.err.contains("damaged") && add.err.contains("tdate"),
-             add.err.constData());
+    QVERIFY2(add.err.contains("damaged") && add.err.contains("tdate"), add.err.constData());
     QCOMPARE(digest(file), before);
 }
 

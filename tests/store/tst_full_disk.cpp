@@ -115,7 +115,7 @@ void TestFullDisk::settingsSaveThatCannotCompleteKeepsTheOldFile()
 {
     const QString ini = disk + QStringLiteral("/penricot.ini");
     {
-        SettingsStore settings(ini);
+        TSettingsStore settings(ini);
         settings.WriteString(Ini::DefaultBudgetFile, QStringLiteral("/home/me/budget.pnrc"));
         settings.WriteStringList(QStringLiteral("Backup\\HistoryList\\Home"),
                                  {QStringLiteral("a"), QStringLiteral("b")});
@@ -123,7 +123,7 @@ void TestFullDisk::settingsSaveThatCannotCompleteKeepsTheOldFile()
     }
     const QByteArray before = bytesOf(ini);
     fill(disk, 0);
-    SettingsStore settings(ini);
+    TSettingsStore settings(ini);
     settings.WriteString(QStringLiteral("Note"), QString(8192, QLatin1Char('n')));
     QVERIFY(settings.WriteFailed());
     QVERIFY2(settings.LastError().contains(QLatin1String("No space left")),
@@ -175,7 +175,7 @@ void TestFullDisk::backupToAFullDiskIsReported()
     const QString file = f.dm->Connection().fileName();
     f.dm->DBConnectionClose();
     {
-        SettingsStore settings(GetSettingsFileName());
+        TSettingsStore settings(GetSettingsFileName());
         settings.WriteUtf8String(Ini::BackupLocation, disk);
     }
     fill(disk, 2048);
@@ -185,7 +185,7 @@ void TestFullDisk::backupToAFullDiskIsReported()
     QVERIFY2(run.err.contains("No space left"), run.err.constData());
     QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("filler")});
-    SettingsStore settings(GetSettingsFileName());
+    TSettingsStore settings(GetSettingsFileName());
     QVERIFY(settings.ReadStringList(Ini::BackupHistoryList + QStringLiteral("budget")).isEmpty());
 }
 

@@ -355,7 +355,7 @@ void TestHostileFiles::craftedFilesInTheWindow()
         QVERIFY(editBytes(file, edit));
     const QByteArray before = digest(file);
     {
-        Tdm dm(std::make_unique<SettingsStore>(GetSettingsFileName()));
+        Tdm dm(std::make_unique<TSettingsStore>(GetSettingsFileName()));
         auto &store = dm.BudgetFileStore();
         store.CurrentBudgetFile = store.BudgetFiles().Add(file, QStringLiteral("Sent"));
         ScriptedPrompts prompts;

@@ -18,21 +18,19 @@ private slots:
 void TestSchemaModel::tablesInOrder()
 {
     const TApplicationSchema schema;
-    QCOMPARE(schema.TableNames(), (QStringList{QStringLiteral("categories"),
-                                               QStringLiteral("schedule"),
-                                               QStringLiteral("transactions"),
-                                               QStringLiteral("catimle"),
-                                               QStringLiteral("monthtotals"),
-                                               QStringLiteral("monthtotalsmark")}));
+    QCOMPARE(schema.TableNames(),
+             (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
+                          QStringLiteral("transactions"), QStringLiteral("catimle"),
+                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark")}));
     const TTableStructure *t = schema.TableByName(QStringLiteral("Transactions"));
     QVERIFY(t);
     QStringList indexes;
     for (const auto &i : t->Indexes)
         indexes << i->Name + QLatin1Char(':') + i->Definition;
-    QCOMPARE(indexes, (QStringList{QStringLiteral("tdate:tdate"), QStringLiteral("catid:catid"),
-                                   QStringLiteral("typeid:typeid"), QStringLiteral("atid:atid"),
-                                   QStringLiteral("reference:reference"),
-                                   QStringLiteral("stamp:stamp")}));
+    QCOMPARE(indexes,
+             (QStringList{QStringLiteral("tdate:tdate"), QStringLiteral("catid:catid"),
+                          QStringLiteral("typeid:typeid"), QStringLiteral("atid:atid"),
+                          QStringLiteral("reference:reference"), QStringLiteral("stamp:stamp")}));
     QCOMPARE(t->PrimaryKey()->Name, QStringLiteral("tid"));
     QCOMPARE(schema.TableByName(QStringLiteral("schedule"))->Indexes.size(), size_t(0));
     QVERIFY(!schema.TableByName(QStringLiteral("nope")));
@@ -42,7 +40,8 @@ void TestSchemaModel::namesHeldInLowerCase()
 {
     TTableStructure table(QStringLiteral("MyTable"));
     const TFieldDescription &f = table.AddField(QStringLiteral("TDate"), TColumnType::ctDateTime);
-    const TIndexDescription &i = table.AddIndex(QStringLiteral("TDate"), QStringLiteral("TDate,TId"));
+    const TIndexDescription &i =
+        table.AddIndex(QStringLiteral("TDate"), QStringLiteral("TDate,TId"));
     QCOMPARE(table.Name, QStringLiteral("mytable"));
     QCOMPARE(f.Name, QStringLiteral("tdate"));
     QCOMPARE(i.Definition, QStringLiteral("tdate,tid"));
@@ -54,11 +53,10 @@ void TestSchemaModel::clauses_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("clause");
-    QTest::newRow("string") << int(TColumnType::ctString) << 63
-                            << QStringLiteral("col TEXT(63)");
-    QTest::newRow("autonumber") << int(TColumnType::ctAutoNumber) << 0
-                                << QStringLiteral(
-                                       "col INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT");
+    QTest::newRow("string") << int(TColumnType::ctString) << 63 << QStringLiteral("col TEXT(63)");
+    QTest::newRow("autonumber")
+        << int(TColumnType::ctAutoNumber) << 0
+        << QStringLiteral("col INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT");
     QTest::newRow("long") << int(TColumnType::ctLongInteger) << 0 << QStringLiteral("col INTEGER");
     QTest::newRow("byte") << int(TColumnType::ctByte) << 0 << QStringLiteral("col TINYINT");
     QTest::newRow("number") << int(TColumnType::ctNumber) << 0 << QStringLiteral("col FLOAT");

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "data/data_module.h"
 #include "ledger/business_model.h"
 #include "ledger/category_colors.h"
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
-#include "data/data_module.h"
 #include "test_support.h"
 
 #include <QDate>
@@ -27,7 +27,7 @@ public:
     BudgetFixture()
     {
         dm = std::make_unique<Tdm>(
-            std::make_unique<SettingsStore>(home.file(QStringLiteral("penricot.ini"))));
+            std::make_unique<TSettingsStore>(home.file(QStringLiteral("penricot.ini"))));
         dm->SetConnectionParameters(home.file(QStringLiteral("budget.pnrc")), QString());
         dm->DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
         dm->CheckDatabase();

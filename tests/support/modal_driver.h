@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPixmap>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 

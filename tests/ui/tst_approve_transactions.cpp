@@ -128,9 +128,13 @@ void TestApproveTransactions::nothingDueShowsNothing()
 {
     addSchedule(day(2024, 3, 26), 4, QStringLiteral("later"));
     // Returns at once: with nothing due the dialog is never shown.
-    QCOMPARE(TfmApproveTransactions::ShowForApprove(dm->Schedules(), dm->ScheduleTypes, 0, add(), collect(day(2024, 3, 25))), 0);
+    QCOMPARE(TfmApproveTransactions::ShowForApprove(dm->Schedules(), dm->ScheduleTypes, 0, add(),
+                                                    collect(day(2024, 3, 25))),
+             0);
     dm->DBConnectionClose();
-    QCOMPARE(TfmApproveTransactions::ShowForApprove(dm->Schedules(), dm->ScheduleTypes, 0, add(), collect(day(2024, 3, 30))), 0);
+    QCOMPARE(TfmApproveTransactions::ShowForApprove(dm->Schedules(), dm->ScheduleTypes, 0, add(),
+                                                    collect(day(2024, 3, 30))),
+             0);
 }
 
 void TestApproveTransactions::editedOccurrenceIsWhatGetsAdded()

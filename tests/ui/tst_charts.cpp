@@ -54,11 +54,11 @@ void TestCharts::overviewAddsExpectedAndRunsTheBalance()
 {
     const int salary = f->addCategory(QStringLiteral("Salary"), ctIncomeCategory);
     const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
-    f->addTransaction(day(2023, 1, 10), ttIncome, 500, salary);   // before the twelve months
-    f->addTransaction(day(2023, 4, 1), ttIncome, 1000, salary);   // first month, first day
+    f->addTransaction(day(2023, 1, 10), ttIncome, 500, salary); // before the twelve months
+    f->addTransaction(day(2023, 4, 1), ttIncome, 1000, salary); // first month, first day
     f->addTransaction(day(2023, 4, 30), ttExpense, 250.25, food);
-    f->addTransaction(day(2024, 3, 31), ttExpense, 100, food);    // last month, last day
-    f->addTransaction(day(2024, 4, 1), ttExpense, 999, food);     // after them
+    f->addTransaction(day(2024, 3, 31), ttExpense, 100, food); // last month, last day
+    f->addTransaction(day(2024, 4, 1), ttExpense, 999, food);  // after them
     const int monthly = ScheduleRules::GetScheduleIdByIndex(7);
     f->addSchedule(day(2024, 3, 20), 0, monthly, 0, 40, food);
 
@@ -87,11 +87,12 @@ void TestCharts::pieByCategoriesTopTenAndAll()
         f->addTransaction(day(2024, 3, 2), ttExpense, 100 * i, id);
     }
     // A refund lowers its category's expense; other months do not count.
-    f->addTransaction(day(2024, 3, 3), ttRefund, 50, f->dm->Categories().GetCategoryById(0, 3)->FId);
+    f->addTransaction(day(2024, 3, 3), ttRefund, 50,
+                      f->dm->Categories().GetCategoryById(0, 3)->FId);
     f->addTransaction(day(2024, 2, 28), ttExpense, 5000, salary + 1);
 
-    TExpensesPieData top = ExpensesPieData(*f->dm, QDate(2024, 3, 10),
-                                           TPiePeriod::CurrentMonth, false, false);
+    TExpensesPieData top =
+        ExpensesPieData(*f->dm, QDate(2024, 3, 10), TPiePeriod::CurrentMonth, false, false);
     QCOMPARE(top.Title, QStringLiteral("Expenses for March, 2024, by categories"));
     // Income above expenses: nine largest, "Other" and "Net Income".
     QCOMPARE(top.Slices.size(), 11);
@@ -104,14 +105,14 @@ void TestCharts::pieByCategoriesTopTenAndAll()
     QCOMPARE(top.Slices.at(10).Value, 10000.0 - 7800 + 50);
     QVERIFY(top.Inner.isEmpty());
 
-    const TExpensesPieData all = ExpensesPieData(*f->dm, QDate(2024, 3, 10),
-                                                 TPiePeriod::CurrentMonth, false, true);
+    const TExpensesPieData all =
+        ExpensesPieData(*f->dm, QDate(2024, 3, 10), TPiePeriod::CurrentMonth, false, true);
     QCOMPARE(all.Slices.size(), 13);
     // A category without a colour keeps the palette colour it was given first.
     QCOMPARE(all.Slices.first().Color, top.Slices.first().Color);
 
-    const TExpensesPieData year = ExpensesPieData(*f->dm, QDate(2024, 3, 10),
-                                                  TPiePeriod::YearToDate, false, true);
+    const TExpensesPieData year =
+        ExpensesPieData(*f->dm, QDate(2024, 3, 10), TPiePeriod::YearToDate, false, true);
     QCOMPARE(year.Title, QStringLiteral("Expenses for March, 2024, Year To Date, by categories"));
     QCOMPARE(year.Slices.first().Value, 5000.0 + 100); // E01: February and March
 }
@@ -266,8 +267,8 @@ void TestCharts::savesPictures()
     QVERIFY(drawing.open(QIODevice::ReadOnly));
     QVERIFY(drawing.readAll().contains("<svg"));
     QString error;
-    QVERIFY(!pie.PieChartExpenses->SaveImage(f->home.file(QStringLiteral("missing/pie.png")),
-                                             &error));
+    QVERIFY(
+        !pie.PieChartExpenses->SaveImage(f->home.file(QStringLiteral("missing/pie.png")), &error));
     QVERIFY(!error.isEmpty());
     if (const QString shots = qEnvironmentVariable("PENRICOT_SCREENSHOTS"); !shots.isEmpty())
         pie.grab().save(shots + QStringLiteral("/pie.png"));

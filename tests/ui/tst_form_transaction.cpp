@@ -4,8 +4,8 @@
 
 #include "budget_fixture.h"
 #include "dialog_driver.h"
-#include "recurring/form_approve_transactions.h"
 #include "ledger/transactions_model.h"
+#include "recurring/form_approve_transactions.h"
 #include "ui/category_combo_box.h"
 #include "ui/entry_fields.h"
 #include "ui/form_transaction.h"
@@ -38,10 +38,11 @@ private:
     QVariant column(int tid, const QString &name)
     {
         const bool money = name == QLatin1String("inflow") || name == QLatin1String("outflow");
-        return fixture->scalar(QStringLiteral("SELECT ") +
-                                   (money ? QStringLiteral("CAST(%1 AS INTEGER)").arg(name) : name) +
-                                   QStringLiteral(" FROM transactions WHERE tid=:t"),
-                               {TParam::Integer(QStringLiteral("t"), tid)});
+        return fixture->scalar(
+            QStringLiteral("SELECT ") +
+                (money ? QStringLiteral("CAST(%1 AS INTEGER)").arg(name) : name) +
+                QStringLiteral(" FROM transactions WHERE tid=:t"),
+            {TParam::Integer(QStringLiteral("t"), tid)});
     }
 
     std::unique_ptr<BudgetFixture> fixture;
@@ -99,10 +100,11 @@ void TestFormTransaction::newTransaction()
 
 void TestFormTransaction::editRefilesAndKeepsTheReference()
 {
-    const int tid = fixture->addTransaction(day(2024, 3, 10), ttExpense, 20, food,
-                                            QStringLiteral("groceries"));
-    dm->Connection().Execute(QStringLiteral("UPDATE transactions SET reference='FIT-1' WHERE tid=:t"),
-                             {TParam::Integer(QStringLiteral("t"), tid)});
+    const int tid =
+        fixture->addTransaction(day(2024, 3, 10), ttExpense, 20, food, QStringLiteral("groceries"));
+    dm->Connection().Execute(
+        QStringLiteral("UPDATE transactions SET reference='FIT-1' WHERE tid=:t"),
+        {TParam::Integer(QStringLiteral("t"), tid)});
     dm->Transactions().RefreshTransactions(tid);
     TTransactionsModel &rows = dm->Transactions().tmTransactions();
     QCOMPARE(rows.CurrentRow()->tid, tid);
@@ -186,9 +188,10 @@ void TestFormTransaction::refuses_data()
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("negative") << 1 << day(2024, 3, 1) << QString() << "-3" << "negative";
-    QTest::newRow("notes too long") << 1 << day(2024, 3, 1) << QString(250, QLatin1Char('n'))
-                                    << "3" << "these have 250";
+    QTest::newRow("negative") << 1 << day(2024, 3, 1) << QString() << "-3"
+                              << "negative";
+    QTest::newRow("notes too long") << 1 << day(2024, 3, 1) << QString(250, QLatin1Char('n')) << "3"
+                                    << "these have 250";
     // A date stored by another program is shown as it is, and must be changed before saving.
     QTest::newRow("stored date of 1850") << 1 << day(1850, 6, 1) << QString() << "3"
                                          << "between 1/1/1900";
@@ -217,8 +220,8 @@ void TestFormTransaction::refuses()
     QVERIFY(!d.btSaveClick());
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QString shown;
-    for (TFieldMessage *m : {d.laDateMessage, d.laCategoryMessage, d.laNotesMessage,
-                             d.laAmountMessage})
+    for (TFieldMessage *m :
+         {d.laDateMessage, d.laCategoryMessage, d.laNotesMessage, d.laAmountMessage})
         shown += m->text();
     QVERIFY2(shown.contains(message), qPrintable(shown));
 }
@@ -226,15 +229,15 @@ void TestFormTransaction::refuses()
 void TestFormTransaction::tabOrder()
 {
     TfmTransaction d(*dm);
-    const QList<QWidget *> expected{d.rbOutFlow, d.rbInFlow,   d.rbRefund,
-                                    d.edDate,    d.cbCategory, d.edNotes,
-                                    d.edAmount,  d.btSave,     d.btCancel};
+    const QList<QWidget *> expected{d.rbOutFlow, d.rbInFlow, d.rbRefund, d.edDate,  d.cbCategory,
+                                    d.edNotes,   d.edAmount, d.btSave,   d.btCancel};
     // The fields in focus-chain order; a field's inner editor counts as the field.
     QList<QWidget *> order;
     QWidget *w = d.rbOutFlow;
     for (int guard = 0; guard < 100 && order.size() < expected.size(); ++guard) {
         for (QWidget *field : expected) {
-            if ((field == w || field->isAncestorOf(w)) && (order.isEmpty() || order.last() != field)) {
+            if ((field == w || field->isAncestorOf(w)) &&
+                (order.isEmpty() || order.last() != field)) {
                 if (w->focusPolicy() & Qt::TabFocus)
                     order << field;
                 break;

@@ -123,20 +123,20 @@ void TestGridStyles::scheduleCells_data()
     const QColor fuchsia(255, 0, 255), yellow(255, 255, 0), lime(0, 255, 0), grey(128, 128, 128);
     const QColor black(Qt::black);
     const QDate past(2024, 2, 10), due(2024, 3, 20), later(2024, 5, 1);
-    QTest::newRow("ordinary, next month") << 0 << 7 << 1 << later << QDate() << out << false
-                                          << TCellStyle();
+    QTest::newRow("ordinary, next month")
+        << 0 << 7 << 1 << later << QDate() << out << false << TCellStyle();
     QTest::newRow("held and overdue: fuchsia")
         << 1 << 7 << 1 << past << QDate() << notes << false << style(fuchsia, black);
     QTest::newRow("held and overdue, selected: only the hold cell")
         << 1 << 7 << 1 << past << QDate() << notes << true << TCellStyle();
     QTest::newRow("held and overdue, selected hold cell")
         << 1 << 7 << 1 << past << QDate() << hold << true << style(fuchsia, black);
-    QTest::newRow("held, not yet due") << 1 << 7 << 1 << later << QDate() << notes << false
-                                       << TCellStyle();
-    QTest::newRow("finished: grey") << 0 << 7 << 1 << later << QDate(2024, 4, 1) << notes
-                                    << false << style({}, grey);
-    QTest::newRow("finished, selected") << 0 << 7 << 1 << later << QDate(2024, 4, 1) << notes
-                                        << true << TCellStyle();
+    QTest::newRow("held, not yet due")
+        << 1 << 7 << 1 << later << QDate() << notes << false << TCellStyle();
+    QTest::newRow("finished: grey")
+        << 0 << 7 << 1 << later << QDate(2024, 4, 1) << notes << false << style({}, grey);
+    QTest::newRow("finished, selected")
+        << 0 << 7 << 1 << later << QDate(2024, 4, 1) << notes << true << TCellStyle();
     QTest::newRow("held and finished: grey only")
         << 1 << 7 << 1 << past << QDate(2024, 1, 1) << notes << false << style({}, grey);
     QTest::newRow("expense due this month: yellow")
@@ -145,12 +145,12 @@ void TestGridStyles::scheduleCells_data()
         << 0 << 7 << 1 << due << QDate() << out << true << style(yellow, black);
     QTest::newRow("income due this month: lime")
         << 0 << 7 << 2 << due << QDate() << in << false << style(lime, black);
-    QTest::newRow("no amount in that column") << 0 << 7 << 1 << due << QDate() << in << false
-                                              << TCellStyle();
+    QTest::newRow("no amount in that column")
+        << 0 << 7 << 1 << due << QDate() << in << false << TCellStyle();
     QTest::newRow("due on the last day of the month")
         << 0 << 7 << 1 << MonthEnd << QDate() << out << false << style(yellow, black);
-    QTest::newRow("Random is never coloured") << 1 << 6 << 1 << past << QDate() << out << false
-                                              << TCellStyle();
+    QTest::newRow("Random is never coloured")
+        << 1 << 6 << 1 << past << QDate() << out << false << TCellStyle();
 }
 
 void TestGridStyles::scheduleCells()
@@ -207,14 +207,14 @@ void TestGridStyles::readableText_data()
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("preferred");
     QTest::addColumn<QColor>("expected");
-    QTest::newRow("dark text on light green") << QColor(0xCC, 0xFF, 0xCC) << QColor(Qt::black)
-                                             << QColor(Qt::black);
+    QTest::newRow("dark text on light green")
+        << QColor(0xCC, 0xFF, 0xCC) << QColor(Qt::black) << QColor(Qt::black);
     QTest::newRow("light text on light green")
         << QColor(0xCC, 0xFF, 0xCC) << QColor(230, 230, 230) << QColor(Qt::black);
-    QTest::newRow("light text on dark grey") << QColor(40, 40, 40) << QColor(230, 230, 230)
-                                            << QColor(230, 230, 230);
-    QTest::newRow("dark text on navy") << QColor(0, 0, 128) << QColor(20, 20, 20)
-                                      << QColor(Qt::white);
+    QTest::newRow("light text on dark grey")
+        << QColor(40, 40, 40) << QColor(230, 230, 230) << QColor(230, 230, 230);
+    QTest::newRow("dark text on navy")
+        << QColor(0, 0, 128) << QColor(20, 20, 20) << QColor(Qt::white);
 }
 
 void TestGridStyles::readableText()

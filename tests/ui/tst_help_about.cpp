@@ -8,10 +8,10 @@
 #include "ui/help_window.h"
 
 #include <QAction>
-#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
@@ -68,10 +68,10 @@ void TestHelpAbout::aboutShowsVersionAndLinks()
     QTest::mouseClick(about.laMaker, Qt::LeftButton);
     about.laVendor->setFocus();
     QTest::keyClick(about.laVendor, Qt::Key_Return);
-    QCOMPARE(opened, (QStringList{HelpLinks::AboutUrl(), about.laMaker->text(),
-                                  HelpLinks::AboutUrl()}));
-    QVERIFY(HelpLinks::AboutUrl().endsWith(QStringLiteral("fromapp?version=") +
-                                           GetProductVersion()));
+    QCOMPARE(opened,
+             (QStringList{HelpLinks::AboutUrl(), about.laMaker->text(), HelpLinks::AboutUrl()}));
+    QVERIFY(
+        HelpLinks::AboutUrl().endsWith(QStringLiteral("fromapp?version=") + GetProductVersion()));
 }
 
 void TestHelpAbout::helpAddresses()
@@ -125,18 +125,30 @@ void TestHelpAbout::guideCoversWhatANewUserNeeds_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("page");
-    QTest::newRow("first start") << "very first time" << "first-start.html";
-    QTest::newRow("entering") << "Add Transaction" << "entering.html";
-    QTest::newRow("amount format") << "decimal separator" << "entering.html";
-    QTest::newRow("categories") << "group colour" << "categories.html";
-    QTest::newRow("recurring") << "Approve Scheduled Transactions" << "recurring.html";
-    QTest::newRow("import") << "OFX QIF CSV" << "import.html";
-    QTest::newRow("reports") << "preview PDF" << "reports.html";
-    QTest::newRow("files") << "File Manager" << "files.html";
-    QTest::newRow("passwords") << "Set Password" << "passwords-backups.html";
-    QTest::newRow("backups") << "Restore from backup" << "passwords-backups.html";
-    QTest::newRow("languages") << "Add/Edit Translation" << "languages.html";
-    QTest::newRow("keyboard") << "Shift+Enter" << "keyboard.html";
+    QTest::newRow("first start") << "very first time"
+                                 << "first-start.html";
+    QTest::newRow("entering") << "Add Transaction"
+                              << "entering.html";
+    QTest::newRow("amount format") << "decimal separator"
+                                   << "entering.html";
+    QTest::newRow("categories") << "group colour"
+                                << "categories.html";
+    QTest::newRow("recurring") << "Approve Scheduled Transactions"
+                               << "recurring.html";
+    QTest::newRow("import") << "OFX QIF CSV"
+                            << "import.html";
+    QTest::newRow("reports") << "preview PDF"
+                             << "reports.html";
+    QTest::newRow("files") << "File Manager"
+                           << "files.html";
+    QTest::newRow("passwords") << "Set Password"
+                               << "passwords-backups.html";
+    QTest::newRow("backups") << "Restore from backup"
+                             << "passwords-backups.html";
+    QTest::newRow("languages") << "Add/Edit Translation"
+                               << "languages.html";
+    QTest::newRow("keyboard") << "Shift+Enter"
+                              << "keyboard.html";
 }
 
 void TestHelpAbout::guideCoversWhatANewUserNeeds()
@@ -153,8 +165,8 @@ void TestHelpAbout::search_data()
     QTest::addColumn<int>("found");
     QTest::addColumn<QString>("label");
     QTest::newRow("one word, any case") << "PASSWORD" << -1 << "Pages with \"PASSWORD\": ";
-    QTest::newRow("all words must be there") << "password zzyzx" << 0
-                                             << "No page contains \"password zzyzx\".";
+    QTest::newRow("all words must be there")
+        << "password zzyzx" << 0 << "No page contains \"password zzyzx\".";
     QTest::newRow("empty") << "   " << 0 << "";
 }
 

@@ -37,8 +37,9 @@ void TestImportDialogsReview::reviewFileCategoriseAndProceed()
     const QString file = f.home.file(QStringLiteral("march.qif"));
     QFile qif(file);
     QVERIFY(qif.open(QIODevice::WriteOnly));
-    qif.write("!Type:Bank\nD03/01/2024\nT-5.00\nPACME STORE\n^\nD03/08/2024\nT-7.25\nPACME STORE\n^\n"
-              "D03/09/2024\nT2,000.00\nPSALARY\n^\n");
+    qif.write(
+        "!Type:Bank\nD03/01/2024\nT-5.00\nPACME STORE\n^\nD03/08/2024\nT-7.25\nPACME STORE\n^\n"
+        "D03/09/2024\nT2,000.00\nPSALARY\n^\n");
     qif.close();
 
     TfmImportTransactions dialog(*f.dm);
@@ -50,15 +51,20 @@ void TestImportDialogsReview::reviewFileCategoriseAndProceed()
     QCOMPARE(model->rowCount(), 3);
     // The first line is already stored: unchecked, with the reason shown.
     QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    QVERIFY(model->index(0, TImportRowsModel::ColRemark).data().toString().startsWith(
-        QStringLiteral("Same amount on 3/1/24")));
-    QCOMPARE(model->index(2, TImportRowsModel::ColIn).data().toString(), QStringLiteral("2,000.00"));
+    QVERIFY(model->index(0, TImportRowsModel::ColRemark)
+                .data()
+                .toString()
+                .startsWith(QStringLiteral("Same amount on 3/1/24")));
+    QCOMPARE(model->index(2, TImportRowsModel::ColIn).data().toString(),
+             QStringLiteral("2,000.00"));
     QCOMPARE(model->index(1, TImportRowsModel::ColOut).data().toString(), QStringLiteral("7.25"));
 
     dialog.lvImport->setCurrentIndex(model->index(1, 0));
     dialog.ChooseCategory(food);
-    QCOMPARE(model->index(1, TImportRowsModel::ColCategory).data().toString(), QStringLiteral("Food"));
-    QCOMPARE(model->index(0, TImportRowsModel::ColCategory).data().toString(), QStringLiteral("Food"));
+    QCOMPARE(model->index(1, TImportRowsModel::ColCategory).data().toString(),
+             QStringLiteral("Food"));
+    QCOMPARE(model->index(0, TImportRowsModel::ColCategory).data().toString(),
+             QStringLiteral("Food"));
     // Unchecking by the check box, as a click does.
     QVERIFY(model->setData(model->index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
     dialog.ckSelectAll->setChecked(false);
@@ -66,7 +72,10 @@ void TestImportDialogsReview::reviewFileCategoriseAndProceed()
     QCOMPARE(model->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     const QList<int> stored = dialog.Proceed();
     QCOMPARE(stored.size(), 3); // "Select All" checked the likely duplicate too
-    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE catid=:c"), {TParam::Integer(QStringLiteral("c"), food)}).toInt(), 2);
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE catid=:c"),
+                      {TParam::Integer(QStringLiteral("c"), food)})
+                 .toInt(),
+             2);
     if (const QString shots = qEnvironmentVariable("PENRICOT_SCREENSHOTS"); !shots.isEmpty()) {
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -96,11 +96,10 @@ int TestImportReview::countTransactions()
 
 void TestImportReview::referencesAlreadyStoredComeUnchecked()
 {
-    const QString file = writeFile(
-        QStringLiteral("bank.ofx"),
-        ofx("CHECKING", line("20240305", "-12.50", "R1", "ACME") +
-                            line("20240306", "1000.00", "R2", "SALARY") +
-                            line("20240307", "-3.20", "R3", "BAKERY")));
+    const QString file = writeFile(QStringLiteral("bank.ofx"),
+                                   ofx("CHECKING", line("20240305", "-12.50", "R1", "ACME") +
+                                                       line("20240306", "1000.00", "R2", "SALARY") +
+                                                       line("20240307", "-3.20", "R3", "BAKERY")));
     QString error;
     {
         TImportReview review(*f->dm);
@@ -180,8 +179,8 @@ void TestImportReview::nearDuplicates()
 void TestImportReview::learningFilesSimilarLines()
 {
     const int food = f->addCategory(QStringLiteral("Food"), ctExpenseCategory);
-    const QString file = qif({"D03/01/2024\nT-5.00\nPACME STORE", "D03/02/2024\nT-7.00\nPACME STORE",
-                              "D03/03/2024\nT-9.00\nPCINEMA"});
+    const QString file = qif({"D03/01/2024\nT-5.00\nPACME STORE",
+                              "D03/02/2024\nT-7.00\nPACME STORE", "D03/03/2024\nT-9.00\nPCINEMA"});
     {
         TImportReview review(*f->dm);
         QString error;
@@ -208,8 +207,8 @@ void TestImportReview::withoutLearningNothingIsLearned()
     TImportReview review(*f->dm);
     review.Learn = false;
     QString error;
-    QVERIFY(review.ShowFile(qif({"D03/01/2024\nT-5.00\nPACME STORE", "D03/02/2024\nT-7.00\nPBAKER"}),
-                            {}, {}, &error));
+    QVERIFY(review.ShowFile(
+        qif({"D03/01/2024\nT-5.00\nPACME STORE", "D03/02/2024\nT-7.00\nPBAKER"}), {}, {}, &error));
     QCOMPARE(review.Rows().at(0).Transaction->FCategory, 0); // not filed by the pattern
     review.ChooseCategory(1, food);
     QCOMPARE(f->scalar(QStringLiteral("SELECT COUNT(*) FROM catimle")).toInt(), 1);
@@ -220,17 +219,17 @@ void TestImportReview::categoryOfTheFileAndCardPayments()
     const int groceries = f->addCategory(QStringLiteral("groceries"), ctExpenseCategory);
     TImportReview review(*f->dm);
     QString error;
-    QVERIFY(review.ShowFile(qif({"D03/01/2024\nT-5.00\nPSHOP\nMweekly\nLGroceries"}), {}, {},
-                            &error));
+    QVERIFY(
+        review.ShowFile(qif({"D03/01/2024\nT-5.00\nPSHOP\nMweekly\nLGroceries"}), {}, {}, &error));
     const TTransaction &t = *review.Rows().at(0).Transaction;
     QCOMPARE(t.FCategory, groceries);
     QVERIFY(!t.FNotes.contains(QStringLiteral("Groceries")));
 
-    const QString card = writeFile(
-        QStringLiteral("card.ofx"),
-        ofx("", line("20240305", "250.00", "C1", "PAYMENT THANK YOU") +
-                    line("20240306", "-20.00", "C2", "BOOKS"),
-            true));
+    const QString card = writeFile(QStringLiteral("card.ofx"),
+                                   ofx("",
+                                       line("20240305", "250.00", "C1", "PAYMENT THANK YOU") +
+                                           line("20240306", "-20.00", "C2", "BOOKS"),
+                                       true));
     QVERIFY2(review.ShowFile(card, {}, {}, &error), qPrintable(error));
     QCOMPARE(review.Rows().at(0).Checked, false);
     QCOMPARE(review.Rows().at(0).Reason, TReviewReason::CardPayment);
@@ -264,8 +263,8 @@ void TestImportReview::unreadableFilesSayWhy()
     QString error;
     QVERIFY(!review.ShowFile(f->home.file(QStringLiteral("missing.ofx")), {}, {}, &error));
     QVERIFY(error.contains(QStringLiteral("missing.ofx")));
-    QVERIFY(!review.ShowFile(writeFile(QStringLiteral("empty.qif"), "!Type:Bank\n"), {}, {},
-                             &error));
+    QVERIFY(
+        !review.ShowFile(writeFile(QStringLiteral("empty.qif"), "!Type:Bank\n"), {}, {}, &error));
     QVERIFY(error.contains(QStringLiteral("no transactions")));
     QVERIFY(review.Rows().empty());
 }
@@ -273,7 +272,8 @@ void TestImportReview::unreadableFilesSayWhy()
 void TestImportReview::commandLineImportsOnce()
 {
     const QString budget = f->home.file(QStringLiteral("budget.pnrc"));
-    const QString statement = qif({"D03/01/2024\nT-5.00\nPSHOP", "D03/02/2024\nT1,200.00\nPSALARY"});
+    const QString statement =
+        qif({"D03/01/2024\nT-5.00\nPSHOP", "D03/02/2024\nT1,200.00\nPSALARY"});
     f->dm->DBConnectionClose();
     const auto run = [&](const QStringList &extra) {
         QProcess cli;

@@ -252,7 +252,7 @@ void TestLanguagesFit::textsFit()
     dialogs.push_back(std::make_unique<TfmBulkDelete>());
     dialogs.push_back(std::make_unique<TfmDBPassword>());
     dialogs.push_back(std::make_unique<TfmSetDBPassword>());
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     TBudgetFile entry;
     dialogs.push_back(
         std::make_unique<TfmWelcome>(files, entry, TfmWelcome::wkAdd, f->home.path()));

@@ -4,10 +4,10 @@
 
 #include "data/data_module.h"
 #include "i18n/translator.h"
-#include "ledger/form_bulk_delete.h"
 #include "ledger/business_model.h"
 #include "ledger/category_colors.h"
 #include "ledger/category_store.h"
+#include "ledger/form_bulk_delete.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_store.h"
@@ -25,13 +25,13 @@
 #include "ui/totals_panels.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -243,14 +243,14 @@ void TestMainViews::editsRaiseFlags_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("left");
     // On the Recurring page: the transactions and category views wait for their pages.
-    QTest::newRow("transaction added") << int(cmTransactionAdded)
-                                       << (ViewFlag::Transactions | ViewFlag::Categories);
+    QTest::newRow("transaction added")
+        << int(cmTransactionAdded) << (ViewFlag::Transactions | ViewFlag::Categories);
     QTest::newRow("recurring edited") << int(cmScheduleEdited) << 0;
     QTest::newRow("recurring deleted") << int(cmScheduleDeleted) << 0;
-    QTest::newRow("selected rows re-filed") << int(cmCategoryOfSelected)
-                                            << (ViewFlag::Transactions | ViewFlag::Categories);
-    QTest::newRow("month changed") << int(cmMonthChanged)
-                                   << (ViewFlag::Transactions | ViewFlag::Categories);
+    QTest::newRow("selected rows re-filed")
+        << int(cmCategoryOfSelected) << (ViewFlag::Transactions | ViewFlag::Categories);
+    QTest::newRow("month changed")
+        << int(cmMonthChanged) << (ViewFlag::Transactions | ViewFlag::Categories);
     QTest::newRow("day mode") << int(cmDayMode) << int(ViewFlag::Transactions);
 }
 
@@ -398,8 +398,8 @@ void TestMainViews::deleteSelectedTransactions()
     QCOMPARE(rows.CurrentRow()->tid, before);
 
     // Two selected rows at once.
-    grid->selectionModel()->select(grid->model()->index(0, 1), QItemSelectionModel::ClearAndSelect |
-                                                                   QItemSelectionModel::Rows);
+    grid->selectionModel()->select(grid->model()->index(0, 1),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid->selectionModel()->select(grid->model()->index(1, 1),
                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(grid->SelectedRows().size(), 2);
@@ -505,7 +505,7 @@ void TestMainViews::recurringPage()
 
 void TestMainViews::storedStateAndGarbage()
 {
-    SettingsStore &settings = *dm->Settings();
+    TSettingsStore &settings = *dm->Settings();
     settings.WriteString(QStringLiteral("fmMain\\Geometry"), QStringLiteral("%%not base64%%"));
     settings.WriteString(QStringLiteral("fmMain\\grTransactions_Columns"),
                          QString::fromLatin1(QByteArray("garbage bytes").toBase64()));
@@ -532,7 +532,7 @@ void TestMainViews::storedStateAndGarbage()
         window.resize(900, 600);
         QVERIFY(window.close());
     }
-    SettingsStore reread(settings.fileName());
+    TSettingsStore reread(settings.fileName());
     QCOMPARE(reread.ReadStringList(QStringLiteral("grTransactions_sort")),
              QStringList{QStringLiteral("Dtdate")});
     QCOMPARE(reread.ReadString(QStringLiteral("fmMain\\grTransactions_AlternateRowColor")),
@@ -565,8 +565,7 @@ void TestMainViews::netbookMode()
     QVERIFY(window.PageTransactions()->paBottomTotals->isVisible());
     QVERIFY(!window.PageTransactions()->paDaySummary->isVisible());
     QVERIFY(!window.SideBar()->paTotals->isVisible());
-    QCOMPARE(window.PageTransactions()->paBottomTotals->laExpenses->text(),
-             FormatAmount(819.75));
+    QCOMPARE(window.PageTransactions()->paBottomTotals->laExpenses->text(), FormatAmount(819.75));
     // The View menu's check mark follows; toggling shows the side bar's totals again.
     QVERIFY(window.mnNetbook->isChecked());
     window.mnNetbook->trigger();
@@ -619,8 +618,8 @@ void TestMainViews::languageSwitch()
 void TestMainViews::firstActivation()
 {
     // The transaction last current in this file is in April.
-    const int tid = dm->GetOne(QStringLiteral("SELECT tid FROM transactions WHERE notes='market'"))
-                        .toInt();
+    const int tid =
+        dm->GetOne(QStringLiteral("SELECT tid FROM transactions WHERE notes='market'")).toInt();
     dm->Settings()->WriteInteger(QStringLiteral("My Finances_LastTransaction"), tid);
     {
         TfmMain window(dm.get());
@@ -645,9 +644,8 @@ void TestMainViews::firstActivation()
     TfmMain window(dm.get());
     window.FirstActivation();
     QCOMPARE(prompts->initialSetupOffers, 1);
-    QCOMPARE(dm->Categories().GetCategoryNameById(0, dm->GetOne(QStringLiteral(
-                                                          "SELECT catid FROM categories"))
-                                                          .toInt()),
+    QCOMPARE(dm->Categories().GetCategoryNameById(
+                 0, dm->GetOne(QStringLiteral("SELECT catid FROM categories")).toInt()),
              QStringLiteral("Books"));
     // Tools / "Categories Setup" offers it again.
     window.mnCategoriesSetup->trigger();
@@ -779,8 +777,8 @@ void TestMainViews::wheelAndColumnFit()
     rows.SetRecNo(0);
     // One notch down, one row down; two notches up, back to the first row.
     const QPointF at = grid->viewport()->rect().center();
-    QWheelEvent down(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(grid->viewport(), &down);
     QCOMPARE(rows.RecNo(), 1);
     QWheelEvent up(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
@@ -796,7 +794,8 @@ void TestMainViews::wheelAndColumnFit()
     QTest::mouseDClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier, title);
     const int longest = grid->fontMetrics().horizontalAdvance(
         QStringLiteral("a rather long note that does not fit the column at all"));
-    QVERIFY2(titles->sectionSize(notes) >= longest + 4, qPrintable(QString::number(titles->sectionSize(notes))));
+    QVERIFY2(titles->sectionSize(notes) >= longest + 4,
+             qPrintable(QString::number(titles->sectionSize(notes))));
     QVERIFY(titles->sectionSize(notes) < longest + 60);
     // ... and leaves the order as it was.
     QTest::qWait(QApplication::doubleClickInterval() + 100);
@@ -805,7 +804,8 @@ void TestMainViews::wheelAndColumnFit()
     QTest::mouseClick(titles->viewport(), Qt::LeftButton, Qt::NoModifier, title);
     QTRY_VERIFY(titles->isSortIndicatorShown());
     QCOMPARE(titles->sortIndicatorSection(), notes);
-    QCOMPARE(rows.Row(0).notes, QStringLiteral("a rather long note that does not fit the column at all"));
+    QCOMPARE(rows.Row(0).notes,
+             QStringLiteral("a rather long note that does not fit the column at all"));
     QCOMPARE(rows.Row(1).notes, QStringLiteral("bakery"));
 }
 

@@ -1,8 +1,8 @@
+#include "data/data_module.h"
 #include "recurring/form_approve_transactions.h"
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
-#include "data/data_module.h"
 #include "store/form_budget_file_manager.h"
 #include "test_support.h"
 #include "ui/main.h"
@@ -156,7 +156,7 @@ void TestMainWindow::budgetFileManager()
     manager.ckDefault->click(); // the missing file becomes the default
     QCOMPARE(store.BudgetFiles().GetDefaultBudgetFileName(), missing);
     manager.ckDefault->click();
-    QVERIFY(!SettingsStore(GetSettingsFileName()).ValueStored(QStringLiteral("DB")));
+    QVERIFY(!TSettingsStore(GetSettingsFileName()).ValueStored(QStringLiteral("DB")));
 
     // Removing the current file closes it; answering No keeps the file on disk.
     manager.lvFiles->selectRow(0);

@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestQuickEntry : public QObject
@@ -36,7 +36,10 @@ private slots:
     void keepsWorkingThroughALanguageSwitch();
 
 private:
-    int count() { return fixture->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(); }
+    int count()
+    {
+        return fixture->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt();
+    }
     void fill(const QDate &date, int catid, const QString &notes, const QString &amount);
 
     std::unique_ptr<BudgetFixture> fixture;
@@ -80,8 +83,7 @@ void TestQuickEntry::cleanup()
     QLocale::setDefault(QLocale::system());
 }
 
-void TestQuickEntry::fill(const QDate &date, int catid, const QString &notes,
-                          const QString &amount)
+void TestQuickEntry::fill(const QDate &date, int catid, const QString &notes, const QString &amount)
 {
     panel->edDate->setDate(date);
     if (catid >= 0)
@@ -102,16 +104,20 @@ void TestQuickEntry::enterAddsShowsAndClears()
     QCOMPARE(added.size(), 1);
     const int tid = added.first();
     // Stored exactly: the date as a day, the expense in outflow as ten-thousandths.
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT tdate FROM transactions WHERE tid=:t"),
-                             {TParam::Integer(QStringLiteral("t"), tid)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT tdate FROM transactions WHERE tid=:t"),
+                          {TParam::Integer(QStringLiteral("t"), tid)})
                  .toString(),
              QStringLiteral("2024-03-15"));
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT CAST(outflow AS INTEGER) FROM transactions WHERE tid=:t"),
-                             {TParam::Integer(QStringLiteral("t"), tid)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral(
+                              "SELECT CAST(outflow AS INTEGER) FROM transactions WHERE tid=:t"),
+                          {TParam::Integer(QStringLiteral("t"), tid)})
                  .toLongLong(),
              qint64(125000));
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT catid FROM transactions WHERE tid=:t"),
-                             {TParam::Integer(QStringLiteral("t"), tid)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT catid FROM transactions WHERE tid=:t"),
+                          {TParam::Integer(QStringLiteral("t"), tid)})
                  .toInt(),
              food);
     // Shown in the list, selected, and counted in the totals.
@@ -147,25 +153,35 @@ void TestQuickEntry::refused_data()
     QTest::addColumn<QString>("message");
 
     const QDate ok(2024, 3, 15);
-    QTest::newRow("letters") << "en_US" << ok << true << 0 << "12a" << "amount"
+    QTest::newRow("letters") << "en_US" << ok << true << 0 << "12a"
+                             << "amount"
                              << "The amount cannot be read. Type a number such as 1234.50.";
-    QTest::newRow("negative") << "en_US" << ok << true << 0 << "-5" << "amount"
+    QTest::newRow("negative") << "en_US" << ok << true << 0 << "-5"
+                              << "amount"
                               << "The amount cannot be negative";
-    QTest::newRow("too many decimals") << "en_US" << ok << true << 0 << "1.23456" << "amount"
+    QTest::newRow("too many decimals") << "en_US" << ok << true << 0 << "1.23456"
+                                       << "amount"
                                        << "at most four decimals";
-    QTest::newRow("too large") << "en_US" << ok << true << 0 << "1000000000" << "amount"
+    QTest::newRow("too large") << "en_US" << ok << true << 0 << "1000000000"
+                               << "amount"
                                << "cannot be larger than 999999999.9999";
-    QTest::newRow("comma in English") << "en_US" << ok << true << 0 << "12,5" << "amount"
+    QTest::newRow("comma in English") << "en_US" << ok << true << 0 << "12,5"
+                                      << "amount"
                                       << "cannot be read";
-    QTest::newRow("point in German") << "de_DE" << ok << true << 0 << "12.5" << "amount"
+    QTest::newRow("point in German") << "de_DE" << ok << true << 0 << "12.5"
+                                     << "amount"
                                      << "such as 1234,50";
-    QTest::newRow("before 1900") << "en_US" << QDate(1899, 12, 31) << true << 0 << "1" << "date"
+    QTest::newRow("before 1900") << "en_US" << QDate(1899, 12, 31) << true << 0 << "1"
+                                 << "date"
                                  << "The date must lie between 1/1/1900 and 12/31/9998.";
-    QTest::newRow("after 9998") << "en_US" << QDate(9999, 1, 1) << true << 0 << "1" << "date"
+    QTest::newRow("after 9998") << "en_US" << QDate(9999, 1, 1) << true << 0 << "1"
+                                << "date"
                                 << "The date must lie between";
-    QTest::newRow("notes too long") << "en_US" << ok << true << 201 << "1" << "notes"
+    QTest::newRow("notes too long") << "en_US" << ok << true << 201 << "1"
+                                    << "notes"
                                     << "at most 200 characters; these have 201.";
-    QTest::newRow("no category") << "en_US" << ok << false << 0 << "1" << "category"
+    QTest::newRow("no category") << "en_US" << ok << false << 0 << "1"
+                                 << "category"
                                  << "Choose a category from the list.";
 }
 
@@ -185,9 +201,9 @@ void TestQuickEntry::refused()
     QCOMPARE(count(), before);
     QVERIFY(added.isEmpty());
     const QMap<QString, TFieldMessage *> messages{{"date", panel->laDateMessage},
-                                                   {"category", panel->laCategoryMessage},
-                                                   {"notes", panel->laNotesMessage},
-                                                   {"amount", panel->laAmountMessage}};
+                                                  {"category", panel->laCategoryMessage},
+                                                  {"notes", panel->laNotesMessage},
+                                                  {"amount", panel->laAmountMessage}};
     for (auto it = messages.begin(); it != messages.end(); ++it) {
         QCOMPARE(it.value()->isVisibleTo(panel.get()), it.key() == field);
         if (it.key() == field)
@@ -213,10 +229,8 @@ void TestQuickEntry::accepted_data()
 
     QTest::newRow("largest") << "en_US" << QDate(2024, 3, 1) << 0 << "999999999.9999"
                              << AmountText::MaxTenThousandths;
-    QTest::newRow("groups") << "en_US" << QDate(2024, 3, 1) << 0 << "1,234.56"
-                            << qint64(12345600);
-    QTest::newRow("German comma") << "de_DE" << QDate(2024, 3, 1) << 0 << "12,34"
-                                  << qint64(123400);
+    QTest::newRow("groups") << "en_US" << QDate(2024, 3, 1) << 0 << "1,234.56" << qint64(12345600);
+    QTest::newRow("German comma") << "de_DE" << QDate(2024, 3, 1) << 0 << "12,34" << qint64(123400);
     QTest::newRow("four decimals") << "en_US" << QDate(2024, 3, 1) << 0 << "0.0001" << qint64(1);
     QTest::newRow("first day") << "en_US" << QDate(1900, 1, 1) << 0 << "1" << qint64(10000);
     QTest::newRow("last day") << "en_US" << QDate(9998, 12, 31) << 0 << "1" << qint64(10000);
@@ -236,7 +250,10 @@ void TestQuickEntry::accepted()
     const int tid = panel->btAddTransactionClick();
     QVERIFY(tid > 0);
     const TParams id{TParam::Integer(QStringLiteral("t"), tid)};
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT CAST(outflow AS INTEGER) FROM transactions WHERE tid=:t"), id)
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral(
+                              "SELECT CAST(outflow AS INTEGER) FROM transactions WHERE tid=:t"),
+                          id)
                  .toLongLong(),
              stored);
     QCOMPARE(fixture->scalar(QStringLiteral("SELECT notes FROM transactions WHERE tid=:t"), id)
@@ -256,8 +273,7 @@ void TestQuickEntry::zeroAmountIsAskedFirst()
     QCOMPARE(prompts->shown.size(), 1);
     QCOMPARE(prompts->shown.first().text,
              QStringLiteral("The transaction amount was not set. Continue?"));
-    QCOMPARE(prompts->shown.first().flags,
-             int(Mb::YesNo | Mb::IconWarning | Mb::DefButton2));
+    QCOMPARE(prompts->shown.first().flags, int(Mb::YesNo | Mb::IconWarning | Mb::DefButton2));
     // "No" leaves the panel as it was.
     QCOMPARE(panel->edNotes->Text(), QStringLiteral("free sample"));
     prompts->answers = {Id::Yes};
@@ -282,9 +298,10 @@ void TestQuickEntry::typeSwitchKeepsOrResetsCategory()
     fill(QDate(2024, 3, 3), food, QString(), QStringLiteral("4"));
     const int tid = panel->btAddTransactionClick();
     QVERIFY(tid > 0);
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT typeid || '/' || inflow || '/' || outflow "
-                                            "FROM transactions WHERE tid=:t"),
-                             {TParam::Integer(QStringLiteral("t"), tid)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT typeid || '/' || inflow || '/' || outflow "
+                                         "FROM transactions WHERE tid=:t"),
+                          {TParam::Integer(QStringLiteral("t"), tid)})
                  .toString(),
              QStringLiteral("3/40000/0"));
 }

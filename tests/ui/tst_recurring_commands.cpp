@@ -296,7 +296,7 @@ void TestRecurringCommands::tabCaptionCountsDueHeldSchedules()
 // The real message box of the editor's zero-amount question: warning icon, No as the default.
 void TestRecurringCommands::zeroAmountQuestionDefaultsToNo()
 {
-    GuiPrompts gui;
+    TGuiPrompts gui;
     SetPrompts(&gui);
     QString text;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;

@@ -68,7 +68,7 @@ void TestStartup::setupVariantsStartNormally()
 {
     QFETCH(QStringList, arguments);
     TestHome home;
-    const QString server = SingleInstanceGuard().serverName();
+    const QString server = TSingleInstanceGuard().serverName();
     QProcess penricot;
     penricot.start(QStringLiteral(PENRICOT_BINARY), arguments);
     QVERIFY(penricot.waitForStarted());
@@ -80,9 +80,9 @@ void TestStartup::setupVariantsStartNormally()
 void TestStartup::secondInstanceHandsOverAndExits()
 {
     TestHome home;
-    SingleInstanceGuard first;
+    TSingleInstanceGuard first;
     QVERIFY(first.TryBecomePrimary({QStringLiteral("first")}));
-    QSignalSpy handedOver(&first, &SingleInstanceGuard::SecondInstanceStarted);
+    QSignalSpy handedOver(&first, &TSingleInstanceGuard::SecondInstanceStarted);
     QProcess second;
     second.start(QStringLiteral(PENRICOT_BINARY), {QStringLiteral("hello"), QStringLiteral("x")});
     QVERIFY(second.waitForStarted());

@@ -73,7 +73,7 @@ void TestStoreDialogs::welcomeAddDefaults()
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     QVERIFY(WritePatternFile(folder + QStringLiteral("penricot.pnrc"), 10));
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     files.Add(folder + QStringLiteral("penricot.pnrc"), QStringLiteral("My Finances"));
     TBudgetFile entry;
     TfmWelcome dialog(files, entry, TfmWelcome::wkAdd, folder);
@@ -102,7 +102,7 @@ void TestStoreDialogs::welcomeEditAndRestore()
     const QString budget = dir.filePath(QStringLiteral("home.pnrc"));
     const QString copy = dir.filePath(QStringLiteral("copy.pnrc"));
     QVERIFY(WritePatternFile(copy, 10));
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     TBudgetFile *entry = files.Add(budget, QStringLiteral("Home"));
     TfmWelcome dialog(files, *entry, TfmWelcome::wkEdit, dir.path());
     dialog.show();
@@ -159,7 +159,7 @@ void TestStoreDialogs::welcomeValidation()
     QTemporaryDir dir;
     QVERIFY(WritePatternFile(dir.filePath(QStringLiteral("taken.pnrc")), 10));
     QVERIFY(WritePatternFile(dir.filePath(QStringLiteral("free.pnrc")), 10));
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     files.Add(dir.filePath(QStringLiteral("taken.pnrc")), QStringLiteral("Taken"));
     TBudgetFile entry;
     TfmWelcome dialog(files, entry, TfmWelcome::wkAdd, dir.path() + QLatin1Char('/'));
@@ -223,7 +223,7 @@ void TestStoreDialogs::dialogsFollowTheLanguage()
     file.close();
     Translator().AddPathFirst(dir.path());
     Translator().SetLanguage(QStringLiteral("xx"));
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     TBudgetFile entry;
     {
         TfmWelcome welcome(files, entry, TfmWelcome::wkEdit, dir.path());

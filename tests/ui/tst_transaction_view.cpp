@@ -9,9 +9,9 @@
 #include "ui/form_transaction_view.h"
 
 #include <QAction>
-#include <QPushButton>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
@@ -81,14 +81,14 @@ void TestTransactionView::periods_data()
     QTest::newRow("month") << 1 << QDate(2024, 3, 15) << QDate(2024, 3, 1) << QDate(2024, 3, 31);
     QTest::newRow("year to date") << 2 << QDate(2024, 3, 15) << QDate(2024, 1, 1)
                                   << QDate(2024, 3, 31);
-    QTest::newRow("twelve months") << 3 << QDate(2024, 3, 15) << QDate(2023, 4, 1)
-                                   << QDate(2024, 3, 31);
-    QTest::newRow("twelve months from January") << 3 << QDate(2024, 1, 31) << QDate(2023, 2, 1)
-                                                << QDate(2024, 1, 31);
-    QTest::newRow("leap February") << 1 << QDate(2024, 2, 10) << QDate(2024, 2, 1)
-                                   << QDate(2024, 2, 29);
-    QTest::newRow("any other range: the day") << 0 << QDate(2024, 3, 15) << QDate(2024, 3, 15)
-                                              << QDate(2024, 3, 15);
+    QTest::newRow("twelve months")
+        << 3 << QDate(2024, 3, 15) << QDate(2023, 4, 1) << QDate(2024, 3, 31);
+    QTest::newRow("twelve months from January")
+        << 3 << QDate(2024, 1, 31) << QDate(2023, 2, 1) << QDate(2024, 1, 31);
+    QTest::newRow("leap February")
+        << 1 << QDate(2024, 2, 10) << QDate(2024, 2, 1) << QDate(2024, 2, 29);
+    QTest::newRow("any other range: the day")
+        << 0 << QDate(2024, 3, 15) << QDate(2024, 3, 15) << QDate(2024, 3, 15);
 }
 
 void TestTransactionView::periods()
@@ -127,7 +127,8 @@ void TestTransactionView::monthOfACategory()
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (!header->isSectionHidden(logical))
-            titles << view.grTransactionsView->model()->headerData(logical, Qt::Horizontal).toString();
+            titles
+                << view.grTransactionsView->model()->headerData(logical, Qt::Horizontal).toString();
     }
     QCOMPARE(titles, (QStringList{"Date", "Category", "In", "Out", "Notes"}));
 }
@@ -181,10 +182,10 @@ void TestTransactionView::search()
     fixture->addTransaction(day(2024, 3, 3), ttExpense, 120, groceries, QStringLiteral("c"));
     fixture->addTransaction(day(2024, 3, 4), ttExpense, 312, groceries, QStringLiteral("d"));
     fixture->addTransaction(day(2024, 3, 5), ttExpense, 1, groceries, QStringLiteral("e"));
-    dm->Connection().Execute(QStringLiteral(
-        "UPDATE transactions SET notes='c bread' WHERE notes='c'"));
-    dm->Connection().Execute(QStringLiteral(
-        "UPDATE transactions SET notes='e ref 12' WHERE notes='e'"));
+    dm->Connection().Execute(
+        QStringLiteral("UPDATE transactions SET notes='c bread' WHERE notes='c'"));
+    dm->Connection().Execute(
+        QStringLiteral("UPDATE transactions SET notes='e ref 12' WHERE notes='e'"));
     TfmTransactionView view(*dm, groceries, QDate(2024, 3, 1), QDate(2024, 3, 31));
     QTest::keyClicks(view.edSearchTransactions, search);
     QStringList firstWords;
@@ -195,8 +196,8 @@ void TestTransactionView::search()
 
 void TestTransactionView::editFromTheView()
 {
-    const int tid = fixture->addTransaction(day(2024, 3, 3), ttExpense, 10, groceries,
-                                            QStringLiteral("milk"));
+    const int tid =
+        fixture->addTransaction(day(2024, 3, 3), ttExpense, 10, groceries, QStringLiteral("milk"));
     fixture->addTransaction(day(2024, 3, 9), ttExpense, 30, groceries, QStringLiteral("later"));
     QList<int> edited;
     TTransactionViewHooks hooks;
@@ -212,8 +213,10 @@ void TestTransactionView::editFromTheView()
     QTest::keyClick(view.grTransactionsView, Qt::Key_Return);
     QCOMPARE(edited, QList<int>{tid});
     QVERIFY(view.Dirty);
-    QCOMPARE(fixture->scalar(QStringLiteral("SELECT CAST(outflow AS INTEGER) FROM transactions WHERE tid=:t"),
-                             {TParam::Integer(QStringLiteral("t"), tid)})
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral(
+                              "SELECT CAST(outflow AS INTEGER) FROM transactions WHERE tid=:t"),
+                          {TParam::Integer(QStringLiteral("t"), tid)})
                  .toLongLong(),
              qint64(101000));
     // The view shows the new amount and stays on the row.

@@ -46,23 +46,20 @@ void TestViewFlags::refreshPass_data()
     QTest::addColumn<QString>("called");
     QTest::addColumn<int>("left");
 
-    QTest::newRow("start-up, forced") << 63 << 0 << true
-                                      << "actual transactions recurring expected categories"
-                                      << (8 | 16 | 32);
+    QTest::newRow("start-up, forced")
+        << 63 << 0 << true << "actual transactions recurring expected categories" << (8 | 16 | 32);
     QTest::newRow("month change on Transactions")
         << 63 << 0 << false << "actual transactions recurring expected" << (4 | 8 | 16 | 32);
-    QTest::newRow("month change on Recurring") << 63 << 1 << false << "actual recurring expected"
-                                               << (1 | 4 | 8 | 16 | 32);
+    QTest::newRow("month change on Recurring")
+        << 63 << 1 << false << "actual recurring expected" << (1 | 4 | 8 | 16 | 32);
     QTest::newRow("month change on Categories")
         << 63 << 2 << false << "actual recurring expected categories" << (1 | 8 | 16 | 32);
     QTest::newRow("month change on Overview")
         << 63 << 3 << false << "actual recurring expected overview" << (1 | 4 | 16 | 32);
-    QTest::newRow("transaction added or edited") << 61 << 0 << false
-                                                 << "actual transactions expected"
-                                                 << (4 | 8 | 16 | 32);
-    QTest::newRow("category of the current row") << 62 << 0 << false
-                                                 << "actual recurring expected"
-                                                 << (4 | 8 | 16 | 32);
+    QTest::newRow("transaction added or edited")
+        << 61 << 0 << false << "actual transactions expected" << (4 | 8 | 16 | 32);
+    QTest::newRow("category of the current row")
+        << 62 << 0 << false << "actual recurring expected" << (4 | 8 | 16 | 32);
     QTest::newRow("recurring added or edited") << 34 << 1 << false << "recurring expected" << 32;
     QTest::newRow("category added, elsewhere") << 4 << 0 << false << "" << 4;
     QTest::newRow("category added, on Categories") << 4 << 2 << false << "categories" << 0;

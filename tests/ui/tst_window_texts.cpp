@@ -11,34 +11,34 @@
 #include "ledger/form_replace_deleting_category.h"
 #include "recurring/form_approve_transactions.h"
 #include "recurring/form_schedule.h"
+#include "shell/utils.h"
 #include "store/budget_file_list.h"
 #include "store/form_backup_setup.h"
 #include "store/form_budget_file_manager.h"
 #include "store/form_db_password.h"
 #include "store/form_welcome.h"
-#include "ui/main.h"
-#include "shell/utils.h"
 #include "ui/form_about.h"
-#include "ui/help_links.h"
 #include "ui/form_transaction.h"
 #include "ui/form_transaction_view.h"
+#include "ui/help_links.h"
 #include "ui/help_window.h"
+#include "ui/main.h"
 #include "ui/quick_entry_panel.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCalendarWidget>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QTabWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -132,7 +132,7 @@ void TestWindowTexts::cleanupTestCase()
 void TestWindowTexts::noEnglishLeft()
 {
     Tdm &dm = *fixture->dm;
-    BudgetFileList files(nullptr);
+    TBudgetFileList files(nullptr);
     TBudgetFile entry;
     const QString csv = fixture->home.file(QStringLiteral("s.csv"));
     {
@@ -156,16 +156,16 @@ void TestWindowTexts::noEnglishLeft()
     TCategory category;
     category.FCategoryType = ctExpenseCategory;
     category.FBackColor = CategoryColors::clWindow;
-    windows.push_back(std::make_unique<TfmCategory>(category, dm.Categories().Categories(),
-                                                    QStringList(), true));
+    windows.push_back(
+        std::make_unique<TfmCategory>(category, dm.Categories().Categories(), QStringList(), true));
     windows.push_back(std::make_unique<TfmReplaceDeletingCategory>(dm.Categories(), 999));
     windows.push_back(std::make_unique<TfmInitialSetup>(TfmInitialSetup::TCheckCategoryProc()));
     windows.push_back(std::make_unique<TfmSchedule>(dm.ScheduleTypes, dm.Categories()));
     windows.push_back(std::make_unique<TQuickEntryPanel>(dm));
     windows.push_back(std::make_unique<TAddRecurringPanel>());
     windows.push_back(std::make_unique<TfmTransaction>(dm));
-    windows.push_back(std::make_unique<TfmTransactionView>(dm, -1, QDate(2024, 3, 1),
-                                                           QDate(2024, 3, 31)));
+    windows.push_back(
+        std::make_unique<TfmTransactionView>(dm, -1, QDate(2024, 3, 1), QDate(2024, 3, 31)));
     windows.push_back(std::make_unique<TfmAbout>());
     windows.push_back(std::make_unique<THelpWindow>());
     // Names and addresses, not texts.

@@ -151,7 +151,7 @@ void TestDesktopIntegration::budgetFileArgument()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.pnrc")));
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    const QString result = SingleInstanceGuard::BudgetFileArgument(arguments);
+    const QString result = TSingleInstanceGuard::BudgetFileArgument(arguments);
     QDir::setCurrent(before);
     QCOMPARE(result, opens ? QDir(dir.path()).absoluteFilePath(arguments.at(1)) : QString());
 }
@@ -160,9 +160,9 @@ void TestDesktopIntegration::budgetFileArgument()
 void TestDesktopIntegration::doubleClickedFileGoesToTheRunningWindow()
 {
     TestHome home;
-    SingleInstanceGuard first;
+    TSingleInstanceGuard first;
     QVERIFY(first.TryBecomePrimary({QStringLiteral("penricot")}));
-    QSignalSpy opened(&first, &SingleInstanceGuard::FileOpenRequested);
+    QSignalSpy opened(&first, &TSingleInstanceGuard::FileOpenRequested);
     QTemporaryDir elsewhere;
     QFile budget(elsewhere.filePath(QStringLiteral("Family budget.pnrc")));
     QVERIFY(budget.open(QIODevice::WriteOnly));
@@ -178,7 +178,7 @@ void TestDesktopIntegration::doubleClickedFileGoesToTheRunningWindow()
     QCOMPARE(opened.first().first().toString(), QFileInfo(budget).absoluteFilePath());
 
     // A start without a file only brings the window forward.
-    QSignalSpy started(&first, &SingleInstanceGuard::SecondInstanceStarted);
+    QSignalSpy started(&first, &TSingleInstanceGuard::SecondInstanceStarted);
     QProcess third;
     third.start(QStringLiteral(PENRICOT_BINARY), {});
     QVERIFY(third.waitForStarted());

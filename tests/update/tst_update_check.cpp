@@ -135,7 +135,7 @@ private:
 
     std::unique_ptr<TestHome> m_home;
     QByteArray m_oldTemp;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<TSettingsStore> m_settings;
     std::unique_ptr<TestUpdateServer> m_server;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<DialogDriver> m_driver;
@@ -158,7 +158,7 @@ void TestUpdateCheck::init()
     m_oldTemp = qgetenv("TMPDIR");
     QVERIFY(QDir().mkpath(m_home->file(QStringLiteral("tmp"))));
     qputenv("TMPDIR", m_home->file(QStringLiteral("tmp")).toLocal8Bit());
-    m_settings = std::make_unique<SettingsStore>(m_home->file(QStringLiteral("penricot.ini")));
+    m_settings = std::make_unique<TSettingsStore>(m_home->file(QStringLiteral("penricot.ini")));
     m_server = std::make_unique<TestUpdateServer>();
     QVERIFY(m_server->listen());
     m_settings->WriteString(QStringLiteral("Update\\Server"), m_server->base());
@@ -262,7 +262,7 @@ void TestUpdateCheck::decisions()
     QCOMPARE(m_server->requested, checked ? QStringList{versionPath()} : QStringList());
     QCOMPARE(result, checked ? 0 : -1);
     // Every opportunity that went on counts as a check day; one that stopped leaves it.
-    SettingsStore reread(m_settings->fileName());
+    TSettingsStore reread(m_settings->fileName());
     if (asked || checked)
         QCOMPARE(reread.ReadInteger(Ini::LastUpdate, -1), today);
     else
@@ -456,7 +456,7 @@ void TestUpdateCheck::questionDialogStoresItsBoxes()
 
 void TestUpdateCheck::serverSettingsHaveDefaults()
 {
-    SettingsStore fresh(m_home->file(QStringLiteral("fresh.ini")));
+    TSettingsStore fresh(m_home->file(QStringLiteral("fresh.ini")));
     const TUpdateSource source = TUpdateSource::FromSettings(fresh);
     QCOMPARE(source.VersionFileAddress,
              QStringLiteral("https://www.penricot.example/update/penricot.ver"));
