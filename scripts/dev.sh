@@ -9,10 +9,10 @@ build="${PENRICOT_BUILD_DIR:-$here/build}"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev
           qt6-svg-dev
-          libgl-dev libsqlcipher-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
+          libgl-dev libsqlite3-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
           fonts-liberation2 fonts-wqy-microhei fonts-symbola poppler-utils strace tzdata
           openssl desktop-file-utils appstream librsvg2-bin shared-mime-info dpkg-dev file binutils
-          python3 clang-format)
+          python3 clang-format sqlcipher)
 
 install_missing() {
     local missing=()
@@ -36,10 +36,10 @@ configure_and_build() {
 # The package check must be able to fail: without a package the build needs, it names it.
 check_the_package_check() {
     local fewer=()
-    for p in "${packages[@]}"; do [ "$p" = libsqlcipher-dev ] || fewer+=("$p"); done
+    for p in "${packages[@]}"; do [ "$p" = libuchardet-dev ] || fewer+=("$p"); done
     local said rc=0
     said=$("$here/scripts/check_packages.sh" "$build" "${fewer[@]}" 2>&1) || rc=$?
-    if [ "$rc" -ne 0 ] && grep -q libsqlcipher-dev <<<"$said"; then
+    if [ "$rc" -ne 0 ] && grep -q libuchardet-dev <<<"$said"; then
         echo "Package check: it names a needed package that is taken out of the list"
     else
         echo "Package check failed to notice a missing package" >&2

@@ -86,6 +86,12 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
         if (createIfMissing && !QFileInfo::exists(fileName) && !QFileInfo(fileName).isSymLink())
             created = CreateBudgetFile(fileName, dm.Schema, password);
         dm.DBConnectionOpen();
+        if (!dm.ConvertedOriginal().isEmpty())
+            err << "penricot-cli: " << fileName << " was converted to the current format; the "
+                << "original is kept as " << dm.ConvertedOriginal() << '\n';
+        // A damaged file gives no figures that look right: the command stops here.
+        if (!dm.CheckFailure().isEmpty())
+            throw TDatabaseError(dm.CheckFailure(), TDatabaseError::Kind::Damaged);
         if (dm.Connection().IsReadOnly()) {
             err << "penricot-cli: " << fileName
                 << " is read-only: it is opened for reading; changes cannot be saved\n";

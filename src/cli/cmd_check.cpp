@@ -1,12 +1,15 @@
-// penricot-cli check FILE [--full] [--password-stdin]: opens (or creates) a budget file, brings
-// its layout up to date, compares the month totals kept in the file with the transactions (a
-// sample of months; every month with --full), rebuilds them when they differ, and prints the
-// layout, the statements that were executed and what the comparison found, as JSON.
+// penricot-cli check FILE [--full] [--password-stdin]: opens (or creates) a budget file, runs the
+// engine's quick check of it (the full integrity check with --full), brings its layout up to
+// date, compares the month totals kept in the file with the transactions (a sample of months;
+// every month with --full), rebuilds them when they differ, and prints the layout, the
+// statements that were executed and what the comparison found, as JSON. A file that fails the
+// engine's check is reported (exit 1) and never written into.
 
 #include "app/file_commands.h"
 #include "cli/cli_command.h"
 #include "data/data_module.h"
 #include "store/db_schema.h"
+#include "store/file_check.h"
 #include "store/month_totals_cache.h"
 
 #include <QJsonArray>
@@ -51,6 +54,23 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QStringList executed;
     if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err, true, &executed))
         return 1;
+    const QStringList problems = dm.Connection().CheckIntegrity(full);
+    const QJsonObject integrity{
+        {QStringLiteral("check"), full ? QStringLiteral("integrity") : QStringLiteral("quick")},
+        {QStringLiteral("ok"), problems.isEmpty()},
+        {QStringLiteral("problems"), QJsonArray::fromStringList(problems)},
+    };
+    if (!problems.isEmpty()) {
+        // Nothing more is done with a damaged file: the month totals are not rebuilt in it.
+        dm.DBConnectionClose();
+        FileCheck::RememberFailure(args.first(), problems.join(QStringLiteral("; ")));
+        err << "penricot-cli: the budget file " << args.first()
+            << " is damaged: " << problems.join(QStringLiteral("; ")) << '\n';
+        err.flush();
+        Cli::printJson(out, QJsonObject{{QStringLiteral("file"), args.first()},
+                                        {QStringLiteral("integrity"), integrity}});
+        return 1;
+    }
     TMonthTotalsCache &totals = dm.MonthTotals();
     int lastPercent = -1;
     totals.Progress = [&](qint64 done, qint64 total) {
@@ -78,6 +98,7 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
                        {QStringLiteral("file"), args.first()},
                        {QStringLiteral("tables"), layoutOf(dm.Connection())},
                        {QStringLiteral("statements"), QJsonArray::fromStringList(executed)},
+                       {QStringLiteral("integrity"), integrity},
                        {QStringLiteral("monthTotals"),
                         QJsonObject{
                             {QStringLiteral("full"), full},

@@ -19,6 +19,7 @@ class TBudgetFileList
 public:
     explicit TBudgetFileList(TSettingsStore *storage);
     void SetStorage(TSettingsStore *storage) { m_storage = storage; }
+    TSettingsStore *Storage() const { return m_storage; }
 
     // Clears the list and reads the stored one; entries with an empty file name are skipped.
     bool LoadBudgetFiles();

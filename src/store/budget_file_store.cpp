@@ -10,6 +10,7 @@
 #include "store/db_schema.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +116,40 @@ void TBudgetFileStore::LoadDatabase()
             return;
         }
     }
-    if (m_db.Connection().IsReadOnly())
+    if (!m_db.ConvertedOriginal().isEmpty())
+        ShowMessageBox(QStringLiteral("The budget file \"%1\" was converted to the current "
+                                      "format; the original is kept as \"%2\".")
+                           .arg(QDir::toNativeSeparators(path),
+                                QDir::toNativeSeparators(m_db.ConvertedOriginal())),
+                       Mb::Ok | Mb::IconInformation);
+    if (!m_db.CheckFailure().isEmpty()) {
+        // A damaged file stays open for reading; the newest backup is offered in its place.
+        const QString newest = NewestBackup(*CurrentBudgetFile);
+        if (newest.isEmpty()) {
+            ShowMessageBox(m_db.CheckFailure() + QStringLiteral(" There is no backup of it."),
+                           Mb::Ok | Mb::IconWarning);
+        } else if (ShowMessageBox(m_db.CheckFailure() +
+                                      QStringLiteral(" The newest backup is \"%1\". Restore it "
+                                                     "now? The damaged file is kept.")
+                                          .arg(QDir::toNativeSeparators(newest)),
+                                  Mb::YesNo | Mb::IconWarning) == Id::Yes) {
+            QString error;
+            if (TBackupStore::RestoreDatabase(
+                    newest, path, [this] { m_db.DBConnectionClose(); }, &error, nullptr,
+                    password)) {
+                LoadDatabase();
+                return;
+            }
+            ShowMessageBox(error, Mb::Ok | Mb::IconWarning);
+            m_db.SetConnectionParameters(path, password);
+            try {
+                m_db.DBConnectionOpen();
+            } catch (const TDatabaseError &reopen) {
+                ShowMessageBox(reopen.message(), Mb::Ok | Mb::IconInformation);
+                return;
+            }
+        }
+    } else if (m_db.Connection().IsReadOnly())
         ShowMessageBox(QStringLiteral("The budget file \"%1\" is read-only. It is open for "
                                       "reading; changes cannot be saved.")
                            .arg(QDir::toNativeSeparators(path)),
@@ -169,6 +203,21 @@ bool TBudgetFileStore::CreateDataBaseFile(const QString &path)
         ShowMessageBox(text, Mb::YesNo | Mb::IconWarning);
         return false;
     }
+}
+
+QString TBudgetFileStore::NewestBackup(const TBudgetFile &entry) const
+{
+    const TBackupStore backups(m_files.Storage());
+    QString newest;
+    QDateTime when;
+    for (const QString &copy : backups.HistoryList(entry.FAlias)) {
+        const QFileInfo info(copy);
+        if (info.isFile() && (newest.isEmpty() || info.lastModified() > when)) {
+            newest = copy;
+            when = info.lastModified();
+        }
+    }
+    return newest;
 }
 
 void TBudgetFileStore::RemoveBudgetFile(TBudgetFile *entry)

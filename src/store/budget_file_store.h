@@ -48,6 +48,8 @@ public:
     bool ChangeDatabaseTo(TBudgetFile *entry);
     // Creates an empty budget file without password.
     bool CreateDataBaseFile(const QString &path);
+    // The newest existing copy in the entry's backup history; empty when there is none.
+    QString NewestBackup(const TBudgetFile &entry) const;
     // Removes the entry; the current file is closed first. Does not touch the file.
     void RemoveBudgetFile(TBudgetFile *entry);
 

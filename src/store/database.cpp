@@ -3,7 +3,11 @@
 #include "shell/date_utils.h"
 #include "shell/utils.h"
 #include "store/db_schema.h"
+#include "store/file_check.h"
+#include "store/legacy_file.h"
 #include "store/month_totals_cache.h"
+
+#include <QDir>
 
 namespace {
 
@@ -33,18 +37,80 @@ TDatabase::TDatabase()
     : FMonthTotals(std::make_unique<TMonthTotalsCache>(dbConnection))
 {}
 
-TDatabase::~TDatabase() = default;
+TDatabase::~TDatabase()
+{
+    DBConnectionClose();
+}
 
 void TDatabase::DBConnectionOpen(TSqlConnection::OpenMode mode)
 {
-    FMonthTotals->Detach();
-    dbConnection.Open(FConnectionParameters.FileName, FConnectionParameters.Password, mode);
+    DBConnectionClose();
+    FConvertedOriginal.clear();
+    const QString &file = FConnectionParameters.FileName;
+    if (mode != TSqlConnection::OpenMode::ReadOnly && LegacyFile::IsCandidate(file))
+        FConvertedOriginal = LegacyFile::Convert(file, FConnectionParameters.Password);
+    dbConnection.Open(file, FConnectionParameters.Password, mode);
+    try {
+        refuseForeignObjects();
+    } catch (const TDatabaseError &) {
+        dbConnection.Close();
+        throw;
+    }
+    QString problems = FileCheck::KnownFailure(file);
+    if (problems.isEmpty()) {
+        if (FileCheck::ClosedCleanly(file))
+            return;
+        problems = dbConnection.CheckIntegrity(false, 5).join(QStringLiteral("; "));
+        if (problems.isEmpty())
+            return;
+        FileCheck::RememberFailure(file, problems);
+    }
+    // Nothing is ever written into a file that fails the check.
+    dbConnection.Close();
+    dbConnection.Open(file, FConnectionParameters.Password, TSqlConnection::OpenMode::ReadOnly);
+    FCheckFailure = QStringLiteral("The budget file \"%1\" is damaged (%2). It is open for "
+                                   "reading only and will not be changed.")
+                        .arg(QDir::toNativeSeparators(file), problems);
+}
+
+void TDatabase::refuseForeignObjects()
+{
+    // Tables and indexes the program never makes: another program's data, or planted to steer
+    // the engine. Read from the catalogue before any statement of ours touches them.
+    TSqlStatement objects(dbConnection,
+                          QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master WHERE "
+                                         "type IN ('table', 'index')"));
+    while (objects.step()) {
+        const QString type = objects.columnText(0);
+        const QString name = objects.columnText(1);
+        const TTableStructure *table = Schema.TableByName(objects.columnText(2));
+        const bool known =
+            type == QLatin1String("table")
+                ? (table ||
+                   name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0)
+                : (table &&
+                   (table->IndexByName(name) ||
+                    name.startsWith(QLatin1String("sqlite_autoindex_"), Qt::CaseInsensitive)));
+        if (!known)
+            throw TDatabaseError(
+                QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
+                               "which a budget file never has (it is another program's "
+                               "database or was changed by one). It was left unchanged.")
+                    .arg(QDir::toNativeSeparators(dbConnection.fileName()), type, name),
+                TDatabaseError::Kind::Untrusted);
+    }
 }
 
 void TDatabase::DBConnectionClose()
 {
     FMonthTotals->Detach();
+    const bool clean =
+        dbConnection.IsOpen() && !dbConnection.IsReadOnly() && FCheckFailure.isEmpty();
+    const QString file = dbConnection.fileName();
     dbConnection.Close();
+    if (clean)
+        FileCheck::RememberCleanClose(file);
+    FCheckFailure.clear();
 }
 
 bool TDatabase::IsPasswordFailed() const

@@ -44,9 +44,19 @@ public:
     void SetConnectionParameters(const QString &fileName, const QString &password);
     const TConnectionParameters &ConnectionParameters() const { return FConnectionParameters; }
     // Opens the file of the connection parameters; throws TDatabaseError (see IsPasswordFailed).
+    // A file this program did not close last gets the engine's quick check first; one that
+    // fails is opened for reading only and CheckFailure() says why.
     void DBConnectionOpen(TSqlConnection::OpenMode mode = TSqlConnection::OpenMode::OpenExisting);
     bool CheckConnection() const { return dbConnection.IsOpen(); }
+    // Closes the file; a file open for writing that passed its check is remembered as closed
+    // cleanly (FileCheck).
     void DBConnectionClose();
+    // Why the open file failed its check before use (a message for the user); empty when it
+    // passed or was not checked.
+    const QString &CheckFailure() const { return FCheckFailure; }
+    // Where the original of a file protected by an earlier build was kept when the last opening
+    // converted it (LegacyFile); empty otherwise.
+    const QString &ConvertedOriginal() const { return FConvertedOriginal; }
     // The last opening failed because the password was wrong or missing.
     bool IsPasswordFailed() const;
 
@@ -106,10 +116,14 @@ public:
     void RequeryDataset(TQuery &query);
 
 private:
+    // Throws (Kind::Untrusted) when the open file holds tables or indexes not in Schema.
+    void refuseForeignObjects();
     std::unique_ptr<TQuery> openQuery(const QString &sql, const TParams &params);
     std::unique_ptr<TQuery> openRow(const QString &table, const QString &idColumn, qint64 id);
 
     TSqlConnection dbConnection;
     std::unique_ptr<TMonthTotalsCache> FMonthTotals;
     TConnectionParameters FConnectionParameters;
+    QString FCheckFailure;
+    QString FConvertedOriginal;
 };

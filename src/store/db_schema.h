@@ -41,7 +41,7 @@ public:
                             bool recreate) = 0;
 };
 
-// The check for a budget file on our engine (SQLite/SQLCipher). The connection is not owned.
+// The check for a budget file on our engine (SQLite). The connection is not owned.
 class TSqliteDBSchema : public TDBSchema
 {
 public:

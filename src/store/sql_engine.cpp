@@ -3,6 +3,7 @@
 #include "shell/date_utils.h"
 #include "shell/money.h"
 #include "shell/safe_file.h"
+#include "store/sealed_vfs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -239,7 +240,8 @@ void registerFunctions(sqlite3 *db)
                                nullptr);
 }
 
-// The SQL functions the program's statements call (and those sqlcipher_export runs); any other
+// The SQL functions the program's statements call (and those the engine's own ALTER TABLE and
+// VACUUM run); any other
 // function can only come from text stored in a file (a CHECK or DEFAULT clause).
 bool isKnownFunction(const char *name)
 {
@@ -278,12 +280,16 @@ bool isKnownFunction(const char *name)
         "strftime",
         "julianday",
         "group_concat",
-        "sqlcipher_export",
         "cast",
-        // run by the engine itself while a table is renamed
+        // run by the engine itself while a table is renamed or a column added
         "sqlite_rename_table",
         "sqlite_rename_trigger",
         "sqlite_rename_parent",
+        "sqlite_rename_column",
+        "sqlite_rename_test",
+        "sqlite_rename_quotefix",
+        "sqlite_drop_column",
+        "printf",
     };
     if (!name)
         return true;
@@ -386,6 +392,13 @@ bool holdsStoredExpressions(const QString &type, const QString &sql)
 // Written into every new budget file so that the file gets its header at once: SQLite would
 // otherwise leave a zero-length file until the first table is created.
 constexpr int kApplicationId = 0x506e7263; // "Pnrc"
+
+QString sealFailureMessage(const QString &shown)
+{
+    return QStringLiteral("The budget file \"%1\" is damaged or was altered: a protected page "
+                          "does not match its seal. Restore it from a backup.")
+        .arg(shown);
+}
 
 bool onlySeparatorsLeft(const char *tail)
 {
@@ -503,6 +516,7 @@ void TSqlStatement::clearBindings()
 
 bool TSqlStatement::step()
 {
+    SealedVfs::ClearLastSystemError();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -616,10 +630,18 @@ void TSqlConnection::throwError(int code, const QString &context) const
             QStringLiteral("The disk is full: the change to \"%1\" was not saved.").arg(shown);
         break;
     case SQLITE_IOERR:
+        if (SealedVfs::IsSealFailure(code)) {
+            kind = TDatabaseError::Kind::Damaged;
+            message = sealFailureMessage(shown);
+            break;
+        }
+        [[fallthrough]];
     case SQLITE_CANTOPEN:
-        if (m_db && sqlite3_system_errno(m_db) != 0)
-            message += QStringLiteral(" (") + SafeFile::ErrnoText(sqlite3_system_errno(m_db)) +
-                       QLatin1Char(')');
+        if (const int system = m_db && sqlite3_system_errno(m_db) != 0
+                                   ? sqlite3_system_errno(m_db)
+                                   : SealedVfs::LastSystemError();
+            system != 0)
+            message += QStringLiteral(" (") + SafeFile::ErrnoText(system) + QLatin1Char(')');
         break;
     case SQLITE_AUTH:
         kind = TDatabaseError::Kind::Untrusted;
@@ -654,14 +676,26 @@ bool TSqlConnection::HasPlainHeader(const QString &fileName)
     return file.read(16) == magic;
 }
 
-void TSqlConnection::openHandle(const QString &fileName, const QByteArray &key, int flags)
+void TSqlConnection::openHandle(const QString &fileName, int flags)
 {
-    closeHandle();
-    const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &m_db, flags, nullptr);
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_ownCode.clear();
+    // A sealed file goes through the sealing layer, which finds its key by the URI's token.
+    // Always by URI (a plain file's without a layer), so that copies can name theirs.
+    const QByteArray name = SealedVfs::UriFor(QFileInfo(fileName).absoluteFilePath(), m_keyToken);
+    const int rc =
+        sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_URI, SealedVfs::Name());
     if (rc != SQLITE_OK) {
         const QString message =
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
         closeHandle();
+        if (SealedVfs::IsSealFailure(extended))
+            throw TDatabaseError(sealFailureMessage(QDir::toNativeSeparators(fileName)),
+                                 TDatabaseError::Kind::Damaged, extended);
         throw TDatabaseError(QStringLiteral("The budget file \"%1\" cannot be opened: %2")
                                  .arg(QDir::toNativeSeparators(fileName), message),
                              TDatabaseError::Kind::Engine, rc);
@@ -669,10 +703,33 @@ void TSqlConnection::openHandle(const QString &fileName, const QByteArray &key, 
     sqlite3_extended_result_codes(m_db, 1);
     // Before the first read: a file another process is writing is waited for.
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    // What the engine recommends for files from outside: no writes to the catalogue, no
+    // functions with side effects run from stored text, no memory mapping (a damaged file
+    // cannot fault the program through a map), cell sizes checked on every read, and limits
+    // far below the defaults but above anything the program's own statements need.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, MaxValueBytes);
+    sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, 100000);
+    sqlite3_limit(m_db, SQLITE_LIMIT_COLUMN, 100);
+    sqlite3_limit(m_db, SQLITE_LIMIT_EXPR_DEPTH, 100);
+    sqlite3_limit(m_db, SQLITE_LIMIT_COMPOUND_SELECT, 20);
+    sqlite3_limit(m_db, SQLITE_LIMIT_VDBE_OP, 50000);
+    sqlite3_limit(m_db, SQLITE_LIMIT_FUNCTION_ARG, 8);
+    sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 1);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+    sqlite3_limit(m_db, SQLITE_LIMIT_VARIABLE_NUMBER, 1000);
+    sqlite3_limit(m_db, SQLITE_LIMIT_TRIGGER_DEPTH, 10);
+    sqlite3_limit(m_db, SQLITE_LIMIT_WORKER_THREADS, 0);
     sqlite3_set_authorizer(m_db, &TSqlConnection::authorize, this);
-    if (!key.isEmpty())
-        sqlite3_key(m_db, key.constData(), int(key.size()));
+    // None of these reads the file.
+    for (const char *pragma : {"PRAGMA cell_size_check = ON", "PRAGMA mmap_size = 0",
+                               "PRAGMA temp_store = MEMORY", "PRAGMA trusted_schema = OFF"}) {
+        const int pragmaRc = sqlite3_exec(m_db, pragma, nullptr, nullptr, nullptr);
+        if (pragmaRc != SQLITE_OK)
+            throwError(pragmaRc);
+    }
 }
 
 void TSqlConnection::closeHandle()
@@ -682,6 +739,57 @@ void TSqlConnection::closeHandle()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    // Files still open (none once closed) hold the key until they close; then it is wiped.
+    SealedVfs::Forget(m_keyToken);
+    m_keyToken.clear();
+}
+
+bool TSqlConnection::IsSealed(const QString &fileName)
+{
+    return SealedVfs::HasHeader(fileName);
+}
+
+void TSqlConnection::createFile(const QString &fileName, const QString &password)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (!password.isEmpty()) {
+        // The header comes first: the sealing layer takes the file as empty until pages follow.
+        auto fresh = SealedVfs::NewHeader(password, DefaultPageSize);
+        QFile file(fileName);
+        if (!file.open(QIODevice::NewOnly | QIODevice::WriteOnly) ||
+            file.write(fresh.header) != fresh.header.size() || !file.flush()) {
+            const QString error = file.errorString();
+            file.close();
+            QFile::remove(fileName);
+            throw TDatabaseError(
+                QStringLiteral("The budget file \"%1\" cannot be created: %2").arg(shown, error));
+        }
+        file.close();
+        m_keyToken = SealedVfs::Remember(fresh.key);
+    }
+    char *error = nullptr;
+    int rc = SQLITE_OK;
+    try {
+        openHandle(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        int reserve = m_keyToken.isEmpty() ? 0 : SealedVfs::ReserveBytes;
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        const QByteArray pragma = "PRAGMA page_size = " + QByteArray::number(DefaultPageSize) +
+                                  "; PRAGMA application_id = " + QByteArray::number(kApplicationId);
+        rc = sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, &error);
+    } catch (const TDatabaseError &) {
+        closeHandle();
+        QFile::remove(fileName);
+        throw;
+    }
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    closeHandle();
+    if (rc != SQLITE_OK) {
+        QFile::remove(fileName);
+        throw TDatabaseError(
+            QStringLiteral("The budget file \"%1\" cannot be created: %2").arg(shown, message),
+            TDatabaseError::Kind::Engine, rc);
+    }
 }
 
 void TSqlConnection::Open(const QString &fileName, const QString &password, OpenMode mode)
@@ -689,15 +797,14 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
     Close();
     m_readOnly = false;
     m_lastOpenError = TDatabaseError::Kind::Engine;
-    QByteArray key = password.toUtf8();
-    const auto wipeKey = [&key]() {
-        if (!key.isEmpty())
-            sodium_memzero(key.data(), size_t(key.size()));
-        key.clear();
-    };
     const QString shown = QDir::toNativeSeparators(fileName);
     const auto fail = [&](const QString &message, TDatabaseError::Kind kind, int code = 0) {
         throw TDatabaseError(message, kind, code);
+    };
+    const auto wrongPassword = [&]() {
+        fail(QStringLiteral("The password for the budget file \"%1\" is wrong or missing.")
+                 .arg(shown),
+             TDatabaseError::Kind::PasswordFailed, SQLITE_NOTADB);
     };
 
     try {
@@ -706,37 +813,42 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
             if (mode == OpenMode::OpenExisting)
                 fail(QStringLiteral("The budget file \"%1\" does not exist.").arg(shown),
                      TDatabaseError::Kind::FileNotFound);
-            openHandle(fileName, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-            char *error = nullptr;
-            const QByteArray pragma =
-                "PRAGMA application_id = " + QByteArray::number(kApplicationId);
-            const int rc = sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, &error);
-            const QString message = QString::fromUtf8(error ? error : "");
-            sqlite3_free(error);
-            closeHandle();
-            if (rc != SQLITE_OK) {
-                QFile::remove(fileName);
-                fail(QStringLiteral("The budget file \"%1\" cannot be created: %2")
-                         .arg(shown, message),
-                     TDatabaseError::Kind::Engine, rc);
-            }
+            createFile(fileName, password);
             info.refresh();
         }
         if (const QString reason = SafeFile::UnusableReason(fileName); !reason.isEmpty())
             fail(QStringLiteral("The budget file \"%1\" %2.").arg(shown, reason),
                  info.isDir() || !info.isFile() ? TDatabaseError::Kind::NotABudgetFile
                                                 : TDatabaseError::Kind::Engine);
-        const qint64 size = info.size();
+        qint64 size = info.size();
         if (size == 0)
             fail(QStringLiteral("The file \"%1\" is empty; it is not a budget file.").arg(shown),
                  TDatabaseError::Kind::NotABudgetFile);
         const bool plain = HasPlainHeader(fileName);
-        // An encrypted file is a whole number of pages; anything else cannot be one.
-        if (!plain && (size < 1024 || size % 512 != 0))
-            fail(QStringLiteral("The file \"%1\" is not a budget file.").arg(shown),
-                 TDatabaseError::Kind::NotABudgetFile);
-        if (plain)
-            wipeKey(); // a file without a password opens whatever password is given
+        const bool sealed = !plain && SealedVfs::HasHeader(fileName);
+        // Neither header: protected by an earlier build (see LegacyFile), or no budget file.
+        if (!plain && !sealed) {
+            if (size < 1024 || size % 512 != 0)
+                fail(QStringLiteral("The file \"%1\" is not a budget file.").arg(shown),
+                     TDatabaseError::Kind::NotABudgetFile);
+            wrongPassword();
+        }
+        // A file without a password opens whatever password is given.
+        if (sealed) {
+            if (password.isEmpty())
+                wrongPassword();
+            bool badHeader = false;
+            const auto key = SealedVfs::KeyForFile(fileName, password, &badHeader);
+            if (badHeader)
+                fail(QStringLiteral("The budget file \"%1\" is damaged: its header is not "
+                                    "valid.")
+                         .arg(shown),
+                     TDatabaseError::Kind::Damaged);
+            if (!key)
+                wrongPassword();
+            m_keyToken = SealedVfs::Remember(key);
+            size -= SealedVfs::HeaderSize;
+        }
 
         // Look at the file read-only first, so that nothing is ever written to a file that turns
         // out not to be a budget file.
@@ -759,13 +871,10 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                                     "again when it is free.")
                          .arg(shown),
                      TDatabaseError::Kind::Busy, rc);
+            if (SealedVfs::IsSealFailure(rc))
+                fail(sealFailureMessage(shown), TDatabaseError::Kind::Damaged, rc);
             if (rc != SQLITE_OK) {
                 const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-                if ((rc & 0xff) == SQLITE_NOTADB && !plain)
-                    fail(QStringLiteral(
-                             "The password for the budget file \"%1\" is wrong or missing (%2).")
-                             .arg(shown, message),
-                         TDatabaseError::Kind::PasswordFailed, rc);
                 fail(QStringLiteral("The file \"%1\" is not a budget file: %2").arg(shown, message),
                      TDatabaseError::Kind::NotABudgetFile, rc);
             }
@@ -800,15 +909,14 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
         // the engine then refuses every write. Changing it needs the folder too (the journal).
         const QByteArray encoded = QFile::encodeName(fileName);
         const QByteArray folder = QFile::encodeName(info.absolutePath());
-        m_readOnly = ::access(encoded.constData(), W_OK) != 0 ||
+        m_readOnly = mode == OpenMode::ReadOnly || ::access(encoded.constData(), W_OK) != 0 ||
                      ::access(folder.constData(), W_OK | X_OK) != 0;
-        openHandle(fileName, key, SQLITE_OPEN_READONLY);
+        openHandle(fileName, SQLITE_OPEN_READONLY);
         probe(true);
         if (!m_readOnly) {
-            openHandle(fileName, key, SQLITE_OPEN_READWRITE);
+            openHandle(fileName, SQLITE_OPEN_READWRITE);
             probe(false);
         }
-        wipeKey();
         // A budget file has no code of its own; one that brings triggers or views is refused
         // before any statement could run them.
         {
@@ -828,6 +936,20 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                          .arg(shown, code.columnText(0), code.columnText(1)),
                      TDatabaseError::Kind::Untrusted);
             }
+            // Objects the program never makes: statistics the query planner would trust,
+            // virtual tables (code of a module) and catalogue rows of unknown kinds.
+            TSqlStatement foreign(
+                *this, QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
+                                      "name LIKE 'sqlite\\_stat%' ESCAPE '\\' OR "
+                                      "type NOT IN ('table','index','trigger','view') OR "
+                                      "(type = 'table' AND (rootpage IS NULL OR rootpage < 1 OR "
+                                      "sql LIKE 'CREATE VIRTUAL%'))"));
+            if (foreign.step())
+                fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 "
+                                    "\"%3\", which a budget file never has. It was left "
+                                    "unchanged.")
+                         .arg(shown, foreign.columnText(0), foreign.columnText(1)),
+                     TDatabaseError::Kind::Untrusted);
             TSqlStatement layout(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
                                                        "WHERE sql IS NOT NULL AND type IN "
                                                        "('table','index')"));
@@ -841,9 +963,12 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
                          TDatabaseError::Kind::Untrusted);
         }
         registerFunctions(m_db);
+        // A larger page cache than the engine's 2 MiB (it reads the catalogue, so only now): a
+        // sealed page is opened once per read into the cache, and a month's refresh or an
+        // import's duplicate checks read the same pages again.
+        Execute(QStringLiteral("PRAGMA cache_size = -32768"));
         m_fileName = fileName;
     } catch (const TDatabaseError &e) {
-        wipeKey();
         closeHandle();
         m_readOnly = false;
         m_lastOpenError = e.kind();
@@ -856,6 +981,25 @@ void TSqlConnection::Close()
     closeHandle();
     m_fileName.clear();
     m_readOnly = false;
+}
+
+QStringList TSqlConnection::CheckIntegrity(bool full, int maxProblems)
+{
+    QStringList problems;
+    try {
+        TSqlStatement check(*this, (full ? QStringLiteral("PRAGMA integrity_check(")
+                                         : QStringLiteral("PRAGMA quick_check(")) +
+                                       QString::number(std::max(1, maxProblems)) +
+                                       QLatin1Char(')'));
+        while (check.step()) {
+            const QString line = check.columnText(0);
+            if (line != QLatin1String("ok"))
+                problems << line;
+        }
+    } catch (const TDatabaseError &error) {
+        problems << error.message();
+    }
+    return problems;
 }
 
 int TSqlConnection::Execute(const QString &sql, const TParams &params)
@@ -875,54 +1019,62 @@ void TSqlConnection::ExportTo(const QString &targetFileName, const QString &pass
     if (!IsOpen())
         throw TDatabaseError(QStringLiteral("No budget file is open."),
                              TDatabaseError::Kind::NotConnected);
+    const QString shownTarget = QDir::toNativeSeparators(targetFileName);
     const QFileInfo existing(targetFileName);
     // An empty file made for the export (and held by the caller) is taken as it is.
     const bool madeByCaller = existing.isFile() && existing.size() == 0;
     if (existing.exists() && !madeByCaller)
-        throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.")
-                                 .arg(QDir::toNativeSeparators(targetFileName)));
-    QByteArray key = password.toUtf8();
-    if (!madeByCaller) {
-        // The connection may not create files; an empty file is an empty database to attach.
-        QFile create(targetFileName);
-        if (!create.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
-            sodium_memzero(key.data(), size_t(key.size()));
+        throw TDatabaseError(QStringLiteral("The file \"%1\" already exists.").arg(shownTarget));
+    const QString target = existing.absoluteFilePath();
+    QByteArray token;
+    const auto cleanUp = [&] {
+        SealedVfs::Forget(token);
+        QFile::remove(target);
+        QFile::remove(target + QStringLiteral("-journal"));
+    };
+    QByteArray name = SealedVfs::UriFor(target, QByteArray());
+    if (!password.isEmpty()) {
+        TSqlStatement pageSize(*this, QStringLiteral("PRAGMA page_size"));
+        pageSize.step();
+        auto fresh = SealedVfs::NewHeader(password, int(pageSize.columnInt64(0)));
+        QFile file(target);
+        if (!file.open(madeByCaller ? QIODevice::WriteOnly
+                                    : QIODevice::NewOnly | QIODevice::WriteOnly) ||
+            file.write(fresh.header) != fresh.header.size() || !file.flush()) {
+            const QString error = file.errorString();
+            file.close();
+            if (file.exists())
+                cleanUp();
             throw TDatabaseError(
-                QStringLiteral("The file \"%1\" cannot be created: %2")
-                    .arg(QDir::toNativeSeparators(targetFileName), create.errorString()));
+                QStringLiteral("The file \"%1\" cannot be created: %2").arg(shownTarget, error));
         }
+        file.close();
+        token = SealedVfs::Remember(fresh.key);
+        name = SealedVfs::UriFor(target, token);
+    } else if (!madeByCaller) {
+        QFile create(target);
+        if (!create.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+            throw TDatabaseError(QStringLiteral("The file \"%1\" cannot be created: %2")
+                                     .arg(shownTarget, create.errorString()));
         create.close();
     }
+    // The copy keeps room for the seals when it is sealed; the whole file is written anew
+    // (header fields such as the file's identity travel along).
+    int reserve = password.isEmpty() ? 0 : SealedVfs::ReserveBytes;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
     try {
-        // A NULL key would make the engine reuse the main database's key; a plain copy needs ''.
-        TSqlStatement attach(
-            *this, key.isEmpty() ? QStringLiteral("ATTACH DATABASE ?1 AS penricot_export KEY ''")
-                                 : QStringLiteral("ATTACH DATABASE ?1 AS penricot_export KEY ?2"));
-        attach.bindStorage(1, QFileInfo(targetFileName).absoluteFilePath());
-        if (!key.isEmpty())
-            attach.bindStorage(2, key);
-        attach.execute();
+        TSqlStatement vacuum(*this, QStringLiteral("VACUUM INTO ?1"));
+        vacuum.bindStorage(1, QString::fromUtf8(name));
+        vacuum.execute();
     } catch (...) {
-        sodium_memzero(key.data(), size_t(key.size()));
-        QFile::remove(targetFileName);
+        reserve = 0;
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        cleanUp();
         throw;
     }
-    sodium_memzero(key.data(), size_t(key.size()));
-    try {
-        TSqlStatement exporter(*this, QStringLiteral("SELECT sqlcipher_export('penricot_export')"));
-        exporter.execute();
-        // The file identity travels along; sqlcipher_export copies tables, not header fields.
-        TSqlStatement appId(*this, QStringLiteral("PRAGMA application_id"));
-        appId.step();
-        const qint64 id = appId.columnInt64(0);
-        appId.reset();
-        Execute(QStringLiteral("PRAGMA penricot_export.application_id = ") + QString::number(id));
-    } catch (...) {
-        sqlite3_exec(m_db, "DETACH DATABASE penricot_export", nullptr, nullptr, nullptr);
-        QFile::remove(targetFileName);
-        throw;
-    }
-    Execute(QStringLiteral("DETACH DATABASE penricot_export"));
+    reserve = 0;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+    SealedVfs::Forget(token);
 }
 
 // ---------------------------------------------------------------------------------------------

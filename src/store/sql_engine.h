@@ -13,7 +13,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// The budget file engine: SQLCipher's SQLite through a thin wrapper. Every failure is thrown as
+// The budget file engine: the system's SQLite through a thin wrapper, with password-protected
+// files sealed page by page (store/sealed_vfs.h). Every failure is thrown as
 // a TDatabaseError carrying the engine's own message.
 
 class TDatabaseError : public std::runtime_error
@@ -30,6 +31,8 @@ public:
         ReadOnly,       // the file can only be read (permissions, read-only medium)
         Untrusted,      // the file holds code of its own (triggers, views) or is another
                         // program's database
+        Damaged,        // the contents fail their checks: a sealed page that was altered, a
+                        // failed quick or integrity check
     };
 
     TDatabaseError(const QString &message, Kind kind = Kind::Engine, int engineCode = 0);
@@ -136,11 +139,14 @@ public:
     enum class OpenMode
     {
         OpenExisting,
-        CreateIfMissing
+        CreateIfMissing,
+        ReadOnly, // an existing file, for reading only (a file that failed its check)
     };
 
     // The longest text or blob the engine reads or writes (a note is 200 characters).
     static constexpr int MaxValueBytes = 1 << 20;
+    // The page size of new files.
+    static constexpr int DefaultPageSize = 4096;
     // How long a statement waits for another process's lock.
     static constexpr int BusyTimeoutMs = 10000;
 
@@ -163,14 +169,20 @@ public:
     // The kind of the error of the last Open, Engine when it succeeded.
     TDatabaseError::Kind lastOpenError() const { return m_lastOpenError; }
 
+    // The engine's check of the open file: PRAGMA quick_check, or integrity_check when full.
+    // The problems found (at most maxProblems); empty when the file is sound. A check that
+    // cannot read the file reports that as its problem.
+    QStringList CheckIntegrity(bool full, int maxProblems = 20);
+
     // Runs one statement that returns no rows; the number of rows changed.
     int Execute(const QString &sql, const TParams &params = {});
     // The id given to the last row appended on this connection.
     qint64 LastInsertId() const;
 
-    // Writes a copy of the open database to a new file, encrypted with the key (empty: a plain
-    // file). The target must not exist yet (or be an empty file the caller made for it); on
-    // failure no target is left behind.
+    // Writes a copy of the open database to a new file, sealed with the password under a fresh
+    // salt (empty: a plain file), with the engine's VACUUM INTO; header fields such as the
+    // file's identity travel along. The target must not exist yet (or be an empty file the
+    // caller made for it); on failure no target is left behind.
     void ExportTo(const QString &targetFileName, const QString &password);
 
     // Declares a trigger or view the program itself keeps in budget files, with its exact
@@ -180,6 +192,8 @@ public:
 
     // Does the file start like an unencrypted SQLite database?
     static bool HasPlainHeader(const QString &fileName);
+    // Is the file protected by a password (sealed pages)?
+    static bool IsSealed(const QString &fileName);
 
     sqlite3 *handle() const;
     // Throws the connection's current error with the engine's message.
@@ -189,11 +203,15 @@ private:
     static QHash<QByteArray, QString> &ownStoredCode();
     static int authorize(void *self, int action, const char *arg1, const char *arg2,
                          const char *database, const char *insideOf);
-    void openHandle(const QString &fileName, const QByteArray &key, int flags);
+    void openHandle(const QString &fileName, int flags);
+    // Makes a new empty database file (sealed with the password when one is given).
+    void createFile(const QString &fileName, const QString &password);
     void closeHandle();
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;
+    // The token of the sealed file's key (empty: a plain file); see SealedVfs::Remember.
+    QByteArray m_keyToken;
     bool m_readOnly = false;
     // Triggers and views (lower-case names) that this connection's own statements created.
     QSet<QByteArray> m_ownCode;

@@ -346,7 +346,7 @@ void TestDataModule::moneyReadsExactly()
     row->FieldByName(QStringLiteral("outflow")).SetAsCurrency(-1234567.8912);
     row->Post();
     auto q = m_dm->CreateQuery(QStringLiteral(
-        "SELECT inflow, outflow, inflow + outflow AS net, 0.0 AS nothing FROM transactions"));
+        "SELECT inflow, outflow, inflow + outflow AS net, 0.0 AS \"nothing\" FROM transactions"));
     q->SetMoneyFields({QStringLiteral("NET")});
     q->Open();
     const TField in = q->FieldByName(QStringLiteral("inflow"));
