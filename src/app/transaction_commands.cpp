@@ -6,6 +6,8 @@
 #include "ledger/transaction_store.h"
 #include "shell/date_utils.h"
 
+#include <QSet>
+
 namespace Commands {
 
 namespace {
@@ -62,9 +64,11 @@ TCommandResult MoveTransactions(Tdm &dm, const QList<int> &tids, int catid)
     return Run(dm, [&] {
         RequireCategory(dm, catid);
         TCommandResult result;
+        QSet<int> seen;
         for (const int tid : tids) {
-            if (!transactionStored(dm, tid) || result.Ids.contains(tid))
+            if (seen.contains(tid) || !transactionStored(dm, tid))
                 continue;
+            seen.insert(tid);
             dm.Transactions().UpdateTransactionCategoryInDB(tid, catid);
             result.Ids.append(tid);
         }
@@ -79,9 +83,11 @@ TCommandResult DeleteTransactions(Tdm &dm, const QList<int> &tids)
 {
     return Run(dm, [&] {
         TCommandResult result;
+        QSet<int> seen;
         for (const int tid : tids) {
-            if (!transactionStored(dm, tid) || result.Ids.contains(tid))
+            if (seen.contains(tid) || !transactionStored(dm, tid))
                 continue;
+            seen.insert(tid);
             dm.Transactions().DeleteTransaction(tid);
             result.Ids.append(tid);
         }

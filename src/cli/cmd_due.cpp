@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
@@ -121,9 +122,10 @@ int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
     for (const auto &t : due)
         occurrences.append(t.get());
     const TCommandResult result = Commands::ApproveOccurrences(dm, occurrences);
+    const QSet<int> stored(result.Ids.cbegin(), result.Ids.cend());
     QJsonArray added;
     for (const auto &t : due) {
-        if (t->FId <= 0 || !result.Ids.contains(t->FId))
+        if (t->FId <= 0 || !stored.contains(t->FId))
             continue;
         QJsonObject row = describe(dm, *t);
         row.insert(QStringLiteral("tid"), t->FId);

@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QMenu>
+#include <QSet>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -325,8 +326,9 @@ bool TfmMain::DeleteSelectedTransactions(TDataGrid *grid)
             if (victim > 0)
                 tids.append(victim);
         const TCommandResult result = Commands::DeleteTransactions(*m_dm, tids);
+        const QSet<int> gone(result.Ids.cbegin(), result.Ids.cend());
         for (const auto &[victim, date] : victims) {
-            if (result.Ids.contains(victim)) {
+            if (gone.contains(victim)) {
                 deleted = true;
                 lastDate = date;
             }

@@ -34,6 +34,18 @@ int approve(Tdm &dm, int atid, QWidget *parent, double today = 0)
                                                   collect, parent);
 }
 
+// After an approval that added `tid` (0: none), the window goes to that transaction.
+void followApproved(Tdm &dm, int tid, TRecurringOutcome &outcome)
+{
+    if (tid <= 0)
+        return;
+    TTransaction added;
+    dm.Transactions().GetTransactionData(tid, added);
+    outcome.tid = tid;
+    outcome.transactionDate = added.FDate;
+    outcome.mask = MaskAll;
+}
+
 void storeSchedule(Tdm &dm, TSchedule &schedule, bool isNew)
 {
     if (isNew)
@@ -89,16 +101,8 @@ TRecurringOutcome StoreEditedSchedule(Tdm &dm, TSchedule &schedule, int result, 
     outcome.atid = schedule.FId;
     outcome.mask = MaskScheduleView;
     dm.Schedules().LoadrecurringToMemoryTable(schedule.FId);
-    if (result == TfmSchedule::mrSaveAndProcess) {
-        const int tid = approve(dm, schedule.FId, parent);
-        if (tid > 0) {
-            TTransaction added;
-            dm.Transactions().GetTransactionData(tid, added);
-            outcome.tid = tid;
-            outcome.transactionDate = added.FDate;
-            outcome.mask = MaskAll;
-        }
-    }
+    if (result == TfmSchedule::mrSaveAndProcess)
+        followApproved(dm, approve(dm, schedule.FId, parent), outcome);
     return outcome;
 }
 
@@ -182,14 +186,7 @@ TRecurringOutcome ProcessScheduleCommand(Tdm &dm, bool asToday, const TRecurring
     schedules.LoadrecurringToMemoryTable(schedule.FId);
     outcome.atid = schedule.FId;
     outcome.mask = asToday ? MaskScheduleView : 0;
-    const int tid = approve(dm, schedule.FId, parent, today);
-    if (tid > 0) {
-        TTransaction added;
-        dm.Transactions().GetTransactionData(tid, added);
-        outcome.tid = tid;
-        outcome.transactionDate = added.FDate;
-        outcome.mask = MaskAll;
-    }
+    followApproved(dm, approve(dm, schedule.FId, parent, today), outcome);
     return outcome;
 }
 

@@ -8,6 +8,8 @@
 #include "shell/utils.h"
 #include "ui/form_transaction.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace TransactionActions {
@@ -97,8 +99,9 @@ int DeleteTransactions(Tdm &dm, TCursorModel &rows, QList<int> selectedRows,
     const TCommandResult result = Commands::DeleteTransactions(dm, tids);
     const int deleted = result.Count;
     if (lastDate) {
+        const QSet<int> deletedTids(result.Ids.cbegin(), result.Ids.cend());
         for (const Target &t : std::as_const(targets))
-            if (result.Ids.contains(t.tid))
+            if (deletedTids.contains(t.tid))
                 *lastDate = t.date;
     }
     if (neighbourTid)
