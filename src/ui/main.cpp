@@ -1,6 +1,5 @@
 #include "ui/main.h"
 #include "app/command.h"
-#include "ui/main_wiring.h"
 
 #include "data/data_module.h"
 #include "i18n/language_menu.h"
@@ -9,6 +8,7 @@
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
+#include "ui/command_actions.h"
 #include "ui/data_grid.h"
 #include "ui/main_pages.h"
 #include "ui/search_box.h"
@@ -30,10 +30,17 @@ TfmMain::TfmMain(Tdm *dm, QWidget *parent)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("fmMain"));
+    m_menuActions = std::make_unique<TCommandActions>(*this);
     buildPages();
     buildMenus();
-    connectPages();
-    wireCommands();
+    m_transactions->WireCommands(*this);
+    m_schedule->WireCommands(*this);
+    m_categories->WireCommands(*this);
+    m_overview->WireCommands(*this);
+    wireSideBar();
+    buildToolsMenu();
+    buildHelpMenu();
+    connect(m_pages, &QTabWidget::currentChanged, this, &TfmMain::pageChanged);
     applyTexts();
     Translator().Translate(this);
     m_registered = true;
@@ -209,8 +216,9 @@ void TfmMain::PostTranslate()
 
 void TfmMain::applyTexts()
 {
-    applyWiringTexts();
     const TMainTexts &t = m_texts;
+    m_menuActions->Retranslate(t);
+    mnAbout->setText(t.Format(TMainTexts::idAbout, QStringList{GetProductName()}));
     m_fileMenu->setTitle(t(TMainTexts::idFileMenu));
     mnOpenFileManager->setText(t(TMainTexts::idOpenFileManager));
     mnOpenCurrent->setText(t(TMainTexts::idOpenCurrent));
@@ -236,10 +244,7 @@ void TfmMain::applyTexts()
     mnDeleteTransactions->setText(t(TMainTexts::idDeleteTransactions));
 
     m_pages->setTabText(int(TMainPage::Transactions), t(TMainTexts::idTransactions));
-    m_pages->setTabText(
-        int(TMainPage::Recurring),
-        m_dueCount > 0 ? QStringLiteral("%1 (%2)").arg(t(TMainTexts::idRecurring)).arg(m_dueCount)
-                       : t(TMainTexts::idRecurring));
+    showDueCount();
     m_pages->setTabText(int(TMainPage::Categories), t(TMainTexts::idCategoriesPage));
     m_pages->setTabText(int(TMainPage::Overview), t(TMainTexts::idOverviewPage));
     m_transactions->Retranslate(t);
@@ -248,7 +253,7 @@ void TfmMain::applyTexts()
     m_overview->Retranslate(t);
     m_sideBar->Retranslate(t);
     if (m_transactions->laDailyTotalLabel->text().isEmpty() || connected())
-        showDaySummary();
+        m_transactions->ShowDaySummary();
     UpdateCaption();
 }
 

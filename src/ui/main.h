@@ -2,6 +2,7 @@
 
 #include "i18n/translator.h"
 #include "ui/main_texts.h"
+#include "ui/page_host.h"
 #include "ui/view_flags.h"
 
 #include <QDate>
@@ -19,14 +20,17 @@ class TPageCategories;
 class TPageOverview;
 class TPageSchedule;
 class TPageTransactions;
+class TCommandActions;
+class TQuickEntryPanel;
 class TSideBar;
 struct TRecurringOutcome;
 
 // The main window: one budget file at a time through four pages (transactions of the period,
 // recurring transactions, category totals, overview), the side bar with the month calendar and
-// the totals, and the menus. Every command calls the data module, raises view flags and runs
-// one refresh pass (MarkDirty); pages that are not shown are refreshed when they are shown.
-class TfmMain : public QMainWindow, public ITranslatable
+// the totals, and the menus. Each page builds and wires its own commands; the window collects
+// the pages and menus, keeps the working period and runs one refresh pass after every command
+// (MarkDirty); pages that are not shown are refreshed when they are shown.
+class TfmMain : public QMainWindow, public ITranslatable, public TPageHost
 {
     Q_OBJECT
 
@@ -41,7 +45,7 @@ public:
     TPageOverview *PageOverview() const { return m_overview; }
     TSideBar *SideBar() const { return m_sideBar; }
     TMainPage ActivePage() const;
-    const TMainTexts &Texts() const { return m_texts; }
+    const TMainTexts &Texts() const override { return m_texts; }
 
     // --- translation (section TfmMain)
     void Translate(quint16 iKey, const QString &value) override;
@@ -52,8 +56,19 @@ public:
     // "alias - Penricot" with a current budget file, else "Penricot".
     void UpdateCaption();
 
+    // --- what the pages use of the window
+    Tdm *Data() const override { return m_dm; }
+    QWidget *Window() override { return this; }
+    void RunCommand(const std::function<void()> &command) override { runCommand(command); }
+    bool Connected() const override { return connected(); }
+    bool EnsureBudgetFileOpen() override { return ensureBudgetFileOpen(); }
+    void MarkDirty(int mask) override { MarkDirty(mask, true, false); }
+    QDate DayShown() const override { return DoubleClickDay ? DoubleClickDate : QDate(); }
+    void ApplyRecurringOutcome(const TRecurringOutcome &outcome) override;
+    void CategoriesChanged() override;
+
     // --- refresh
-    void MarkDirty(int mask, bool refreshNow = true, bool force = false);
+    void MarkDirty(int mask, bool refreshNow, bool force = false);
     void RefreshDirtyViews(bool force = false);
     const TViewFlags &ViewFlags() const { return m_flags; }
     // Reopens the current budget file and brings every view up to date, also when opening fails
@@ -68,7 +83,7 @@ public:
     QDate currentEDate;
     bool DoubleClickDay = false;
     QDate DoubleClickDate;
-    QDate CalendarDate() const;
+    QDate CalendarDate() const override;
     void SetCurrentMonthBounds();
     // The calendar's month becomes the working period.
     void ChangeMonth();
@@ -78,9 +93,9 @@ public:
     // Sets the calendar to the date and acts as a calendar click.
     void DateUpdateCallback(double date);
     // Moves the calendar to the date's month unless the Categories page is shown.
-    void FollowDate(double date);
+    void FollowDate(double date) override;
     // After a transaction was added or edited (the quick entry panel and its dialog).
-    void ChangeViewForTransaction(double date, int tid);
+    void ChangeViewForTransaction(double date, int tid) override;
     // After a recurring transaction was added or edited.
     void ChangeViewForSchedule(int atid);
     // The category chosen in the quick entry panel: its rows stand out in the transaction grid.
@@ -90,20 +105,15 @@ public:
     void ClearSearchTransactionsTextBox();
     void ClearSearchScheduleTextBox();
 
-    // --- grid commands
-    // Deletes the selected rows (or the current one) of a transaction grid after asking; true
-    // when something was deleted.
-    bool DeleteSelectedTransactions(TDataGrid *grid);
-    void DeleteSelectedSchedule();
-    // Re-files the selected rows (or the current one) of the transactions-by-category grid.
-    void SetCategoryOfSelected(TDataGrid *grid, int catid);
+    // --- grid settings and categories
     // The grid whose alternate row colour "Grid Background Color" changes.
     TDataGrid *BackgroundTarget() const;
+    void ChangeGridBackground(TDataGrid *grid) override { ChangeGridBackground(grid, QColor()); }
     // Asks for the colour with the dialog when none is given.
-    void ChangeGridBackground(TDataGrid *grid, const QColor &color = QColor());
+    void ChangeGridBackground(TDataGrid *grid, const QColor &color);
     // A new category of the kind (1 expense, 2 income) in the category editor; the category
     // lists of the window follow. Its id, or 0.
-    int AddCategory(int kind);
+    int AddCategory(int kind) override;
     // Offers the default categories when the budget file has none.
     void CheckEmptyCategories();
 
@@ -135,6 +145,7 @@ public:
     QAction *mnCategoriesSetup = nullptr;
     QAction *mnDeleteTransactions = nullptr;
     QAction *mnFind = nullptr;
+    QAction *mnAbout = nullptr;
 
     // The file menu's enabling: commands that need an open budget file are greyed out
     // without one.
@@ -150,8 +161,6 @@ public:
     void mnBackupSettingsClick();
     void mnDeleteTransactionsClick();
     void mnCategoriesSetupClick();
-    // "Process" (today = false) and "Process Today" of the Recurring page.
-    void ProcessSchedule(bool today);
 
     // The first activation: approval of due recurring transactions, return to the last
     // transaction, the default categories for an empty file. The tid of the last transaction
@@ -164,27 +173,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct TWiring;
-    void wireCommands();
-    void applyWiringTexts();
-    void applyRecurringOutcome(const TRecurringOutcome &outcome);
     // The quiet update check after more than ten launches.
     void checkForUpdateQuietly(bool atStart);
     void buildPages();
     void buildMenus();
-    void connectPages();
+    void buildToolsMenu();
+    void buildHelpMenu();
+    // The side bar's entry panels and calendar.
+    void wireSideBar();
     void applyTexts();
     void pageChanged();
-    void refreshTransactionView();
     void refreshRecurringView();
-    void refreshCategoryView();
     void refreshActualTotals();
     void refreshExpectedTotals();
-    void showDaySummary();
-    void showSearchTarget();
     void focusSearch();
-    // The search of every date on or off after its box or its button changed.
-    void updateSearchOfAllDates();
+    // "Recurring (3)": the page's tab with the number of occurrences due.
+    void showDueCount();
     // Runs a command; an error it raises is shown with its own message and the window stays
     // usable.
     void runCommand(const std::function<void()> &command);
@@ -201,9 +205,11 @@ private:
     QString budgetFileFilter() const;
 
     Tdm *m_dm = nullptr;
-    std::unique_ptr<TWiring> m_wiring;
-    std::function<void()> m_drawOverview;
     TMainTexts m_texts;
+    // The menus' own commands (tools and help) and their captions.
+    std::unique_ptr<TCommandActions> m_menuActions;
+    TQuickEntryPanel *m_entryPanel = nullptr;
+    QMenu *m_helpMenu = nullptr;
     TViewFlags m_flags;
     QTabWidget *m_pages = nullptr;
     TPageTransactions *m_transactions = nullptr;
@@ -219,8 +225,6 @@ private:
     bool m_registered = false;
     bool m_suspended = false;
     int m_dueCount = 0;
-    // The category totals row to return to when the view is refreshed off its page.
-    int m_lastCategory = -1;
     // Device and inode of the budget file when it was opened.
     QString m_openFile;
     quint64 m_openDevice = 0;

@@ -33,14 +33,11 @@ void TfmMain::RefreshDirtyViews(bool force)
 {
     TViewFlags::Views views;
     views.actualTotals = [this] { refreshActualTotals(); };
-    views.transactions = [this] { refreshTransactionView(); };
+    views.transactions = [this] { m_transactions->RefreshView(); };
     views.recurring = [this] { refreshRecurringView(); };
     views.expectedTotals = [this] { refreshExpectedTotals(); };
-    views.categories = [this] { refreshCategoryView(); };
-    views.overview = [this] {
-        if (m_drawOverview)
-            m_drawOverview();
-    };
+    views.categories = [this] { m_categories->RefreshView(ActivePage() == TMainPage::Categories); };
+    views.overview = [this] { m_overview->Draw(); };
     m_flags.Refresh(ActivePage(), force, views);
 }
 
@@ -61,7 +58,7 @@ void TfmMain::refreshActualTotals()
     const QDate month = DateFromDouble(PeriodBoundsOf(m_dm->FromDate, m_dm->ToDate).M);
     if (month.isValid())
         m_sideBar->mcActivityCalendar->SetBoldDays(month.year(), month.month(), days);
-    showDaySummary();
+    m_transactions->ShowDaySummary();
 }
 
 void TfmMain::refreshExpectedTotals()
@@ -74,73 +71,18 @@ void TfmMain::refreshExpectedTotals()
         panel->ShowExpected(totals.TotalIn, totals.TotalOut, totals.ExpectedIn, totals.ExpectedOut);
 }
 
-void TfmMain::refreshTransactionView()
-{
-    if (!connected())
-        return;
-    m_dm->Transactions().RefreshTransactions(0);
-    if (m_transactions->SearchingAllDates())
-        m_dm->Transactions().SearchModel().Research();
-}
-
 void TfmMain::refreshRecurringView()
 {
-    if (connected())
-        m_dm->Schedules().RefreshRecurring();
-    m_dueCount = connected() ? m_dm->Schedules().getDueScheduleCount() : 0;
-    m_pages->setTabText(
-        int(TMainPage::Recurring),
-        m_dueCount > 0
-            ? QStringLiteral("%1 (%2)").arg(m_texts(TMainTexts::idRecurring)).arg(m_dueCount)
-            : m_texts(TMainTexts::idRecurring));
-    m_schedule->grSchedule->viewport()->update();
+    m_dueCount = m_schedule->RefreshView();
+    showDueCount();
 }
 
-void TfmMain::refreshCategoryView()
+void TfmMain::showDueCount()
 {
-    if (!connected())
-        return;
-    m_categories->grTransCat->ClearRowSelection();
-    TQueryTableModel &view = m_dm->Totals().quCategories();
-    int catid = m_lastCategory;
-    if (ActivePage() == TMainPage::Categories && view.Active() && !view.Eof())
-        catid = view.FieldValue(QStringLiteral("catid")).toInt();
-    m_dm->Totals().RefreshCategories(catid);
-}
-
-void TfmMain::showDaySummary()
-{
-    const TTransactionsModel *rows = m_dm ? &m_dm->Transactions().tmTransactions() : nullptr;
-    QDate day;
-    if (DoubleClickDay)
-        day = DoubleClickDate;
-    else if (rows && rows->Active() && rows->CurrentRow() && rows->CurrentRow()->tdate > 0)
-        day = DateFromDouble(rows->CurrentRow()->tdate);
-    if (!day.isValid())
-        day = CalendarDate();
-    double income = 0, expense = 0, refund = 0;
-    if (connected()) {
-        const TDailyTotals &totals = m_dm->Totals().DailyTotals;
-        // The daily totals are those of the month shown.
-        const QDate month = DateFromDouble(PeriodBoundsOf(m_dm->FromDate, m_dm->ToDate).M);
-        if (month.isValid() && month.year() == day.year() && month.month() == day.month()) {
-            income = totals.GetTotalIncome(day.day());
-            expense = totals.GetTotalExpense(day.day());
-            refund = totals.GetTotalRefund(day.day());
-        }
-    }
-    const QDate today = QDate::currentDate();
-    const QString name = day == today               ? m_texts(TMainTexts::idToday)
-                         : day == today.addDays(-1) ? m_texts(TMainTexts::idYesterday)
-                                                    : QLocale().toString(day, QLocale::ShortFormat);
-    const QString label = QStringLiteral(" %1: ").arg(name);
-    m_transactions->laDailyTotalLabel->setText(label);
-    m_transactions->laDailyTotal->setText(
-        QStringLiteral("%1: %2, %3: %4, %5: %6")
-            .arg(m_dm ? m_dm->Text(30036, QStringLiteral("Income")) : QStringLiteral("Income"),
-                 FormatAmount(income), m_texts(TMainTexts::idExpenses), FormatAmount(expense),
-                 m_texts(TMainTexts::idRefunds), FormatAmount(refund)));
-    m_transactions->paBottomTotals->ShowDay(label, income + refund, expense);
+    const QString caption = m_texts(TMainTexts::idRecurring);
+    m_pages->setTabText(int(TMainPage::Recurring),
+                        m_dueCount > 0 ? QStringLiteral("%1 (%2)").arg(caption).arg(m_dueCount)
+                                       : caption);
 }
 
 // ------------------------------------------------------------------ period
@@ -188,7 +130,7 @@ void TfmMain::mcActivityCalendarClick()
         if (m_dm)
             m_dm->UpdateDays(0, DateToDouble(date));
         MarkDirty(ViewMask::Everything);
-        showDaySummary();
+        m_transactions->ShowDaySummary();
     } else if (connected()) {
         m_dm->Transactions().LocateDate(DateToDouble(date));
     }
@@ -220,7 +162,7 @@ void TfmMain::mcActivityCalendarDblClick()
         if (m_dm)
             m_dm->UpdateDays(0, day);
         MarkDirty(ViewMask::DayModeToggled);
-        showDaySummary();
+        m_transactions->ShowDaySummary();
     }
     calendar->SetDayModeCursor(DoubleClickDay);
 }
@@ -355,7 +297,7 @@ void TfmMain::clearViews()
     m_dm->Totals().quTransCat().Close();
     m_dm->Schedules().tmSchedule().setRows({}, 0);
     m_dueCount = 0;
-    m_pages->setTabText(int(TMainPage::Recurring), m_texts(TMainTexts::idRecurring));
+    showDueCount();
     m_sideBar->mcActivityCalendar->SetBoldDays(0, 0, {});
     for (TDataGrid *grid : Grids())
         grid->setUpdatesEnabled(true);

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -13,7 +15,10 @@ class QToolBar;
 class QToolButton;
 class Tdm;
 class TDataGrid;
+class TCategoryTrendChart;
+class TCommandActions;
 class TMainTexts;
+class TPageHost;
 class TSearchBox;
 class TTotalsPanels;
 
@@ -25,6 +30,16 @@ class TPageCategories : public QWidget
 
 public:
     TPageCategories(Tdm *dm, QWidget *parent = nullptr);
+    ~TPageCategories() override;
+
+    // The page's commands: tool bars, context menus, keys, search, sorting and the trend chart.
+    void WireCommands(TPageHost &host);
+    QAction *btNew = nullptr;
+    QAction *btEdit = nullptr;
+    QAction *btDeleteCategory = nullptr;
+    QAction *btPrint = nullptr;
+    QAction *btEditTransCat = nullptr;
+    TCategoryTrendChart *trendChart = nullptr;
 
     QToolBar *tbCategories = nullptr;
     TSearchBox *edSearchCategories = nullptr;
@@ -47,4 +62,24 @@ public:
     QAction *mnTransCatBackground = nullptr;
 
     void Retranslate(const TMainTexts &texts);
+
+    // The totals of the period anew, back on the category last current.
+    void RefreshView(bool shown);
+    // The category of the current totals row, or -1.
+    int CurrentCategory() const;
+
+private:
+    void wireCategoryCommands();
+    void wireTransactionCommands();
+    void wireSearch();
+    void editCategory();
+    void deleteCategory();
+    void fillSetCategory(QMenu *menu);
+    // The transactions of the current category over a month (1), year (2) or 12 months (3).
+    void showTransactions(int range);
+
+    TPageHost *m_host = nullptr;
+    std::unique_ptr<TCommandActions> m_actions;
+    // The category totals row to return to when the view is refreshed off its page.
+    int m_lastCategory = -1;
 };

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -13,7 +15,9 @@ class QToolBar;
 class QToolButton;
 class Tdm;
 class TDataGrid;
+class TCommandActions;
 class TMainTexts;
+class TPageHost;
 class TSearchBox;
 class TTotalsPanels;
 
@@ -24,6 +28,12 @@ class TPageSchedule : public QWidget
 
 public:
     TPageSchedule(Tdm *dm, QWidget *parent = nullptr);
+    ~TPageSchedule() override;
+
+    // The page's commands: tool bar, context menu, keys, search and sorting.
+    void WireCommands(TPageHost &host);
+    QAction *btNew = nullptr;
+    QAction *btEdit = nullptr;
 
     QToolBar *tbSchedule = nullptr;
     QAction *btDelete = nullptr;
@@ -41,4 +51,15 @@ public:
     QDate MonthStart;
     QDate MonthEnd;
     void Retranslate(const TMainTexts &texts);
+
+    // The recurring rows anew; the number of occurrences due.
+    int RefreshView();
+    // Deletes the current recurring transaction after asking.
+    void DeleteSelected();
+    // "Process" (today = false) and "Process Today".
+    void Process(bool today);
+
+private:
+    TPageHost *m_host = nullptr;
+    std::unique_ptr<TCommandActions> m_actions;
 };

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -13,7 +15,9 @@ class QToolBar;
 class QToolButton;
 class Tdm;
 class TDataGrid;
+class TCommandActions;
 class TMainTexts;
+class TPageHost;
 class TSearchBox;
 class TTotalsPanels;
 
@@ -25,6 +29,15 @@ class TPageTransactions : public QWidget
 
 public:
     TPageTransactions(Tdm *dm, QWidget *parent = nullptr);
+    ~TPageTransactions() override;
+
+    // The page's commands: tool bar, context menu, keys, search and sorting.
+    void WireCommands(TPageHost &host);
+    QAction *btNew = nullptr;
+    QAction *btEdit = nullptr;
+    QAction *btRecur = nullptr;
+    QAction *btPrint = nullptr;
+    QAction *btImport = nullptr;
 
     QToolBar *tbTransactions = nullptr;
     QAction *btDelete = nullptr;
@@ -49,8 +62,27 @@ public:
     QAction *mnDelete = nullptr;
     QAction *mnChangeBackground = nullptr;
 
+    // The period's rows anew (and the search of every date while it is on).
+    void RefreshView();
+    // The totals of the day of the current row (or of the day shown).
+    void ShowDaySummary();
+    // The search of every date on or off after its box or its button changed.
+    void UpdateSearchOfAllDates();
+
     // The category chosen in the quick entry panel: its rows stand out.
     QString HighlightedCategory;
     void SetNetbookMode(bool on);
     void Retranslate(const TMainTexts &texts);
+
+private:
+    void newTransaction();
+    void editTransaction();
+    void recur();
+    void print();
+    void import();
+    void fillChangeCategory();
+    void wireSearch();
+
+    TPageHost *m_host = nullptr;
+    std::unique_ptr<TCommandActions> m_actions;
 };

@@ -1,4 +1,5 @@
 #include "ui/schedule_actions.h"
+#include "ui/main_texts.h"
 
 #include "app/schedule_commands.h"
 #include "data/data_module.h"
@@ -221,4 +222,12 @@ QString RecurringTabCaption(const QString &recurring, int dueCount)
 QString RecurringTabCaption(Tdm &dm, const TRecurringTexts &texts)
 {
     return RecurringTabCaption(texts.Recurring, dm.Schedules().getDueScheduleCount());
+}
+
+TRecurringTexts RecurringTextsOf(const TMainTexts &texts)
+{
+    TRecurringTexts t;
+    t.Recurring = texts(TMainTexts::idRecurring);
+    t.DeleteItem = texts(TMainTexts::idDeleteSelectedItem);
+    return t;
 }

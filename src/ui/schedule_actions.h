@@ -15,6 +15,8 @@ class TTransaction;
 
 // Texts of the main window (section TfmMain) the commands show; English until the window gives
 // the translated ones.
+class TMainTexts;
+
 struct TRecurringTexts
 {
     QString Recurring = QStringLiteral("Recurring");                                      // 29055
@@ -22,6 +24,9 @@ struct TRecurringTexts
     QString ProcessAsToday = QStringLiteral("Set next schedule as today and process?");   // 29110
     QString AmountNotSet = QStringLiteral("The recurring amount was not set. Continue?"); // 29117
 };
+
+// The recurring texts the main window has.
+TRecurringTexts RecurringTextsOf(const TMainTexts &texts);
 
 struct TRecurringOutcome
 {

@@ -12,12 +12,16 @@
 #include "ledger/query_model.h"
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
+#include "modal_driver.h"
 #include "recurring/schedule_store.h"
 #include "shell/date_utils.h"
 #include "shell/ini_constants.h"
 #include "shell/settings_store.h"
 #include "test_support.h"
 #include "ui/data_grid.h"
+#include "ui/form_transaction.h"
+#include "ui/form_transaction_view.h"
+#include "ui/grid_commands.h"
 #include "ui/main.h"
 #include "ui/main_pages.h"
 #include "ui/search_box.h"
@@ -79,6 +83,7 @@ private slots:
     void budgetFileRemovedWhileOpen();
     void writesRefused();
     void menus();
+    void pageCommandsByMenuAndKeyboard();
     void wheelAndColumnFit();
 
 private:
@@ -284,12 +289,13 @@ void TestMainViews::editsRaiseFlags()
         break;
     case cmScheduleDeleted:
         prompts->answers = {Id::Yes};
-        window.DeleteSelectedSchedule();
+        window.PageSchedule()->DeleteSelected();
         QCOMPARE(dm->Schedules().tmSchedule().RecordCount(), 0);
         QCOMPARE(prompts->shown.last().text, QStringLiteral("Delete selected item?"));
         break;
     case cmCategoryOfSelected:
-        window.SetCategoryOfSelected(window.PageTransactions()->grTransactions, rent);
+        GridCommands::SetCategoryOfSelected(window, window.PageTransactions()->grTransactions,
+                                            rent);
         break;
     case cmMonthChanged:
         goTo(window, day(2024, 4, 1));
@@ -384,7 +390,7 @@ void TestMainViews::deleteSelectedTransactions()
     // "No" deletes nothing.
     rows.SetRecNo(3);
     prompts->answers = {Id::No};
-    QVERIFY(!window.DeleteSelectedTransactions(grid));
+    QVERIFY(!GridCommands::DeleteSelectedTransactions(window, grid));
     QCOMPARE(prompts->shown.last().text, QStringLiteral("Delete selected transaction(s)?"));
     QCOMPARE(prompts->shown.last().flags, int(Mb::YesNo | Mb::IconQuestion));
     QCOMPARE(shownRows(window), 4);
@@ -393,7 +399,7 @@ void TestMainViews::deleteSelectedTransactions()
     const int before = rows.Row(2).tid;
     rows.SetRecNo(3);
     prompts->answers = {Id::Yes};
-    QVERIFY(window.DeleteSelectedTransactions(grid));
+    QVERIFY(GridCommands::DeleteSelectedTransactions(window, grid));
     QCOMPARE(shownRows(window), 3);
     QCOMPARE(rows.CurrentRow()->tid, before);
 
@@ -405,7 +411,7 @@ void TestMainViews::deleteSelectedTransactions()
     QCOMPARE(grid->SelectedRows().size(), 2);
     const int kept = rows.Row(2).tid;
     prompts->answers = {Id::Yes};
-    QVERIFY(window.DeleteSelectedTransactions(grid));
+    QVERIFY(GridCommands::DeleteSelectedTransactions(window, grid));
     QCOMPARE(shownRows(window), 1);
     QCOMPARE(rows.CurrentRow()->tid, kept);
     QCOMPARE(dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 2);
@@ -761,6 +767,76 @@ void TestMainViews::menus()
     window.mnDeleteTransactions->trigger();
     QVERIFY(offered);
     QCOMPARE(dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 5);
+}
+
+void TestMainViews::pageCommandsByMenuAndKeyboard()
+{
+    TfmMain window(dm.get());
+    goTo(window, day(2024, 3, 1));
+    const auto names = [](QMenu *menu) {
+        QStringList list;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                list << (a->objectName().isEmpty() && a->menu() ? a->menu()->objectName()
+                                                                : a->objectName());
+        return list;
+    };
+    // Each list's context menu leads with the commands of its tool bar.
+    TPageTransactions *transactions = window.PageTransactions();
+    QCOMPARE(names(transactions->pmTransCategory).mid(0, 5),
+             (QStringList{"btNewTransaction", "btEditTransaction", "btRecur",
+                          "mnTransChangeCategory", "mnTransDelete"}));
+    QCOMPARE(names(window.PageSchedule()->pmSchedule).mid(0, 2),
+             (QStringList{"btNewSchedule", "btEditSchedule"}));
+    TPageCategories *categories = window.PageCategories();
+    QCOMPARE(names(categories->pmCategoriesGrid).mid(0, 3),
+             (QStringList{"btNewCategory", "btEditCategory", "btDeleteCategory"}));
+    QVERIFY(names(categories->pmTransCatCategory).contains("btEditTransCat"));
+
+    // Insert on the transaction list opens the dialog of a new transaction.
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    transactions->grTransactions->setFocus();
+    bool opened = false;
+    WhenModal<TfmTransaction>([&opened](TfmTransaction *dialog) {
+        opened = true;
+        dialog->reject();
+    });
+    QTest::keyClick(transactions->grTransactions, Qt::Key_Insert);
+    QTRY_VERIFY(opened);
+
+    // Enter on a row of a category's transactions edits that row: the stored change shows.
+    // (The first activation has meanwhile gone back to the last transaction's month.)
+    goTo(window, day(2024, 3, 1));
+    window.pcMain()->setCurrentIndex(int(TMainPage::Categories));
+    QVERIFY(dm->Totals().quCategories().Locate(QStringLiteral("catid"), qint64(rent)));
+    TDataGrid *detail = categories->grTransCat;
+    QCOMPARE(detail->model()->rowCount(), 1);
+    detail->setFocus();
+    detail->setCurrentIndex(detail->model()->index(0, 0));
+    WhenModal<TfmTransaction>([](TfmTransaction *dialog) {
+        auto *notes = dialog->findChild<QWidget *>(QStringLiteral("edNotes"));
+        QVERIFY(notes);
+        notes->setFocus();
+        QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(notes, QStringLiteral(" (March)"));
+        QTest::keyClick(notes, Qt::Key_Return);
+    });
+    QTest::keyClick(detail, Qt::Key_Return);
+    QTRY_COMPARE(dm->GetOne(QStringLiteral("SELECT notes FROM transactions WHERE catid=:c"),
+                            QString(), {TParam::Integer(QStringLiteral("c"), rent)})
+                     .toString(),
+                 QStringLiteral("flat (March)"));
+
+    // The category's transactions over the month can be printed from their view.
+    bool printable = false;
+    WhenModal<TfmTransactionView>([&printable](TfmTransactionView *view) {
+        printable = view->btPrint->isVisible();
+        view->reject();
+    });
+    window.findChild<QAction *>(QStringLiteral("btMonth"))->trigger();
+    QTRY_VERIFY(printable);
 }
 
 void TestMainViews::wheelAndColumnFit()
