@@ -173,6 +173,8 @@ QList<int> TfmCategory::CustomColors(const TCategoryList &categories)
     return colors;
 }
 
+// Longer than most: it builds the widgets in the order they are laid out, so the window reads
+// top to bottom in one place.
 TfmCategory::TfmCategory(const TCategory &category, const TCategoryList &existing,
                          const QStringList &groups, bool isNew, QWidget *parent)
     : QDialog(parent)

@@ -87,6 +87,8 @@ QString FillDates(const QString &pattern, const QStringList &dates)
 
 } // namespace
 
+// Longer than most: it builds the widgets in the order they are laid out, so the window reads
+// top to bottom in one place.
 TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories, QWidget *parent)
     : QDialog(parent)
     , m_types(types)

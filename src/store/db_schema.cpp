@@ -116,6 +116,55 @@ QString tableSql(TSqlConnection &connection, const QString &table)
     return sql.step() ? sql.columnText(0) : QString();
 }
 
+// Refused rather than cut: shortening a text column would lose what the user typed.
+void refuseShortening(TSqlConnection &connection, const QString &table,
+                      const TFieldDescription &field, const QString &quotedTable,
+                      const QString &quotedColumn)
+{
+    TSqlStatement longer(connection, QStringLiteral("SELECT count(*) FROM ") + quotedTable +
+                                         QStringLiteral(" WHERE length(") + quotedColumn +
+                                         QStringLiteral(") > ?1"));
+    longer.bindStorage(1, field.Size);
+    longer.step();
+    const qint64 count = longer.columnInt64(0);
+    if (count > 0)
+        throw TDatabaseError(
+            QStringLiteral("The column %1.%2 cannot be changed to %3 characters: %4 stored "
+                           "text(s) are longer. The budget file was left as it was.")
+                .arg(table, field.Name)
+                .arg(field.Size)
+                .arg(count));
+}
+
+// The SQL of the table's indexes and triggers.
+QStringList dependentsOf(TSqlConnection &connection, const QString &table)
+{
+    QStringList dependents;
+    TSqlStatement sql(connection,
+                      QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN "
+                                     "('index','trigger') AND tbl_name=?1 COLLATE NOCASE AND "
+                                     "sql IS NOT NULL ORDER BY type, rowid"));
+    sql.bindStorage(1, table);
+    while (sql.step())
+        dependents << sql.columnText(0);
+    return dependents;
+}
+
+// The table's AUTOINCREMENT counter, or an invalid value.
+QVariant sequenceOf(TSqlConnection &connection, const QString &table)
+{
+    TSqlStatement hasSequence(connection,
+                              QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                             "type='table' AND name='sqlite_sequence'"));
+    hasSequence.step();
+    if (hasSequence.columnInt64(0) == 0)
+        return QVariant();
+    TSqlStatement seq(connection, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE "
+                                                 "name=?1 COLLATE NOCASE"));
+    seq.bindStorage(1, table);
+    return seq.step() ? seq.columnValue(0) : QVariant();
+}
+
 // The column that is the table's rowid: a single INTEGER primary key column. Empty when none.
 QString rowidColumn(const std::vector<FileColumn> &columns)
 {
@@ -390,22 +439,8 @@ void TSqliteDBSchema::AdjustDBField(const QString &table, const TFieldDescriptio
 
     const QString quotedTable = QuoteIdentifier(table);
     const QString quotedColumn = QuoteIdentifier(target->name);
-    if (field.FieldType == TColumnType::ctString) {
-        // Refused rather than cut: shortening would lose what the user typed.
-        TSqlStatement longer(FConnection, QStringLiteral("SELECT count(*) FROM ") + quotedTable +
-                                              QStringLiteral(" WHERE length(") + quotedColumn +
-                                              QStringLiteral(") > ?1"));
-        longer.bindStorage(1, field.Size);
-        longer.step();
-        const qint64 count = longer.columnInt64(0);
-        if (count > 0)
-            throw TDatabaseError(
-                QStringLiteral("The column %1.%2 cannot be changed to %3 characters: %4 stored "
-                               "text(s) are longer. The budget file was left as it was.")
-                    .arg(table, field.Name)
-                    .arg(field.Size)
-                    .arg(count));
-    }
+    if (field.FieldType == TColumnType::ctString)
+        refuseShortening(FConnection, table, field, quotedTable, quotedColumn);
 
     const QString createSql = tableSql(FConnection, table);
     const QString rowid = rowidColumn(columns);
@@ -457,30 +492,8 @@ void TSqliteDBSchema::AdjustDBField(const QString &table, const TFieldDescriptio
     }
 
     // Indexes and triggers of the table are dropped with it and made again from their SQL.
-    QStringList dependents;
-    {
-        TSqlStatement sql(FConnection,
-                          QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN "
-                                         "('index','trigger') AND tbl_name=?1 COLLATE NOCASE AND "
-                                         "sql IS NOT NULL ORDER BY type, rowid"));
-        sql.bindStorage(1, table);
-        while (sql.step())
-            dependents << sql.columnText(0);
-    }
-    QVariant sequence;
-    {
-        TSqlStatement hasSequence(FConnection,
-                                  QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                                 "type='table' AND name='sqlite_sequence'"));
-        hasSequence.step();
-        if (hasSequence.columnInt64(0) > 0) {
-            TSqlStatement seq(FConnection, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE "
-                                                          "name=?1 COLLATE NOCASE"));
-            seq.bindStorage(1, table);
-            if (seq.step())
-                sequence = seq.columnValue(0);
-        }
-    }
+    const QStringList dependents = dependentsOf(FConnection, table);
+    const QVariant sequence = sequenceOf(FConnection, table);
 
     const QString work = QuoteIdentifier(QStringLiteral("penricot_rebuild_") + table);
     TSqlTransaction transaction(FConnection);

@@ -71,6 +71,8 @@ protected:
 
 } // namespace
 
+// Longer than most: it builds the widgets in the order they are laid out, so the window reads
+// top to bottom in one place.
 TfmTransaction::TfmTransaction(Tdm &dm, QWidget *parent, const std::function<int(int)> &addCategory)
     : QDialog(parent)
     , m_dm(dm)

@@ -66,6 +66,8 @@ private:
 
 } // namespace
 
+// Longer than most: it builds the widgets in the order they are laid out, so the window reads
+// top to bottom in one place.
 TfmTransactionView::TfmTransactionView(Tdm &dm, int categoryId, const QDate &from, const QDate &to,
                                        TTransactionViewHooks hooks, QWidget *parent)
     : QDialog(parent)

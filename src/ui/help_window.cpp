@@ -114,6 +114,8 @@ QStringList THelpWindow::Search(const QString &query)
     return found;
 }
 
+// Longer than most: it builds the widgets in the order they are laid out, so the window reads
+// top to bottom in one place.
 THelpWindow::THelpWindow(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
