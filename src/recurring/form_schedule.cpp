@@ -1,5 +1,7 @@
 #include "recurring/form_schedule.h"
 
+#include "shell/amount_edit.h"
+
 #include "ledger/business_model.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/category_store.h"
@@ -12,9 +14,9 @@
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,13 +121,8 @@ TfmSchedule::TfmSchedule(const TScheduleTypes &types, TCategoryStore &categories
     cbCategory->PopupWidthFactor = 1.5;
     laCategory->setBuddy(cbCategory);
     laAmount = new QLabel(this);
-    edAmount = new QDoubleSpinBox(this);
-    edAmount->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    edAmount->setDecimals(2);
-    // The program's amount cap: every amount fits a double exactly.
-    edAmount->setRange(-999999999.99, 999999999.99);
-    edAmount->setAlignment(Qt::AlignRight);
-    edAmount->setGroupSeparatorShown(false);
+    edAmount = new TAmountEdit(this);
+    edAmount->setValidator(new TAmountValidator(edAmount));
     laAmount->setBuddy(edAmount);
     laNotes = new QLabel(this);
     edNotes = new QPlainTextEdit(this);
@@ -306,8 +303,8 @@ void TfmSchedule::SetSchedule(const TSchedule &schedule)
     cbCategory->SelectId(schedule.FCategory);
     if (schedule.FCategory == 0)
         cbCategory->setCurrentIndex(0);
-    edAmount->setValue(MoneyToDouble(
-        (type == ttIncome || type == ttRefund ? schedule.FAmountIn : schedule.FAmountOut).Units()));
+    edAmount->SetAmount(
+        (type == ttIncome || type == ttRefund ? schedule.FAmountIn : schedule.FAmountOut).Units());
     edNotes->setPlainText(schedule.FNotes.left(NotesSize));
     ckScheduleHold->setChecked(schedule.FHold);
     const int position = ScheduleRules::GetScheduleIndexById(schedule.FScheduleType);
@@ -388,20 +385,35 @@ void TfmSchedule::save(int result)
     }
     if (result == mrSaveAndProcess && !btSaveAndProcess->isEnabled())
         return;
-    if (edAmount->value() == 0 &&
+    // The field lets only amounts be typed; one left half-way ("12.") is not saved.
+    TMoney amount;
+    if (!TAmountValidator::Read(edAmount->text(), amount)) {
+        edAmount->setFocus();
+        edAmount->selectAll();
+        QApplication::beep();
+        return;
+    }
+    if (amount.Units() == 0 &&
         ShowMessageBox(AmountNotSet, Mb::YesNo | Mb::IconWarning | Mb::DefButton2) != Id::Yes)
         return;
     done(result);
+}
+
+TMoney TfmSchedule::Amount() const
+{
+    TMoney amount;
+    TAmountValidator::Read(edAmount->text(), amount);
+    return amount;
 }
 
 void TfmSchedule::AssignTo(TSchedule &schedule) const
 {
     const double start = DateToDouble(edDate->date());
     const double end = ckEndDate->isChecked() ? DateToDouble(edDateEnd->date()) : 0;
-    TScheduleStore::AssignSchedule(
-        schedule, rbInFlow->isChecked() ? ttIncome : ttExpense, ckScheduleHold->isChecked(),
-        edNotes->toPlainText(), TMoney::FromUnits(MoneyFromDouble(edAmount->value())),
-        cbCategory->CategoryId(), cbScheduleType->currentIndex(), end, start);
+    TScheduleStore::AssignSchedule(schedule, rbInFlow->isChecked() ? ttIncome : ttExpense,
+                                   ckScheduleHold->isChecked(), edNotes->toPlainText(), Amount(),
+                                   cbCategory->CategoryId(), cbScheduleType->currentIndex(), end,
+                                   start);
 }
 
 int TfmSchedule::EditSchedule(TSchedule &schedule, const TScheduleTypes &types,

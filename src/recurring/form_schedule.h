@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/money.h"
+
 #include "i18n/translator.h"
 
 #include <QDialog>
@@ -8,8 +10,8 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
+class TAmountEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -65,7 +67,9 @@ public:
     QComboBox *cbScheduleType = nullptr;
     TCategoryPickBox *cbCategory = nullptr;
     QPlainTextEdit *edNotes = nullptr;
-    QDoubleSpinBox *edAmount = nullptr;
+    TAmountEdit *edAmount = nullptr;
+    // The amount typed (0 when it cannot be read).
+    TMoney Amount() const;
     QCheckBox *ckScheduleHold = nullptr;
     QPushButton *btSaveAndProcess = nullptr;
     QPushButton *btSave = nullptr;

@@ -50,16 +50,3 @@ QSize TNotesEdit::sizeHint() const
     const QSize hint = QPlainTextEdit::sizeHint();
     return QSize(hint.width(), fontMetrics().lineSpacing() * 3 + 10);
 }
-
-TAmountEdit::TAmountEdit(QWidget *parent)
-    : QLineEdit(parent)
-{
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setPlaceholderText(AmountText::Format(0, QLocale()));
-    setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-}
-
-void TAmountEdit::SetAmount(qint64 tenThousandths)
-{
-    setText(tenThousandths == 0 ? QString() : AmountText::Format(tenThousandths, QLocale()));
-}

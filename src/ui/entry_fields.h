@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/amount_edit.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -28,15 +30,4 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     QSize sizeHint() const override;
-};
-
-// The amount in the locale's number format, right-aligned; empty reads as zero.
-class TAmountEdit : public QLineEdit
-{
-    Q_OBJECT
-
-public:
-    explicit TAmountEdit(QWidget *parent = nullptr);
-    // Ten-thousandths, shown as AmountText writes them (empty for zero).
-    void SetAmount(qint64 tenThousandths);
 };

@@ -9,6 +9,7 @@
 #include "recurring/form_approve_transactions.h"
 #include "recurring/form_schedule.h"
 #include "recurring/schedule_rules.h"
+#include "shell/amount_edit.h"
 #include "shell/date_edit.h"
 #include "ui/category_actions.h"
 #include "ui/schedule_actions.h"
@@ -58,6 +59,8 @@ private slots:
     void cancelStoresNothing();
     void typedDatesAreStoredAsTyped();
     void unreadableDateSavesNothing();
+    void amountIsTypedExactly_data();
+    void amountIsTypedExactly();
     void categoryListFollowsChanges();
 
 private:
@@ -176,7 +179,7 @@ void TestScheduleEditor::everyRule()
         editor->edDate->setDate(QDate(2024, 1, 31));
         QCOMPARE(editor->cbCategory->currentIndex(), 0);
         editor->cbCategory->SelectId(food);
-        editor->edAmount->setValue(12.34);
+        editor->edAmount->setText(QStringLiteral("12.34"));
         editor->edNotes->setPlainText(QStringLiteral("rule ") + name);
         editor->ckScheduleHold->setChecked(true);
         QVERIFY(editor->btSaveAndProcess->isEnabled());
@@ -259,7 +262,7 @@ void TestScheduleEditor::zeroAmountAsks()
     // A set amount asks nothing.
     TfmSchedule second(dm->ScheduleTypes, dm->Categories());
     second.SetSchedule(TSchedule());
-    second.edAmount->setValue(3);
+    second.edAmount->setText(QStringLiteral("3"));
     QTest::mouseClick(second.btSaveAndProcess, Qt::LeftButton);
     QCOMPARE(second.result(), int(TfmSchedule::mrSaveAndProcess));
     QCOMPARE(prompts->shown.size(), 2);
@@ -277,7 +280,7 @@ void TestScheduleEditor::refundOpensAndSavesAsExpense()
     TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
     editor.SetSchedule(s);
     QVERIFY(editor.rbOutFlow->isChecked());
-    QCOMPARE(editor.edAmount->value(), 7.0);
+    QCOMPARE(editor.Amount(), money("7"));
     QCOMPARE(editor.cbCategory->currentText(), QStringLiteral("Food"));
     editor.AssignTo(s);
     QCOMPARE(s.FTransactionType, int(ttExpense));
@@ -313,7 +316,7 @@ void TestScheduleEditor::kindSwitchRemembersPositions()
     editor.rbInFlow->setChecked(true);
     QCOMPARE(editor.cbCategory->currentText(), QStringLiteral("Wages"));
     TSchedule s;
-    editor.edAmount->setValue(100);
+    editor.edAmount->setText(QStringLiteral("100"));
     editor.AssignTo(s);
     QCOMPARE(s.FTransactionType, int(ttIncome));
     QCOMPARE(s.FAmountIn, money("100.0"));
@@ -356,7 +359,7 @@ void TestScheduleEditor::unknownRuleOpensAsMonthly()
     editor.SetSchedule(s);
     QCOMPARE(editor.cbScheduleType->currentText(), QStringLiteral("Monthly"));
     QVERIFY(editor.rbOutFlow->isChecked());
-    QCOMPARE(editor.edAmount->value(), 4.0);
+    QCOMPARE(editor.Amount(), money("4"));
 }
 
 void TestScheduleEditor::categoryAddNew()
@@ -400,7 +403,7 @@ void TestScheduleEditor::recurFromIncomeTransaction()
     WhenModal<TfmSchedule>([&](TfmSchedule *editor) {
         QVERIFY(editor->rbInFlow->isChecked());
         QCOMPARE(editor->cbCategory->currentText(), QStringLiteral("Wages"));
-        QCOMPARE(editor->edAmount->value(), 50.0);
+        QCOMPARE(editor->Amount(), money("50"));
         QCOMPARE(editor->edNotes->toPlainText(), QStringLiteral("gift"));
         QCOMPARE(editor->cbScheduleType->currentText(), QStringLiteral("Random"));
         QCOMPARE(editor->edDate->date(), today());
@@ -431,7 +434,7 @@ void TestScheduleEditor::saveAndProcessOrdinaryWeekly()
     WhenModal<TfmSchedule>([&](TfmSchedule *editor) {
         editor->cbScheduleType->setCurrentIndex(ScheduleRules::GetScheduleIndexById(1));
         editor->edDate->setDate(today().addDays(-21));
-        editor->edAmount->setValue(9);
+        editor->edAmount->setText(QStringLiteral("9"));
         WhenModal<TfmApproveTransactions>([&](TfmApproveTransactions *approve) {
             offered = approve->lvApprove->topLevelItemCount();
             QTest::mouseClick(approve->btProceed, Qt::LeftButton);
@@ -455,9 +458,9 @@ void TestScheduleEditor::editStoresChanges()
     const int atid = fixture->addSchedule(day(2024, 1, 10), 0, 4, 0, 800);
     dm->Schedules().LoadrecurringToMemoryTable(atid);
     WhenModal<TfmSchedule>([](TfmSchedule *editor) {
-        QCOMPARE(editor->edAmount->value(), 800.0);
+        QCOMPARE(editor->Amount(), money("800"));
         QCOMPARE(editor->cbScheduleType->currentText(), QStringLiteral("Monthly"));
-        editor->edAmount->setValue(850);
+        editor->edAmount->setText(QStringLiteral("850"));
         QTest::mouseClick(editor->btSave, Qt::LeftButton);
     });
     const TRecurringOutcome outcome = EditScheduleCommand(*dm);
@@ -471,7 +474,7 @@ void TestScheduleEditor::editStoresChanges()
 void TestScheduleEditor::cancelStoresNothing()
 {
     WhenModal<TfmSchedule>([](TfmSchedule *editor) {
-        editor->edAmount->setValue(5);
+        editor->edAmount->setText(QStringLiteral("5"));
         QTest::mouseClick(editor->btCancel, Qt::LeftButton);
     });
     const TRecurringOutcome outcome = NewScheduleCommand(*dm);
@@ -495,7 +498,7 @@ void TestScheduleEditor::typedDatesAreStoredAsTyped()
     QTest::mouseClick(editor.edDate, Qt::LeftButton);
     TypeKeys(editor.edDate, QStringLiteral("^A11/20/2026"));
     TypeKeys(editor.edDateEnd, QStringLiteral("^A1/31/30+"));
-    editor.edAmount->setValue(12);
+    editor.edAmount->setText(QStringLiteral("12"));
     QTest::mouseClick(editor.btSave, Qt::LeftButton);
     QCOMPARE(editor.result(), int(TfmSchedule::mrSaved));
     editor.AssignTo(s);
@@ -506,13 +509,65 @@ void TestScheduleEditor::typedDatesAreStoredAsTyped()
     QLocale::setDefault(QLocale::system());
 }
 
+void TestScheduleEditor::amountIsTypedExactly_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("cents") << "1234.56"
+                           << "1234.56" << true << "1234.56";
+    QTest::newRow("grouped") << "1,234.5"
+                             << "1,234.5" << true << "1234.5";
+    QTest::newRow("four decimals") << "0.0005"
+                                   << "0.0005" << true << "0.0005";
+    QTest::newRow("fifth decimal refused") << "1.00005"
+                                           << "1.0000" << true << "1";
+    QTest::newRow("the cap") << "999999999.9999"
+                             << "999999999.9999" << true << "999999999.9999";
+    QTest::newRow("past the cap") << "9999999999"
+                                  << "999999999" << true << "999999999";
+    QTest::newRow("no sign") << "-5"
+                             << "5" << true << "5";
+    QTest::newRow("no exponent") << "1e3"
+                                 << "13" << true << "13";
+    QTest::newRow("half-way") << "."
+                              << "." << false << "";
+}
+
+void TestScheduleEditor::amountIsTypedExactly()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, saved);
+    QFETCH(QString, stored);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
+    editor.SetSchedule(TSchedule());
+    editor.show();
+    editor.edAmount->setFocus();
+    QTest::keyClicks(editor.edAmount, typed);
+    QCOMPARE(editor.edAmount->text(), shown);
+    QTest::mouseClick(editor.btSave, Qt::LeftButton);
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(editor.result() == int(TfmSchedule::mrSaved), saved);
+    if (!saved) {
+        QVERIFY(editor.isVisible());
+        QCOMPARE(prompts->shown.size(), 0);
+        return;
+    }
+    TSchedule s;
+    editor.AssignTo(s);
+    QCOMPARE(s.FAmountOut, money(qPrintable(stored)));
+}
+
 void TestScheduleEditor::unreadableDateSavesNothing()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     TfmSchedule editor(dm->ScheduleTypes, dm->Categories());
     editor.SetSchedule(TSchedule());
     editor.show();
-    editor.edAmount->setValue(12);
+    editor.edAmount->setText(QStringLiteral("12"));
     TypeKeys(editor.edDate, QStringLiteral("^A2/30/2026"));
     QVERIFY(!editor.btSaveAndProcess->isEnabled());
     QTest::mouseClick(editor.btSave, Qt::LeftButton);
