@@ -73,9 +73,9 @@ public:
     TStoredLineLookup(const TStoredLineLookup &) = delete;
     TStoredLineLookup &operator=(const TStoredLineLookup &) = delete;
 
-    // The tid of a stored transaction with this reference (trimmed), 0 for none. A longer
-    // reference also finds a row that an earlier version stored with it cut to 63 characters,
-    // on the same day with the same amounts. A failing lookup finds none.
+    // The tid of a stored transaction with this reference as stored (StoredReference), 0 for
+    // none. A longer reference also finds a row that an earlier version stored with it cut to
+    // 63 characters, on the same day with the same amounts. A failing lookup finds none.
     int Reference(const QString &reference, double date, qint64 amountIn, qint64 amountOut);
     // How many stored transactions have this day, these amounts and these notes as stored.
     int Identical(double date, qint64 amountIn, qint64 amountOut, const QString &notes);
