@@ -15,21 +15,34 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cmath>
 
 namespace {
 
-QSet<QString> wordsOf(const QString &text)
+// What notes say, for telling lines apart: their words and their numbers.
+struct TNoteTerms
 {
-    static const QRegularExpression separators(QStringLiteral("[^\\p{L}]+"));
     QSet<QString> words;
-    for (const QString &word : text.toUpper().split(separators, Qt::SkipEmptyParts)) {
-        if (word.size() > 1)
-            words.insert(word);
+    QStringList numbers;
+};
+
+TNoteTerms termsOf(const QString &upper, const QSet<QString> &ignored = {})
+{
+    // A number keeps its separators ("12.50", "1,234"): 12.50 and 1250 are other amounts.
+    static const QRegularExpression term(QStringLiteral("\\p{L}+|\\d+(?:[.,]\\d+)*"));
+    TNoteTerms terms;
+    for (auto it = term.globalMatch(upper); it.hasNext();) {
+        QString text = it.next().captured();
+        if (text.at(0).isDigit())
+            terms.numbers.append(text.replace(QLatin1Char(','), QLatin1Char('.')));
+        else if (text.size() > 1 && !ignored.contains(text))
+            terms.words.insert(text);
     }
-    return words;
+    terms.numbers.sort();
+    return terms;
 }
 
 QString formatted(QString pattern, const QStringList &values)
@@ -39,20 +52,40 @@ QString formatted(QString pattern, const QStringList &values)
     return pattern;
 }
 
+// Identical lines: the same day, amounts and notes as stored.
+QString identicalKey(const TTransaction &t, const QString &storedNotes)
+{
+    return QStringLiteral("%1|%2|%3|")
+               .arg(qint64(DateOf(t.FDate)))
+               .arg(t.FAmountIn.Units())
+               .arg(t.FAmountOut.Units()) +
+           storedNotes;
+}
+
 } // namespace
 
-bool SimilarNotes(const QString &a, const QString &b)
+bool IsSuspectedDuplicate(TReviewReason reason)
+{
+    return reason == TReviewReason::LikelyDuplicate || reason == TReviewReason::RepeatedInFile;
+}
+
+bool SimilarNotes(const QString &a, const QString &b, const QString &ignored)
 {
     const QString x = a.simplified().toUpper();
     const QString y = b.simplified().toUpper();
-    if (x.isEmpty() || y.isEmpty() || x == y || x.contains(y) || y.contains(x))
-        return true;
-    const QSet<QString> wx = wordsOf(x);
-    const QSet<QString> wy = wordsOf(y);
-    if (wx.isEmpty() || wy.isEmpty())
+    if (x.isEmpty() || y.isEmpty())
         return false;
-    const qsizetype common = QSet<QString>(wx).intersect(wy).size();
-    return common * 2 >= std::min(wx.size(), wy.size()) + 1 || common * 3 >= (wx | wy).size() * 2;
+    if (x == y)
+        return true;
+    const QSet<QString> left = termsOf(ignored.toUpper()).words;
+    const TNoteTerms tx = termsOf(x, left);
+    const TNoteTerms ty = termsOf(y, left);
+    if (tx.numbers != ty.numbers || tx.words.isEmpty() || ty.words.isEmpty())
+        return false;
+    const qsizetype common = QSet<QString>(tx.words).intersect(ty.words).size();
+    if (common == std::min(tx.words.size(), ty.words.size()))
+        return true; // one within the other
+    return common * 3 >= (tx.words | ty.words).size() * 2;
 }
 
 TImportReview::TImportReview(Tdm &dm)
@@ -70,6 +103,7 @@ void TImportReview::Clear()
 {
     m_rows.clear();
     m_byAmount.clear();
+    m_identicalLeft.clear();
     // The accounts of the statement go with its lines.
     FreeParsedAccounts();
 }
@@ -95,6 +129,7 @@ bool TImportReview::ShowFile(const QString &fileName, const TCSVConfigProvider &
         DateLayoutIndex = DateLayoutIndex == 0 ? 1 : 0;
         m_rows.clear();
         m_byAmount.clear();
+        m_identicalLeft.clear();
     };
     // The lines view the text, which stays alive for the whole reading.
     QString text;
@@ -112,6 +147,10 @@ bool TImportReview::ShowFile(const QString &fileName, const TCSVConfigProvider &
             *error = UnknownStatementMessage(fileName);
         return false;
     }
+    // The lookups are prepared once for all lines of the statement. What is stored while it is
+    // read is left to the check under the write lock, so no stored line answers two.
+    m_lookup = m_dm.Imports().LineLookup(0, m_seenTid);
+    const auto done = qScopeGuard([this] { m_lookup.reset(); });
     if (Format == StatementFormat::CSV) {
         text.clear(); // the mapping opens the file as a table
         ImportCSVFile(fileName, StatementFormatExtension(Format), DateLayoutIndex, csvConfig, reset,
@@ -141,7 +180,7 @@ void TImportReview::addParsed(std::unique_ptr<TParsedTransaction> parsed)
     t->FAmountOut = TMoney::FromUnits(MoneyFromDouble(parsed->FAmountOut));
     t->FImportedCategory = parsed->FRawCategory;
     t->FNotes = parsed->GetNotes();
-    t->FReference = parsed->FReference;
+    t->FReference = parsed->FReference.trimmed();
     t->FAccountName = parsed->GetAccountName();
     t->FAccountType = quint8(parsed->GetAccountType());
     const bool unreadable = parsed->FParseIssues != ParseIssue::None;
@@ -171,23 +210,44 @@ void TImportReview::addParsed(std::unique_ptr<TParsedTransaction> parsed)
     checkDuplicate(row);
 }
 
-bool TImportReview::storedDuplicate(TReviewRow &r, int afterTid)
+bool TImportReview::storedDuplicate(TReviewRow &r, TStoredLineLookup &lookup,
+                                    QHash<QString, int> &identicalLeft)
 {
     TTransaction &t = *r.Transaction;
-    if (!t.FReference.trimmed().isEmpty()) {
-        if (m_dm.Imports().SearchTransactionReference(t.FReference, afterTid) <= 0)
-            return false;
-        r.Checked = false;
-        t.FAlreadyAdded = 1;
-        r.Reason = TReviewReason::AlreadyImported;
-        r.ReasonText = Texts.AlreadyImported;
-        return true;
-    }
     const qint64 in = t.FAmountIn.Units();
     const qint64 out = t.FAmountOut.Units();
-    for (const auto &match :
-         m_dm.Imports().FindSimilarTransactions(t.FDate, in, out, DuplicateDays, afterTid)) {
-        if (!SimilarNotes(match.notes, t.FNotes))
+    const bool referenced = !t.FReference.trimmed().isEmpty();
+    if (referenced) {
+        if (lookup.Reference(t.FReference, t.FDate, in, out) <= 0)
+            return false;
+    } else {
+        const QString notes = StoredNotes(t.FNotes);
+        const QString key = identicalKey(t, notes);
+        auto left = identicalLeft.find(key);
+        if (left == identicalLeft.end())
+            left = identicalLeft.insert(key, lookup.Identical(t.FDate, in, out, notes));
+        if (left.value() <= 0)
+            return false;
+        --left.value();
+    }
+    r.Checked = false;
+    t.FAlreadyAdded = 1;
+    r.Reason = referenced ? TReviewReason::AlreadyImported : TReviewReason::IdenticalStored;
+    r.ReasonText = Texts.AlreadyImported;
+    return true;
+}
+
+void TImportReview::suspect(int row)
+{
+    TReviewRow &r = m_rows.at(size_t(row));
+    const TTransaction &t = *r.Transaction;
+    const qint64 in = t.FAmountIn.Units();
+    const qint64 out = t.FAmountOut.Units();
+    // Words of the file's category text say nothing about the payee.
+    const QString ignored =
+        t.FImportedCategory + QLatin1Char(' ') + QLatin1String(CheckNumberLabel);
+    for (const auto &match : m_lookup->SameAmount(t.FDate, in, out, DuplicateDays)) {
+        if (!SimilarNotes(match.notes, t.FNotes, ignored))
             continue;
         r.Checked = false;
         r.Reason = TReviewReason::LikelyDuplicate;
@@ -195,9 +255,18 @@ bool TImportReview::storedDuplicate(TReviewRow &r, int afterTid)
             formatted(Texts.LikelyDuplicate,
                       {QLocale().toString(DateFromDouble(DateOf(match.date)), QLocale::ShortFormat),
                        match.notes});
-        return true;
+        return;
     }
-    return false;
+    for (const int i : std::as_const(m_byAmount[{in, out}])) {
+        const TTransaction &earlier = *m_rows.at(size_t(i)).Transaction;
+        if (std::abs(DateOf(earlier.FDate) - DateOf(t.FDate)) <= DuplicateDays &&
+            SimilarNotes(earlier.FNotes, t.FNotes, ignored)) {
+            r.Checked = false;
+            r.Reason = TReviewReason::RepeatedInFile;
+            r.ReasonText = formatted(Texts.RepeatedInFile, {earlier.FNotes});
+            return;
+        }
+    }
 }
 
 void TImportReview::checkDuplicate(int row)
@@ -205,27 +274,11 @@ void TImportReview::checkDuplicate(int row)
     TReviewRow &r = m_rows.at(size_t(row));
     TTransaction &t = *r.Transaction;
     t.FAlreadyAdded = 2;
-    const bool stored = storedDuplicate(r, 0);
-    if (!t.FReference.trimmed().isEmpty()) {
-        r.Checked = !stored;
-    } else {
-        const qint64 in = t.FAmountIn.Units();
-        const qint64 out = t.FAmountOut.Units();
-        // Earlier lines of the statement with the same amounts, found by their amounts.
-        QList<int> &sameAmounts = m_byAmount[{in, out}];
-        if (r.Reason == TReviewReason::None) {
-            for (const int i : std::as_const(sameAmounts)) {
-                const TTransaction &earlier = *m_rows.at(size_t(i)).Transaction;
-                if (std::abs(DateOf(earlier.FDate) - DateOf(t.FDate)) <= DuplicateDays &&
-                    SimilarNotes(earlier.FNotes, t.FNotes)) {
-                    r.Checked = false;
-                    r.Reason = TReviewReason::RepeatedInFile;
-                    r.ReasonText = formatted(Texts.RepeatedInFile, {earlier.FNotes});
-                    break;
-                }
-            }
-        }
-        sameAmounts.append(row);
+    const bool stored = m_lookup && storedDuplicate(r, *m_lookup, m_identicalLeft);
+    if (t.FReference.trimmed().isEmpty()) {
+        if (!stored && m_lookup)
+            suspect(row);
+        m_byAmount[{t.FAmountIn.Units(), t.FAmountOut.Units()}].append(row);
     }
     // A card account's payment moves money between the user's own accounts.
     if (r.Checked && t.FAccountType == 2 &&
@@ -306,10 +359,12 @@ void TImportReview::ApplyRules(int ignoreRow, const QString &description)
 QList<int> TImportReview::AddImportedTransactions()
 {
     return Commands::Run(m_dm, [this] {
+        // What was stored since the statement was read counts as stored.
+        const std::unique_ptr<TStoredLineLookup> lookup = m_dm.Imports().LineLookup(m_seenTid);
+        QHash<QString, int> identicalLeft;
         QList<TTransaction *> checked;
         for (TReviewRow &r : m_rows) {
-            // What was stored since the statement was read counts as stored.
-            if (r.Checked && !storedDuplicate(r, m_seenTid))
+            if (r.Checked && !storedDuplicate(r, *lookup, identicalLeft))
                 checked.append(r.Transaction.get());
         }
         QSet<int> categories;

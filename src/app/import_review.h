@@ -16,21 +16,29 @@
 #include <vector>
 
 class Tdm;
+class TStoredLineLookup;
 
 // Why a line of a statement comes unchecked into the review.
 enum class TReviewReason
 {
     None,
+    // Duplicates: the line is stored already.
     AlreadyImported, // a stored transaction has its bank reference
-    LikelyDuplicate, // same amount a few days apart with similar notes, already stored
+    IdenticalStored, // without a reference: a stored one has its day, amounts and notes
+    // Suspected duplicates: the line looks like another; it may be a purchase of its own.
+    LikelyDuplicate, // a stored one has its amounts a few days apart and similar notes
     RepeatedInFile,  // the same in an earlier line of this statement
     CardPayment,     // the payment of a credit card account
     Unreadable       // the reader could not read its amount or date
 };
 
+// The line only looks like another one.
+bool IsSuspectedDuplicate(TReviewReason reason);
+
 // Texts of the reasons (section TfmImportTransactions); English until translated.
 struct TReviewTexts
 {
+    // Also the text of an identical stored line.
     QString AlreadyImported = QStringLiteral("This transaction is already imported");
     // %s: the stored date, %s: its notes.
     QString LikelyDuplicate = QStringLiteral("Same amount on %s: %s");
@@ -52,9 +60,16 @@ struct TReviewRow
 
 // The review of a statement before its lines become transactions: reading the file with the
 // matching reader, guessing categories from the file's own category text and from learned
-// patterns, spotting lines already stored (by bank reference, or by amount, date and notes when
-// the line has no reference), learning from the user's choices and storing the checked lines in
-// one engine transaction.
+// patterns, spotting duplicates and suspected duplicates, learning from the user's choices and
+// storing the checked lines in one engine transaction.
+//
+// A line is a duplicate when a stored transaction has its bank reference, or, for a line without
+// one, when a stored transaction has its day, amounts and notes (as stored): each identical
+// stored transaction answers one line, so a statement with two identical lines against a file
+// holding one of them has one new line. A line without a reference is a suspected duplicate when
+// a stored transaction or an earlier line of the statement has its amounts within DuplicateDays
+// days and similar notes (SimilarNotes). Both come unchecked with their reason; "Select All"
+// checks suspected lines, never duplicates.
 class TImportReview
 {
 public:
@@ -94,9 +109,9 @@ public:
     void ApplyRules(int ignoreRow = -1, const QString &description = QString());
 
     // The command that stores the checked rows in list order: all or nothing. Under its write
-    // lock the rows are checked again against what was stored since the statement was read
-    // (another import of the same statement meanwhile): such rows are unchecked, given their
-    // reason and not stored. The tids stored; errors are thrown as TCommandError.
+    // lock the rows are checked again for duplicates among what was stored since the statement
+    // was read (another import of the same statement meanwhile): such rows are unchecked, given
+    // their reason and not stored. The tids stored; errors are thrown as TCommandError.
     QList<int> AddImportedTransactions();
     // The statement's file name, for the command's name ("Import 120 lines from s.ofx").
     QString StatementName;
@@ -104,19 +119,29 @@ public:
 private:
     void addParsed(std::unique_ptr<TParsedTransaction> parsed);
     void checkDuplicate(int row);
-    // Marks the row when a transaction stored after `afterTid` has its reference, or (without
-    // one) its amount, a date close by and similar notes; false when none has.
-    bool storedDuplicate(TReviewRow &r, int afterTid);
+    // Marks the row a duplicate when the lookup finds its reference, or (without one) an
+    // identical stored transaction that no earlier row took: `identicalLeft` counts them per
+    // day, amounts and notes. False when it is not one.
+    bool storedDuplicate(TReviewRow &r, TStoredLineLookup &lookup,
+                         QHash<QString, int> &identicalLeft);
+    // Marks a row without a reference when a stored transaction or an earlier row looks alike.
+    void suspect(int row);
     void learn(int row);
 
     Tdm &m_dm;
     std::vector<TReviewRow> m_rows;
-    // Lines without a bank reference by their amounts in and out, for the duplicate check.
+    // Lines without a bank reference by their amounts in and out, for the suspected duplicates.
     QHash<QPair<qint64, qint64>, QList<int>> m_byAmount;
+    // While a statement is read.
+    std::unique_ptr<TStoredLineLookup> m_lookup;
+    QHash<QString, int> m_identicalLeft;
     // The newest transaction stored when the statement was read.
     int m_seenTid = 0;
 };
 
-// Notes that tell the same payment: equal, one within the other, or sharing most of their words
-// (letter case, digits and punctuation set aside). Empty notes say nothing against it.
-bool SimilarNotes(const QString &a, const QString &b);
+// Notes that may tell the same payment. Letter case and punctuation aside: equal notes are
+// similar; otherwise both must hold the same numbers (digits and amounts tell lines apart) and
+// words (two letters or more, those of `ignored` such as the file's category text left out), and
+// either every word of one is in the other, or at least two thirds of all their words are shared.
+// Empty notes are similar to nothing.
+bool SimilarNotes(const QString &a, const QString &b, const QString &ignored = QString());

@@ -14,6 +14,7 @@
 #include "store/database.h"
 #include "store/month_totals_cache.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int NotesSize = 200;
+constexpr int ReferenceSize = 1000;
 
 const QString TransactionsSql = QStringLiteral(
     "SELECT t.tid, t.tdate, c.name, t.notes, t.inflow, t.outflow, t.atid, t.catid, t.typeid "
@@ -117,6 +119,21 @@ RowReader readerOf(const TCursorModel &rows)
 }
 
 } // namespace
+
+QString StoredNotes(const QString &notes)
+{
+    return LeftChars(notes, NotesSize);
+}
+
+QString StoredReference(const QString &reference)
+{
+    const QString trimmed = reference.trimmed();
+    if (trimmed.size() <= ReferenceSize)
+        return trimmed;
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(trimmed.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return LeftChars(trimmed, ReferenceSize - 1 - digest.size()) + QLatin1Char('#') + digest;
+}
 
 TTransactionStore::TTransactionStore(TDatabase &db, const TWorkingPeriod &period,
                                      TCategoryStore &categories, const TLedgerTexts &texts)
@@ -368,7 +385,7 @@ bool TTransactionStore::FillBaseTransactionDataset(const TBaseTransaction &t, TQ
     rows.FieldByName(QStringLiteral("inflow")).SetAsMoney(t.FAmountIn.Units());
     rows.FieldByName(QStringLiteral("outflow")).SetAsMoney(t.FAmountOut.Units());
     rows.FieldByName(QStringLiteral("catid")).SetAsInteger(t.FCategory);
-    rows.FieldByName(QStringLiteral("notes")).SetAsString(LeftChars(t.FNotes, NotesSize));
+    rows.FieldByName(QStringLiteral("notes")).SetAsString(StoredNotes(t.FNotes));
     rows.FieldByName(QStringLiteral("typeid")).SetAsInteger(t.FTransactionType);
     if (refreshCategoryName && rows.FieldIndex(QStringLiteral("name")) >= 0)
         rows.FieldByName(QStringLiteral("name"))
@@ -382,7 +399,7 @@ bool TTransactionStore::FillTransactionDataset(const TTransaction &t, TQuery &ro
     if (!FillBaseTransactionDataset(t, rows, refreshCategoryName))
         return false;
     rows.FieldByName(QStringLiteral("atid")).SetAsInteger(t.FAutoId);
-    rows.FieldByName(QStringLiteral("reference")).SetAsString(LeftChars(t.FReference, 63));
+    rows.FieldByName(QStringLiteral("reference")).SetAsString(StoredReference(t.FReference));
     rows.FieldByName(QStringLiteral("stamp")).SetAsDateTime(Now());
     return true;
 }

@@ -21,6 +21,13 @@ class TTransactionSearchModel;
 class TSqlStatement;
 struct TTransactionRow;
 
+// The notes as a transaction's row keeps them: their first 200 characters.
+QString StoredNotes(const QString &notes);
+// The bank reference as a transaction's row keeps it: trimmed and whole up to 1000 characters;
+// a longer one (no bank makes them) as its start and a digest of the whole, so that two
+// references never come to read alike.
+QString StoredReference(const QString &reference);
+
 // The transactions of the open budget file and the working table tmTransactions with the
 // transactions of the period (FromDate up to ToDate of the working period, exclusive).
 //

@@ -194,12 +194,12 @@ void TestCommands::importStoresNothingAnotherImportStoredMeanwhile()
     QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 3);
     QCOMPARE(mine.CheckedCount(), 0);
     QCOMPARE(mine.Rows().at(0).Reason, TReviewReason::AlreadyImported);
-    QCOMPARE(mine.Rows().at(2).Reason, TReviewReason::LikelyDuplicate);
+    QCOMPARE(mine.Rows().at(2).Reason, TReviewReason::IdenticalStored);
 
     // A line the user checked against the review's own warning is still the user's choice.
     TImportReview again(*f->dm);
     QVERIFY(again.ShowFile(statement, {}, {}, nullptr));
-    QCOMPARE(again.Rows().at(2).Reason, TReviewReason::LikelyDuplicate);
+    QCOMPARE(again.Rows().at(2).Reason, TReviewReason::IdenticalStored);
     again.SetChecked(2, true);
     QCOMPARE(again.AddImportedTransactions().size(), 1);
     QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 4);

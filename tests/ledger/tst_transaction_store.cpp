@@ -93,7 +93,8 @@ void TestTransactionStore::addStoresTheWholeDayAndCutsTexts()
     QCOMPARE(row->FieldByName(QStringLiteral("outflow")).AsMoney(), qint64(123456));
     QCOMPARE(row->FieldByName(QStringLiteral("inflow")).AsMoney(), qint64(0));
     QCOMPARE(row->FieldByName(QStringLiteral("notes")).AsString().size(), 200);
-    QCOMPARE(row->FieldByName(QStringLiteral("reference")).AsString().size(), 63);
+    // The reference is kept whole, so an import finds it again as it reads it.
+    QCOMPARE(row->FieldByName(QStringLiteral("reference")).AsString(), t.FReference);
     QCOMPARE(row->FieldByName(QStringLiteral("atid")).AsInteger(), 7);
     QVERIFY(row->FieldByName(QStringLiteral("stamp")).AsDateTime() >= DateOf(before));
 

@@ -169,7 +169,9 @@ void TestConcurrency::twoImportsOfOneStatementStoreEachLineOnce_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("statement");
     QTest::addColumn<QString>("options");
-    // 300 lines, each its own amount: with a bank reference (OFX) and without (CSV).
+    QTest::addColumn<int>("lines");
+    // 300 lines, each its own amount: with a bank reference of 100 characters, the first 63 the
+    // same in all (OFX), and without one (CSV, with two identical lines more).
     QByteArray ofx = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n"
                      "<BANKMSGSRSV1>\n<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n"
                      "<BANKID>1\n<ACCTID>555\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n"
@@ -179,15 +181,17 @@ void TestConcurrency::twoImportsOfOneStatementStoreEachLineOnce_data()
         const QDate date = QDate(2024, 1, 1).addDays(i % 90);
         const QByteArray amount = "-" + QByteArray::number(i) + ".25";
         ofx += "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>" + date.toString("yyyyMMdd").toLatin1() +
-               "\n<TRNAMT>" + amount + "\n<FITID>F" + QByteArray::number(i) + "\n<NAME>SHOP " +
+               "\n<TRNAMT>" + amount + "\n<FITID>F" +
+               QByteArray::number(i).rightJustified(99, '0') + "\n<NAME>SHOP " +
                QByteArray::number(i) + "\n</STMTTRN>\n";
         csv += date.toString("MM/dd/yyyy").toLatin1() + ",SHOP " + QByteArray::number(i) + "," +
                amount + "\n";
     }
+    csv += "04/02/2024,COFFEE BAR,-3.50\n04/02/2024,COFFEE BAR,-3.50\n";
     ofx += "</BANKTRANLIST>\n</STMTRS>\n</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
-    QTest::newRow("OFX") << QStringLiteral("s.ofx") << ofx << QString();
+    QTest::newRow("OFX") << QStringLiteral("s.ofx") << ofx << QString() << 300;
     QTest::newRow("CSV") << QStringLiteral("s.csv") << csv
-                         << QStringLiteral(" --csv-map date=#1,payee=#2,amount=#3");
+                         << QStringLiteral(" --csv-map date=#1,payee=#2,amount=#3") << 302;
 }
 
 void TestConcurrency::twoImportsOfOneStatementStoreEachLineOnce()
@@ -195,6 +199,7 @@ void TestConcurrency::twoImportsOfOneStatementStoreEachLineOnce()
     QFETCH(QString, name);
     QFETCH(QByteArray, statement);
     QFETCH(QString, options);
+    QFETCH(int, lines);
     const QString path = f->home.file(name);
     QFile out(path);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -202,15 +207,19 @@ void TestConcurrency::twoImportsOfOneStatementStoreEachLineOnce()
     out.close();
     const QString import = QStringLiteral(PENRICOT_CLI " import ") + shellQuote(file) +
                            QLatin1Char(' ') + shellQuote(path) + options + " >/dev/null";
-    for (int trial = 0; trial < 5; ++trial) {
+    for (int trial = 0; trial < 20; ++trial) {
         f->dm->DBConnectionOpen();
         f->dm->Connection().Execute(QStringLiteral("DELETE FROM transactions"));
         f->dm->DBConnectionClose();
         for (const Finished &r :
              runTogether({{QStringLiteral("-c"), import}, {QStringLiteral("-c"), import}}))
             QVERIFY2(r.exitCode == 0, r.err.constData());
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM transactions")), 300);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM transactions")), lines);
     }
+    // Run once more, after both: nothing is added.
+    const Finished again = runTogether({{QStringLiteral("-c"), import}}).front();
+    QVERIFY2(again.exitCode == 0, again.err.constData());
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM transactions")), lines);
 }
 
 void TestConcurrency::fileLockedTooLongIsInUse()

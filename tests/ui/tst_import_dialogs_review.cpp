@@ -38,8 +38,8 @@ void TestImportDialogsReview::reviewFileCategoriseAndProceed()
     QFile qif(file);
     QVERIFY(qif.open(QIODevice::WriteOnly));
     qif.write(
-        "!Type:Bank\nD03/01/2024\nT-5.00\nPACME STORE\n^\nD03/08/2024\nT-7.25\nPACME STORE\n^\n"
-        "D03/09/2024\nT2,000.00\nPSALARY\n^\n");
+        "!Type:Bank\nD03/01/2024\nT-5.00\nPACME STORE\n^\nD03/03/2024\nT-5.00\nPACME STORE\n^\n"
+        "D03/08/2024\nT-7.25\nPACME STORE\n^\nD03/09/2024\nT2,000.00\nPSALARY\n^\n");
     qif.close();
 
     TfmImportTransactions dialog(*f.dm);
@@ -48,30 +48,40 @@ void TestImportDialogsReview::reviewFileCategoriseAndProceed()
     QVERIFY(dialog.laQIFDateFormat->isVisibleTo(&dialog));
     QVERIFY(dialog.meFileSource->toPlainText().contains(QStringLiteral("ACME STORE")));
     QAbstractItemModel *model = dialog.lvImport->model();
-    QCOMPARE(model->rowCount(), 3);
-    // The first line is already stored: unchecked, with the reason shown.
+    QCOMPARE(model->rowCount(), 4);
+    const auto remark = [&](int row) {
+        return model->index(row, TImportRowsModel::ColRemark).data().toString();
+    };
+    // The first line is stored as it is: a duplicate, unchecked and greyed.
     QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    QVERIFY(model->index(0, TImportRowsModel::ColRemark)
-                .data()
-                .toString()
-                .startsWith(QStringLiteral("Same amount on 3/1/24")));
-    QCOMPARE(model->index(2, TImportRowsModel::ColIn).data().toString(),
+    QCOMPARE(remark(0), QStringLiteral("This transaction is already imported"));
+    QVERIFY(model->index(0, 0).data(Qt::ForegroundRole).isValid());
+    // The second only looks like it: a suspected duplicate, unchecked with its reason.
+    QCOMPARE(model->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(remark(1), QStringLiteral("Same amount on 3/1/24: ACME STORE"));
+    QCOMPARE(model->index(1, 0).data(Qt::ToolTipRole).toString(), remark(1));
+    QVERIFY(!model->index(1, 0).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(model->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(remark(2).isEmpty());
+    QCOMPARE(model->index(3, TImportRowsModel::ColIn).data().toString(),
              QStringLiteral("2,000.00"));
-    QCOMPARE(model->index(1, TImportRowsModel::ColOut).data().toString(), QStringLiteral("7.25"));
+    QCOMPARE(model->index(2, TImportRowsModel::ColOut).data().toString(), QStringLiteral("7.25"));
 
-    dialog.lvImport->setCurrentIndex(model->index(1, 0));
+    dialog.lvImport->setCurrentIndex(model->index(2, 0));
     dialog.ChooseCategory(food);
+    QCOMPARE(model->index(2, TImportRowsModel::ColCategory).data().toString(),
+             QStringLiteral("Food"));
     QCOMPARE(model->index(1, TImportRowsModel::ColCategory).data().toString(),
              QStringLiteral("Food"));
-    QCOMPARE(model->index(0, TImportRowsModel::ColCategory).data().toString(),
-             QStringLiteral("Food"));
     // Unchecking by the check box, as a click does.
-    QVERIFY(model->setData(model->index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(model->setData(model->index(3, 0), Qt::Unchecked, Qt::CheckStateRole));
     dialog.ckSelectAll->setChecked(false);
     dialog.ckSelectAll->setChecked(true);
-    QCOMPARE(model->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(model->index(3, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(model->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     const QList<int> stored = dialog.Proceed();
-    QCOMPARE(stored.size(), 3); // "Select All" checked the likely duplicate too
+    QCOMPARE(stored.size(), 3); // "Select All" checked the suspected line, not the stored one
     QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE catid=:c"),
                       {TParam::Integer(QStringLiteral("c"), food)})
                  .toInt(),

@@ -1,6 +1,7 @@
 #include "app/import_review.h"
 #include "budget_fixture.h"
 #include "import/import_store.h"
+#include "ledger/transaction_store.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,14 +18,19 @@ private slots:
     void init();
     void cleanup();
     void referencesAlreadyStoredComeUnchecked();
+    void similarNotes_data();
+    void similarNotes();
     void nearDuplicates_data();
     void nearDuplicates();
+    void identicalLinesAreCounted();
+    void longReferencesAreKeptWhole();
     void learningFilesSimilarLines();
     void withoutLearningNothingIsLearned();
     void categoryOfTheFileAndCardPayments();
     void storingIsAllOrNothing();
     void unreadableFilesSayWhy();
     void commandLineImportsOnce();
+    void commandLineSuspectedLines();
     void statementsByContent();
     void commandLineRemembersCsvLayouts();
 
@@ -32,6 +38,7 @@ private:
     QString writeFile(const QString &name, const QByteArray &content);
     QString qif(const QList<QByteArray> &records);
     int countTransactions();
+    std::pair<int, QJsonDocument> runImport(const QStringList &args);
 
     std::unique_ptr<BudgetFixture> f;
 };
@@ -125,55 +132,215 @@ void TestImportReview::referencesAlreadyStoredComeUnchecked()
     QCOMPARE(countTransactions(), 3);
 }
 
+void TestImportReview::similarNotes_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("ignored");
+    QTest::addColumn<bool>("similar");
+    const QString none;
+    QTest::newRow("equal, letter case and blanks aside") << "ACME STORE"
+                                                         << " acme  store" << none << true;
+    QTest::newRow("one within the other") << "AMAZON"
+                                          << "AMAZON MKTPLACE PMTS" << none << true;
+    QTest::newRow("two thirds of all words shared")
+        << "ACME SUPERSTORE LONDON KINGS RD"
+        << "ACME SUPERSTORE LONDON KINGS ROAD" << none << true;
+    QTest::newRow("half the words shared") << "ACME STORE"
+                                           << "ACME SHOP" << none << false;
+    QTest::newRow("most of the shorter, not two thirds of all")
+        << "TRANSFER TO SAVINGS"
+        << "TRANSFER TO JOHN SMITH" << none << false;
+    QTest::newRow("digits tell accounts apart") << "TRANSFER TO ACCT 1234"
+                                                << "TRANSFER TO ACCT 5678" << none << false;
+    QTest::newRow("the same digits") << "TRANSFER TO ACCT 1234"
+                                     << "Transfer to acct 1234 ref" << none << true;
+    QTest::newRow("amounts tell lines apart") << "COFFEE 3.50"
+                                              << "COFFEE 4.20" << none << false;
+    QTest::newRow("an amount with a comma") << "COFFEE 3,50"
+                                            << "COFFEE 3.50 BAR" << none << true;
+    QTest::newRow("a number on one side only") << "COFFEE BAR"
+                                               << "COFFEE BAR 12" << none << false;
+    QTest::newRow("both empty") << ""
+                                << "" << none << false;
+    QTest::newRow("one empty") << ""
+                               << "ACME" << none << false;
+    QTest::newRow("only blanks") << "  "
+                                 << "ACME" << none << false;
+    QTest::newRow("only the category in common")
+        << "Groceries"
+        << "Groceries: ALDI" << QStringLiteral("Groceries") << false;
+    QTest::newRow("the category not known") << "Groceries"
+                                            << "Groceries: ALDI" << none << true;
+    QTest::newRow("category aside, the payee decides")
+        << "Utilities: WATER CO"
+        << "UTILITIES: WATER CO LTD" << QStringLiteral("Utilities") << true;
+}
+
+void TestImportReview::similarNotes()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, ignored);
+    QFETCH(bool, similar);
+    QCOMPARE(SimilarNotes(a, b, ignored), similar);
+    QCOMPARE(SimilarNotes(b, a, ignored), similar);
+}
+
 void TestImportReview::nearDuplicates_data()
 {
     QTest::addColumn<QList<QByteArray>>("records");
-    QTest::addColumn<QList<bool>>("checked");
     QTest::addColumn<QList<int>>("reasons");
     const int none = int(TReviewReason::None);
+    const int identical = int(TReviewReason::IdenticalStored);
     const int stored = int(TReviewReason::LikelyDuplicate);
     const int repeated = int(TReviewReason::RepeatedInFile);
-    // Stored before each case: 42.00 at GROCER 42 on 12 March 2024.
-    QTest::newRow("same day") << QList<QByteArray>{"D03/12/2024\nT-42.00\nPGROCER 42"}
-                              << QList<bool>{false} << QList<int>{stored};
-    QTest::newRow("two days apart, notes longer")
-        << QList<QByteArray>{"D03/14/2024\nT-42.00\nPGROCER 42 BERLIN"} << QList<bool>{false}
-        << QList<int>{stored};
-    QTest::newRow("different amount") << QList<QByteArray>{"D03/12/2024\nT-42.10\nPGROCER 42"}
-                                      << QList<bool>{true} << QList<int>{none};
-    QTest::newRow("a week apart") << QList<QByteArray>{"D03/19/2024\nT-42.00\nPGROCER 42"}
-                                  << QList<bool>{true} << QList<int>{none};
+    // Stored before each case, both 42.00 out: GROCER 42 on 12 March 2024 and TRAIN TICKETS on
+    // 14 March.
+    QTest::newRow("identical") << QList<QByteArray>{"D03/12/2024\nT-42.00\nPGROCER 42"}
+                               << QList<int>{identical};
+    QTest::newRow("same day, notes in other letters")
+        << QList<QByteArray>{"D03/12/2024\nT-42.00\nPgrocer 42"} << QList<int>{stored};
+    QTest::newRow("nearer stored line unlike, farther one alike")
+        << QList<QByteArray>{"D03/14/2024\nT-42.00\nPGROCER 42 BERLIN"} << QList<int>{stored};
+    QTest::newRow("3 days later") << QList<QByteArray>{"D03/15/2024\nT-42.00\nPGROCER 42"}
+                                  << QList<int>{stored};
+    QTest::newRow("4 days later") << QList<QByteArray>{"D03/16/2024\nT-42.00\nPGROCER 42"}
+                                  << QList<int>{none};
+    QTest::newRow("3 days earlier")
+        << QList<QByteArray>{"D03/09/2024\nT-42.00\nPGROCER 42"} << QList<int>{stored};
+    QTest::newRow("4 days earlier")
+        << QList<QByteArray>{"D03/08/2024\nT-42.00\nPGROCER 42"} << QList<int>{none};
+    QTest::newRow("other digits") << QList<QByteArray>{"D03/13/2024\nT-42.00\nPGROCER 43"}
+                                  << QList<int>{none};
+    QTest::newRow("different amount")
+        << QList<QByteArray>{"D03/12/2024\nT-42.10\nPGROCER 42"} << QList<int>{none};
+    QTest::newRow("money in, not out")
+        << QList<QByteArray>{"D03/12/2024\nT42.00\nPGROCER 42"} << QList<int>{none};
     QTest::newRow("other shop, same amount and day")
-        << QList<QByteArray>{"D03/12/2024\nT-42.00\nPTRAIN TICKETS"} << QList<bool>{true}
-        << QList<int>{none};
+        << QList<QByteArray>{"D03/12/2024\nT-42.00\nPBUS PASS"} << QList<int>{none};
+    QTest::newRow("no notes") << QList<QByteArray>{"D03/12/2024\nT-42.00"} << QList<int>{none};
     QTest::newRow("twice in the same statement")
         << QList<QByteArray>{"D04/02/2024\nT-3.50\nPCOFFEE BAR", "D04/02/2024\nT-3.50\nPCOFFEE BAR"}
-        << QList<bool>{true, false} << QList<int>{none, repeated};
+        << QList<int>{none, repeated};
+    QTest::newRow("twice in the statement, 4 days apart")
+        << QList<QByteArray>{"D04/02/2024\nT-3.50\nPCOFFEE BAR", "D04/06/2024\nT-3.50\nPCOFFEE BAR"}
+        << QList<int>{none, none};
 }
 
 void TestImportReview::nearDuplicates()
 {
     QFETCH(QList<QByteArray>, records);
-    QFETCH(QList<bool>, checked);
     QFETCH(QList<int>, reasons);
     f->addTransaction(day(2024, 3, 12), ttExpense, 42, 0, QStringLiteral("GROCER 42"));
+    f->addTransaction(day(2024, 3, 14), ttExpense, 42, 0, QStringLiteral("TRAIN TICKETS"));
     TImportReview review(*f->dm);
     QString error;
     QVERIFY2(review.ShowFile(qif(records), {}, {}, &error), qPrintable(error));
     QCOMPARE(int(review.Rows().size()), records.size());
+    int fresh = 0;
     for (int i = 0; i < records.size(); ++i) {
         const TReviewRow &row = review.Rows().at(size_t(i));
-        QCOMPARE(row.Checked, checked.at(i));
         QCOMPARE(int(row.Reason), reasons.at(i));
+        QCOMPARE(row.Checked, row.Reason == TReviewReason::None);
+        const bool duplicate = row.Reason == TReviewReason::IdenticalStored;
+        QCOMPARE(row.Transaction->FAlreadyAdded, duplicate ? 1 : 2);
+        fresh += duplicate ? 0 : 1;
         if (row.Reason == TReviewReason::LikelyDuplicate)
-            QVERIFY2(row.ReasonText.startsWith(QStringLiteral("Same amount on 3/12/24: GROCER 42")),
-                     qPrintable(row.ReasonText));
+            QCOMPARE(row.ReasonText, QStringLiteral("Same amount on 3/12/24: GROCER 42"));
+        if (duplicate)
+            QCOMPARE(row.ReasonText, QStringLiteral("This transaction is already imported"));
     }
-    // A genuine repeat purchase: the user checks it and it is stored.
+    // "Select All" checks what only looks like a stored line (a genuine repeat purchase), never
+    // a duplicate.
     const int before = countTransactions();
     review.SelectAll(true);
-    QCOMPARE(review.AddImportedTransactions().size(), records.size());
-    QCOMPARE(countTransactions(), before + records.size());
+    QCOMPARE(review.AddImportedTransactions().size(), fresh);
+    QCOMPARE(countTransactions(), before + fresh);
+}
+
+void TestImportReview::identicalLinesAreCounted()
+{
+    f->addTransaction(day(2024, 4, 2), ttExpense, 3.5, 0, QStringLiteral("COFFEE BAR"));
+    f->addTransaction(day(2024, 4, 5), ttExpense, 10, 0);
+    const QString file =
+        qif({"D04/02/2024\nT-3.50\nPCOFFEE BAR", "D04/02/2024\nT-3.50\nPCOFFEE BAR",
+             "D04/02/2024\nT-3.50\nPCOFFEE BAR", "D04/05/2024\nT-10.00", "D04/06/2024\nT-10.00"});
+    QString error;
+    {
+        TImportReview review(*f->dm);
+        QVERIFY2(review.ShowFile(file, {}, {}, &error), qPrintable(error));
+        const QList<TReviewReason> expected{
+            TReviewReason::IdenticalStored, // the stored coffee answers the first line only
+            TReviewReason::LikelyDuplicate, TReviewReason::LikelyDuplicate,
+            TReviewReason::IdenticalStored, // identical without notes too
+            TReviewReason::None};           // empty notes look like nothing
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(review.Rows().at(size_t(i)).Reason, expected.at(i));
+        review.SelectAll(true);
+        QCOMPARE(review.AddImportedTransactions().size(), 3);
+    }
+    QCOMPARE(countTransactions(), 5);
+    QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE notes='COFFEE BAR'"))
+                 .toInt(),
+             3);
+    // Read again, every line has its stored twin.
+    TImportReview again(*f->dm);
+    QVERIFY(again.ShowFile(file, {}, {}, &error));
+    QCOMPARE(again.CheckedCount(), 0);
+    for (const TReviewRow &row : again.Rows())
+        QCOMPARE(row.Reason, TReviewReason::IdenticalStored);
+    again.SelectAll(true);
+    QVERIFY(again.AddImportedTransactions().isEmpty());
+}
+
+void TestImportReview::longReferencesAreKeptWhole()
+{
+    // Three references of 100 characters with the same first 63.
+    const auto reference = [](int i) {
+        return QByteArray(63, 'R') + QByteArray::number(i).rightJustified(37, '0');
+    };
+    const QString file =
+        writeFile(QStringLiteral("long.ofx"),
+                  ofx("CHECKING", line("20240305", "-12.50", reference(1), "ACME") +
+                                      line("20240306", "-3.20", reference(2), "BAKERY") +
+                                      line("20240307", "-8.00", reference(3), "CAFE")));
+    QString error;
+    {
+        TImportReview review(*f->dm);
+        QVERIFY2(review.ShowFile(file, {}, {}, &error), qPrintable(error));
+        QCOMPARE(review.AddImportedTransactions().size(), 3);
+    }
+    QCOMPARE(f->scalar(QStringLiteral("SELECT group_concat(length(reference)) FROM transactions"))
+                 .toString(),
+             QStringLiteral("100,100,100"));
+    {
+        TImportReview again(*f->dm);
+        QVERIFY(again.ShowFile(file, {}, {}, &error));
+        QCOMPARE(again.CheckedCount(), 0);
+        QVERIFY(again.AddImportedTransactions().isEmpty());
+    }
+    QCOMPARE(countTransactions(), 3);
+
+    // Rows an earlier version stored with the reference cut to 63 characters: found on the same
+    // day with the same amount, never by the cut text alone.
+    f->dm->Connection().Execute(
+        QStringLiteral("UPDATE transactions SET reference=substr(reference, 1, 63) WHERE tdate < "
+                       "'2024-03-07'"));
+    f->dm->Connection().Execute(
+        QStringLiteral("UPDATE transactions SET outflow=33000 WHERE tdate='2024-03-06'"));
+    TImportReview older(*f->dm);
+    QVERIFY(older.ShowFile(file, {}, {}, &error));
+    QCOMPARE(older.Rows().at(0).Reason, TReviewReason::AlreadyImported);
+    QCOMPARE(older.Rows().at(1).Reason, TReviewReason::None);
+    QCOMPARE(older.Rows().at(2).Reason, TReviewReason::AlreadyImported);
+
+    // Beyond 1000 characters a reference is kept as its start and a digest of the whole.
+    const QString a = QString(1500, QLatin1Char('x')) + QLatin1Char('a');
+    const QString b = QString(1500, QLatin1Char('x')) + QLatin1Char('b');
+    QCOMPARE(StoredReference(a).size(), 1000);
+    QVERIFY(StoredReference(a) != StoredReference(b));
+    QCOMPARE(StoredReference(QStringLiteral(" R1 ")), QStringLiteral("R1"));
 }
 
 void TestImportReview::learningFilesSimilarLines()
@@ -269,6 +436,15 @@ void TestImportReview::unreadableFilesSayWhy()
     QVERIFY(review.Rows().empty());
 }
 
+std::pair<int, QJsonDocument> TestImportReview::runImport(const QStringList &args)
+{
+    const ProcessRun run =
+        RunProcess(QStringLiteral(PENRICOT_CLI), QStringList{QStringLiteral("import")} + args);
+    if (run.exitCode != 0)
+        qWarning("%s", run.err.constData());
+    return {run.exitCode, QJsonDocument::fromJson(run.out)};
+}
+
 void TestImportReview::commandLineImportsOnce()
 {
     const QString budget = f->home.file(QStringLiteral("budget.pnrc"));
@@ -294,9 +470,78 @@ void TestImportReview::commandLineImportsOnce()
     QCOMPARE(secondCode, 0);
     QCOMPARE(second[QStringLiteral("added")].toArray().size(), 0);
     QCOMPARE(second[QStringLiteral("leftOut")].toArray().at(0)[QStringLiteral("reason")].toString(),
-             QStringLiteral("likely-duplicate"));
+             QStringLiteral("already-stored"));
     f->dm->DBConnectionOpen();
     QCOMPARE(countTransactions(), 2);
+}
+
+void TestImportReview::commandLineSuspectedLines()
+{
+    f->addTransaction(day(2024, 4, 2), ttExpense, 3.5, 0, QStringLiteral("COFFEE BAR"));
+    f->addTransaction(day(2024, 3, 10), ttExpense, 50, 0, QStringLiteral("TRANSFER TO ACCT 1234"));
+    const QString budget = f->home.file(QStringLiteral("budget.pnrc"));
+    const QByteArray longNotes = "LONG " + QByteArray(295, 'x');
+    const QString statement =
+        qif({"D04/02/2024\nT-3.50\nPCOFFEE BAR", "D04/02/2024\nT-3.50\nPCOFFEE BAR",
+             "D03/12/2024\nT-50.00\nPTRANSFER TO ACCT 5678", "D03/20/2024\nT-10.00\nPGROCER",
+             "D03/21/2024\nT-10.00\nPGROCER", "D03/25/2024\nT-1.00\nP" + longNotes});
+    f->dm->DBConnectionClose();
+    const auto lines = [](const QJsonDocument &answer, const QString &list) {
+        QList<int> numbers;
+        for (const QJsonValue &v : answer[list].toArray())
+            numbers.append(v[QStringLiteral("line")].toInt());
+        return numbers;
+    };
+
+    const ProcessRun helpText = RunProcess(QStringLiteral(PENRICOT_CLI),
+                                           {QStringLiteral("import"), QStringLiteral("--help")});
+    QCOMPARE(helpText.exitCode, 0);
+    QVERIFY(helpText.out.contains("--skip-suspected"));
+    QVERIFY(helpText.out.contains("same date, amount and"));
+
+    // The first coffee is stored already; the second may be another one, like the second
+    // grocer's line; the transfer goes to another account.
+    const auto [skipCode, skipped] = runImport(
+        {budget, statement, QStringLiteral("--dry-run"), QStringLiteral("--skip-suspected")});
+    QCOMPARE(skipCode, 0);
+    QCOMPARE(lines(skipped, QStringLiteral("added")), (QList<int>{3, 4, 6}));
+    QCOMPARE(lines(skipped, QStringLiteral("leftOut")), (QList<int>{1, 2, 5}));
+    QCOMPARE(lines(skipped, QStringLiteral("suspected")), (QList<int>{2, 5}));
+    const QJsonArray suspected = skipped[QStringLiteral("suspected")].toArray();
+    QCOMPARE(suspected.at(0)[QStringLiteral("reason")].toString(),
+             QStringLiteral("likely-duplicate"));
+    QCOMPARE(suspected.at(1)[QStringLiteral("reason")].toString(),
+             QStringLiteral("repeated-in-statement"));
+    QCOMPARE(suspected.at(1)[QStringLiteral("why")].toString(),
+             QStringLiteral("Same amount earlier in this statement: GROCER"));
+    QCOMPARE(
+        skipped[QStringLiteral("leftOut")].toArray().at(0)[QStringLiteral("reason")].toString(),
+        QStringLiteral("already-stored"));
+
+    // Without the flag suspected lines are stored, and listed.
+    const auto [code, answer] = runImport({budget, statement});
+    QCOMPARE(code, 0);
+    QCOMPARE(lines(answer, QStringLiteral("added")), (QList<int>{2, 3, 4, 5, 6}));
+    QCOMPARE(lines(answer, QStringLiteral("leftOut")), (QList<int>{1}));
+    QCOMPARE(lines(answer, QStringLiteral("suspected")), (QList<int>{2, 5}));
+    for (const QJsonValue &v : answer[QStringLiteral("suspected")].toArray())
+        QVERIFY(v[QStringLiteral("tid")].toInt() > 0);
+    // The answer repeats the notes as stored.
+    const QJsonObject last = answer[QStringLiteral("added")].toArray().last().toObject();
+    QCOMPARE(last[QStringLiteral("notes")].toString().size(), 200);
+
+    const auto [againCode, again] = runImport({budget, statement});
+    QCOMPARE(againCode, 0);
+    QVERIFY(lines(again, QStringLiteral("added")).isEmpty());
+    QCOMPARE(lines(again, QStringLiteral("leftOut")), (QList<int>{1, 2, 3, 4, 5, 6}));
+    QVERIFY(lines(again, QStringLiteral("suspected")).isEmpty());
+
+    f->dm->DBConnectionOpen();
+    QCOMPARE(countTransactions(), 7);
+    QCOMPARE(f->scalar(QStringLiteral("SELECT notes FROM transactions WHERE tid=:t"),
+                       {TParam::Integer(QStringLiteral("t"), last[QStringLiteral("tid")].toInt())})
+                 .toString(),
+             last[QStringLiteral("notes")].toString());
 }
 
 void TestImportReview::statementsByContent()
