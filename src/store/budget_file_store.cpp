@@ -340,6 +340,9 @@ void TBudgetFileStore::rekeyBackups(const QString &oldPassword, const QString &n
             continue;
         }
         const QFileInfo before(copy);
+        // What a killed rewrite left beside the copy goes; a running one holds its lock.
+        FileOps::RemoveStaleTemporaries(before.absolutePath(),
+                                        before.fileName() + QLatin1Char('.'));
         TSqlConnection connection;
         QTemporaryFile work(copy + QStringLiteral(".XXXXXX.part"));
         try {
