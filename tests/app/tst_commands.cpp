@@ -288,27 +288,36 @@ void TestCommands::namesSayWhatChanged()
 
 void TestCommands::aFileReplacedMeanwhileTakesTheChangeOrSaysSo_data()
 {
-    // Another window compacts the file or gives it a password while this one has it open.
+    // Another window compacts the file, gives it a password or restores a copy over it while
+    // this one has it open.
+    QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("newPassword");
-    QTest::newRow("compacted") << QString();
-    QTest::newRow("protected with a password") << QStringLiteral("pw");
+    QTest::newRow("compacted") << "compact" << QString();
+    QTest::newRow("protected with a password") << "password" << QStringLiteral("pw");
+    QTest::newRow("restored from a copy") << "restore" << QString();
 }
 
 void TestCommands::aFileReplacedMeanwhileTakesTheChangeOrSaysSo()
 {
+    QFETCH(QString, replacement);
     QFETCH(QString, newPassword);
     const QString file = f->dm->ConnectionParameters().FileName;
     // The file being replaced stays reachable under a second name.
     const QString old = file + QStringLiteral(".old");
     QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(old).constData()), 0);
+    const QString copy = file + QStringLiteral(".copy");
+    QVERIFY(QFile::copy(file, copy));
     TBudgetFile entry;
     entry.FFileName = file;
     entry.FAlias = QStringLiteral("Home");
     other().BudgetFileStore().CurrentBudgetFile = &entry;
-    if (newPassword.isEmpty())
+    if (replacement == QLatin1String("compact"))
         Commands::Compact(other());
-    else
+    else if (replacement == QLatin1String("password"))
         Commands::SetPassword(other(), newPassword);
+    else
+        Commands::Restore(
+            copy, file, [this] { other().DBConnectionClose(); }, QString());
     other().BudgetFileStore().CurrentBudgetFile = nullptr;
     QVERIFY(f->dm->Connection().FileReplaced());
 

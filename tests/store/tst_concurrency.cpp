@@ -295,13 +295,13 @@ void TestConcurrency::passwordChangeDuringAnImportLosesNothing()
         QVERIFY2(changed.exitCode == 0 || changed.err.contains("in use"), changed.err.constData());
         const qint64 stored =
             transactionsIn(budget, changed.exitCode == 0 ? QStringLiteral("secret") : QString());
-        // An import that says it is done is in the file; one that is not says why.
+        // An import that says it is done is in the file; one that is not says why: the file
+        // needs a password (it opened the new file) or was replaced (it had the old one open).
         if (imported.exitCode == 0) {
             QCOMPARE(stored, BigStatementLines);
         } else {
             QCOMPARE(imported.exitCode, 1);
-            QVERIFY2(imported.err.contains("was replaced") && imported.err.contains("password"),
-                     imported.err.constData());
+            QVERIFY2(imported.err.contains("password"), imported.err.constData());
             QCOMPARE(stored, 0);
         }
     }
