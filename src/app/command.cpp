@@ -2,6 +2,8 @@
 
 #include "data/data_module.h"
 
+#include <QDir>
+
 TCommandError::TCommandError(const QString &message, Kind kind, TDatabaseError::Kind engineKind,
                              int engineCode)
     : std::runtime_error(message.toStdString())
@@ -22,6 +24,35 @@ void RequireOpen(Tdm &dm)
 TSqlConnection &CommandConnection(Tdm &dm)
 {
     return dm.Connection();
+}
+
+void ReopenReplaced(Tdm &dm)
+{
+    try {
+        dm.ReopenReplacedFile();
+    } catch (const TDatabaseError &e) {
+        throw TCommandError(
+            QStringLiteral("The budget file \"%1\" was replaced by another program (a password "
+                           "change, a compaction or a restore) and the new file cannot be opened "
+                           "here: %2 Nothing was saved; open the file again.")
+                .arg(QDir::toNativeSeparators(dm.ConnectionParameters().FileName), e.message()),
+            TCommandError::Kind::Engine, TDatabaseError::Kind::Replaced, e.engineCode());
+    }
+}
+
+void Begin(Tdm &dm, std::optional<TSqlTransaction> &transaction)
+{
+    // A file replaced again and again (a loop of compactions) is given up on after a few tries.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            transaction.emplace(CommandConnection(dm));
+            return;
+        } catch (const TDatabaseError &e) {
+            if (e.kind() != TDatabaseError::Kind::Replaced || attempt == 3)
+                throw;
+        }
+        ReopenReplaced(dm);
+    }
 }
 
 void RethrowAsCommandError()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -55,6 +56,14 @@ void RequireOpen(Tdm &dm);
 // savepoint of that command.
 TSqlConnection &CommandConnection(Tdm &dm);
 [[noreturn]] void RethrowAsCommandError();
+// Opens the command's engine transaction in `transaction`. When another process replaced the
+// file meanwhile (a password change, a compaction, a restore), the new file is opened with the
+// same password and the transaction begun there; when it cannot be opened the command fails
+// with a TCommandError that says so, and nothing was written anywhere.
+void Begin(Tdm &dm, std::optional<TSqlTransaction> &transaction);
+// Opens the file now at the path when another process replaced the open one; throws
+// TCommandError when it cannot (see Begin).
+void ReopenReplaced(Tdm &dm);
 
 // Runs `work` as one command: one engine transaction, committed when `work` returns, rolled
 // back when it throws. Every error leaves as TCommandError.
@@ -63,13 +72,14 @@ auto Run(Tdm &dm, Work &&work) -> decltype(work())
 {
     try {
         RequireOpen(dm);
-        TSqlTransaction transaction(CommandConnection(dm));
+        std::optional<TSqlTransaction> transaction;
+        Begin(dm, transaction);
         if constexpr (std::is_void_v<decltype(work())>) {
             std::forward<Work>(work)();
-            transaction.Commit();
+            transaction->Commit();
         } else {
             auto result = std::forward<Work>(work)();
-            transaction.Commit();
+            transaction->Commit();
             return result;
         }
     } catch (...) {

@@ -5,11 +5,12 @@
 #include "store/budget_file_store.h"
 #include "store/month_totals_cache.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace Commands {
 
-TCommandResult SetPassword(Tdm &dm, const QString &newPassword)
+TCommandResult SetPassword(Tdm &dm, const QString &newPassword, QStringList *notes)
 {
     RequireOpen(dm);
     const bool had = !dm.ConnectionParameters().Password.isEmpty();
@@ -29,6 +30,10 @@ TCommandResult SetPassword(Tdm &dm, const QString &newPassword)
     const QString name = newPassword.isEmpty() ? QStringLiteral("Remove password")
                          : had                 ? QStringLiteral("Change password")
                                                : QStringLiteral("Set password");
+    if (notes)
+        for (const TBudgetFileStore::TBackupLeft &left : store.BackupsLeft)
+            *notes << QStringLiteral("The backup \"%1\" was left as it was: %2.")
+                          .arg(QDir::toNativeSeparators(left.Backup), left.Reason);
     return TCommandResult{name, {}, 1};
 }
 
@@ -81,8 +86,6 @@ void WhileReadLocked(Tdm &dm, const std::function<void()> &work)
     try {
         RequireOpen(dm);
         TSqlConnection &connection = dm.Connection();
-        // A deferred transaction holds its read lock from the first read to the end.
-        connection.Execute(QStringLiteral("BEGIN"));
         struct End
         {
             TSqlConnection &connection;
@@ -94,9 +97,27 @@ void WhileReadLocked(Tdm &dm, const std::function<void()> &work)
                 } catch (const std::exception &) {
                 }
             }
-        } end{connection};
-        dm.GetOne(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        work();
+        };
+        for (int attempt = 1;; ++attempt) {
+            {
+                End end{connection};
+                // A deferred transaction holds its read lock from the first read to the end.
+                connection.Execute(QStringLiteral("BEGIN"));
+                dm.GetOne(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                // The lock guards the file we have open, but the path is what is read: it may
+                // name a newer file by now.
+                if (!connection.FileReplaced()) {
+                    work();
+                    return;
+                }
+            }
+            if (attempt == 3)
+                throw TDatabaseError(QStringLiteral("The budget file \"%1\" is being replaced "
+                                                    "again and again by another program.")
+                                         .arg(dm.ConnectionParameters().FileName),
+                                     TDatabaseError::Kind::Busy);
+            ReopenReplaced(dm);
+        }
     } catch (...) {
         RethrowAsCommandError();
     }

@@ -3,6 +3,7 @@
 #include "app/command.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,8 +15,9 @@ class Tdm;
 namespace Commands {
 
 // Sets, changes or (empty) removes the password of the open file. The file is closed afterwards
-// (reopen it with the new password).
-TCommandResult SetPassword(Tdm &dm, const QString &newPassword);
+// (reopen it with the new password). The backups in the file's history are written anew with
+// the new password; `notes` receives a sentence for each one that could not be.
+TCommandResult SetPassword(Tdm &dm, const QString &newPassword, QStringList *notes = nullptr);
 // Rewrites the open file without its free pages. The file is closed afterwards.
 TCommandResult Compact(Tdm &dm);
 // Replaces `target` by the copy `backup`. `closeConnection` closes the caller's connection to

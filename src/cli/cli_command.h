@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/money.h"
+#include <QDate>
 #include <QJsonValue>
 #include <QStringList>
 #include <QTextStream>
@@ -42,6 +43,18 @@ QString readPasswordFromStdin();
 // upgrade ran. False (with the reason on `err`) when it cannot be opened.
 bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QTextStream &err,
                     bool createIfMissing = false, QStringList *executed = nullptr);
+// Option values. Each reads the text given to `option`; false with `why` naming the option,
+// the value and why it was refused ("--amount: '12.345678' has more than 4 decimals").
+// A day YYYY-MM-DD from 1900-01-01 to 9999-11-30.
+bool readDay(const QString &option, const QString &text, QDate &day, QString &why);
+// A month YYYY-MM; `firstDay` is its first day.
+bool readMonth(const QString &option, const QString &text, QDate &firstDay, QString &why);
+// A plain amount ("12", "+12.5", "0.0001"), never below zero: the type says which way the
+// money goes.
+bool readAmount(const QString &option, const QString &text, TMoney &amount, QString &why);
+// Prints "penricot-cli: WHY" (when given) and the usage text; returns the exit code of bad
+// usage (2).
+int usageError(QTextStream &err, const QString &usage, const QString &why = QString());
 // Prints a JSON value, indented, with a final newline.
 void printJson(QTextStream &out, const QJsonValue &value);
 // An amount exactly as stored: "." as the decimal separator, at least two decimals and up to

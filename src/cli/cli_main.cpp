@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <csignal>
@@ -109,6 +110,95 @@ bool openBudgetFile(Tdm &dm, const QString &fileName, bool passwordFromStdin, QT
         return false;
     }
     return true;
+}
+
+namespace {
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+} // namespace
+
+bool readDay(const QString &option, const QString &text, QDate &day, QString &why)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})$)"));
+    const QString stated = option + QStringLiteral(": ") + quoted(text);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) {
+        why = stated + QStringLiteral(" is not a date written YYYY-MM-DD");
+        return false;
+    }
+    if (!QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).isValid()) {
+        why = stated + QStringLiteral(" is no day of the calendar");
+        return false;
+    }
+    if (!UsableDateFromIso(text, day)) {
+        why = stated + QStringLiteral(" lies outside %1 to %2")
+                           .arg(MinUsableDate().toString(Qt::ISODate),
+                                MaxUsableDate().toString(Qt::ISODate));
+        return false;
+    }
+    return true;
+}
+
+bool readMonth(const QString &option, const QString &text, QDate &firstDay, QString &why)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}$)"));
+    if (!form.match(text).hasMatch()) {
+        why = option + QStringLiteral(": ") + quoted(text) +
+              QStringLiteral(" is not a month written YYYY-MM");
+        return false;
+    }
+    if (!readDay(option, text + QStringLiteral("-01"), firstDay, why)) {
+        why = option + QStringLiteral(": ") + quoted(text) +
+              (QDate(text.left(4).toInt(), text.mid(5).toInt(), 1).isValid()
+                   ? QStringLiteral(" lies outside 1900-01 to 9999-11")
+                   : QStringLiteral(" is no month of the calendar"));
+        return false;
+    }
+    return true;
+}
+
+bool readAmount(const QString &option, const QString &text, TMoney &amount, QString &why)
+{
+    const QString stated = option + QStringLiteral(": ") + quoted(text);
+    TMoney read;
+    switch (MoneyGrammar::Read(text, MoneyGrammar::TForm::Plain, read)) {
+    case MoneyGrammar::TRead::Ok:
+        break;
+    case MoneyGrammar::TRead::Empty:
+        why = option + QStringLiteral(": no amount given");
+        return false;
+    case MoneyGrammar::TRead::Unreadable:
+        why = stated + QStringLiteral(" is not a plain amount such as 12.50 (a \".\" as the "
+                                      "point, no group separators)");
+        return false;
+    case MoneyGrammar::TRead::TooManyDecimals:
+        why = stated + QStringLiteral(" has more than %1 decimals").arg(TMoney::Decimals);
+        return false;
+    case MoneyGrammar::TRead::TooLarge:
+        why = stated + QStringLiteral(" is larger than 999999999.9999");
+        return false;
+    }
+    if (read.IsNegative()) {
+        why = stated + QStringLiteral(" is below zero; --type says which way the money goes");
+        return false;
+    }
+    amount = read;
+    return true;
+}
+
+int usageError(QTextStream &err, const QString &usage, const QString &why)
+{
+    if (!why.isEmpty())
+        err << "penricot-cli: " << why << '\n';
+    err << usage;
+    if (!usage.endsWith(QLatin1Char('\n')))
+        err << '\n';
+    err.flush();
+    return 2;
 }
 
 namespace {

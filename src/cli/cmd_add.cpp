@@ -39,17 +39,6 @@ int typeOf(const QString &text)
     return 0;
 }
 
-// The plain amount grammar ("12", "+12.5", "0.0001"), never below zero: the type says which way
-// the money goes.
-bool amountOf(const QString &text, qint64 &money)
-{
-    TMoney read;
-    if (!MoneyGrammar::ReadMoney(text, MoneyGrammar::TForm::Plain, read) || read.IsNegative())
-        return false;
-    money = read.Units();
-    return true;
-}
-
 int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QStringList args = arguments;
@@ -62,19 +51,24 @@ int runAdd(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString notes = Cli::takeOption(args, QStringLiteral("--notes"), ok);
     QDate date;
     const int type = typeOf(typeText);
-    qint64 money = 0;
+    TMoney amount;
+    QString why;
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
-        !UsableDateFromIso(dateText, date) || type == 0 || !amountOf(amountText, money)) {
-        err << Usage;
-        err.flush();
-        return 2;
-    }
+        dateText.isNull() || typeText.isNull() || amountText.isNull())
+        return Cli::usageError(err, QString::fromLatin1(Usage));
+    if (!Cli::readDay(QStringLiteral("--date"), dateText, date, why))
+        return Cli::usageError(err, QString::fromLatin1(Usage), why);
+    if (type == 0)
+        return Cli::usageError(
+            err, QString::fromLatin1(Usage),
+            QStringLiteral("--type: '%1' is not expense, income or refund").arg(typeText));
+    if (!Cli::readAmount(QStringLiteral("--amount"), amountText, amount, why))
+        return Cli::usageError(err, QString::fromLatin1(Usage), why);
     if (notes.size() > NotesSize) {
         err << "penricot-cli: --notes is longer than " << NotesSize << " characters\n";
         err.flush();
         return 2;
     }
-    const TMoney amount = TMoney::FromUnits(money);
 
     Tdm dm;
     if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err))

@@ -50,6 +50,7 @@ int runBackup(const QStringList &arguments, QTextStream &out, QTextStream &err)
     dm.SetConnectionParameters(file, password);
     try {
         dm.DBConnectionOpen();
+        dm.VerifyBudgetFile();
     } catch (const TDatabaseError &e) {
         err << "penricot-cli: " << e.message() << '\n';
         err.flush();

@@ -91,7 +91,8 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const bool usable = totals.Ensure();
     int checked = 0;
     const QStringList differing = totals.Verify(full, &checked);
-    if (!differing.isEmpty())
+    // A file open for reading only is reported as it is.
+    if (!differing.isEmpty() && !dm.Connection().IsReadOnly())
         Commands::RebuildMonthTotals(dm);
     Cli::printJson(out,
                    QJsonObject{

@@ -25,8 +25,9 @@ struct Options
     bool passwordFromStdin = false;
 };
 
-// Reads FILE, --today and --password-stdin (and --all when `all` is given); false on bad usage.
-bool parse(const QStringList &arguments, Options &options, bool *all)
+// Reads FILE, --today and --password-stdin (and --all when `all` is given); false on bad usage
+// (`why` says what was refused when it was a value).
+bool parse(const QStringList &arguments, Options &options, bool *all, QString &why)
 {
     QStringList args = arguments;
     bool ok = true;
@@ -37,7 +38,7 @@ bool parse(const QStringList &arguments, Options &options, bool *all)
     options.today = Today();
     QDate today;
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
-        (!todayText.isNull() && !UsableDateFromIso(todayText, today)))
+        (!todayText.isNull() && !Cli::readDay(QStringLiteral("--today"), todayText, today, why)))
         return false;
     if (today.isValid())
         options.today = DateToDouble(today);
@@ -87,11 +88,12 @@ QJsonObject describe(Tdm &dm, const TTransaction &t)
 int runDue(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     Options options;
-    if (!parse(arguments, options, nullptr)) {
-        err << "usage: penricot-cli due FILE [--today YYYY-MM-DD] [--password-stdin]\n";
-        err.flush();
-        return 2;
-    }
+    QString why;
+    if (!parse(arguments, options, nullptr, why))
+        return Cli::usageError(
+            err,
+            QStringLiteral("usage: penricot-cli due FILE [--today YYYY-MM-DD] [--password-stdin]"),
+            why);
     Tdm dm;
     if (!open(dm, options, err))
         return 1;
@@ -107,11 +109,12 @@ int runApprove(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     Options options;
     bool all = false;
-    if (!parse(arguments, options, &all) || !all) {
-        err << "usage: penricot-cli approve FILE --all [--today YYYY-MM-DD] [--password-stdin]\n";
-        err.flush();
-        return 2;
-    }
+    QString why;
+    if (!parse(arguments, options, &all, why) || !all)
+        return Cli::usageError(err,
+                               QStringLiteral("usage: penricot-cli approve FILE --all "
+                                              "[--today YYYY-MM-DD] [--password-stdin]"),
+                               why);
     Tdm dm;
     if (!open(dm, options, err))
         return 1;

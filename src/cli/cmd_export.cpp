@@ -26,7 +26,11 @@ int runExport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString table = Cli::takeOption(args, QStringLiteral("--table"), ok);
     const QString monthText = Cli::takeOption(args, QStringLiteral("--month"), ok);
     const QString outName = Cli::takeOption(args, QStringLiteral("--out"), ok);
-    const QDate month = QDate::fromString(monthText + QStringLiteral("-01"), Qt::ISODate);
+    QDate month;
+    QString why;
+    // A month that is given but refused is named with the reason.
+    if (!monthText.isNull() && !Cli::readMonth(QStringLiteral("--month"), monthText, month, why))
+        return Cli::usageError(err, QString::fromLatin1(Usage), why);
     const bool transactions = table == QLatin1String("transactions");
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
         (!transactions && table != QLatin1String("categories")) || !month.isValid() ||

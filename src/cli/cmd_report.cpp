@@ -30,7 +30,11 @@ int runReport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString monthText = Cli::takeOption(args, QStringLiteral("--month"), ok);
     const QString outName = Cli::takeOption(args, QStringLiteral("--out"), ok);
     const std::optional<TReportKind> kind = ReportKindOf(kindText);
-    const QDate month = QDate::fromString(monthText + QStringLiteral("-01"), Qt::ISODate);
+    QDate month;
+    QString why;
+    // A month that is given but refused is named with the reason.
+    if (!monthText.isNull() && !Cli::readMonth(QStringLiteral("--month"), monthText, month, why))
+        return Cli::usageError(err, QString::fromLatin1(Usage), why);
     const std::optional<TReportFileFormat> format = ReportFileFormatOf(outName);
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) || !kind ||
         !month.isValid() || outName.isEmpty() || !format) {

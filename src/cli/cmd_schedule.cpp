@@ -55,13 +55,6 @@ int rulePosition(const QString &text, const TScheduleTypes &types)
     return -1;
 }
 
-// The plain amount grammar, never below zero: the type says which way the money goes.
-bool amountOf(const QString &text, TMoney &amount)
-{
-    return MoneyGrammar::ReadMoney(text, MoneyGrammar::TForm::Plain, amount) &&
-           !amount.IsNegative();
-}
-
 int runScheduleAdd(QStringList args, QTextStream &out, QTextStream &err)
 {
     bool ok = true;
@@ -77,16 +70,19 @@ int runScheduleAdd(QStringList args, QTextStream &out, QTextStream &err)
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
         ruleText.isNull() || dateText.isNull() || typeText.isNull() || amountText.isNull())
         return usage(err);
-    double start = 0;
-    double end = 0;
+    QDate startDay;
+    QDate endDay;
     TMoney amount;
-    if (!DateFromIso(dateText, start) || (!endText.isNull() && !DateFromIso(endText, end)))
-        return usage(err, QStringLiteral("dates are written YYYY-MM-DD"));
+    QString why;
+    if (!Cli::readDay(QStringLiteral("--date"), dateText, startDay, why) ||
+        (!endText.isNull() && !Cli::readDay(QStringLiteral("--end"), endText, endDay, why)))
+        return usage(err, why);
+    const double start = DateToDouble(startDay);
+    const double end = endDay.isValid() ? DateToDouble(endDay) : 0;
     if (typeText != QLatin1String("expense") && typeText != QLatin1String("income"))
         return usage(err, QStringLiteral("a recurring transaction is an expense or an income"));
-    if (!amountOf(amountText, amount))
-        return usage(err, QStringLiteral("--amount is a plain decimal such as 12.50 (at most "
-                                         "999999999.9999, up to four decimals)"));
+    if (!Cli::readAmount(QStringLiteral("--amount"), amountText, amount, why))
+        return usage(err, why);
     if (notes.size() > NotesSize)
         return usage(err, QStringLiteral("notes are at most %1 characters").arg(NotesSize));
 

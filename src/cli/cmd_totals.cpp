@@ -58,13 +58,13 @@ int runTotals(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString dayText = Cli::takeOption(args, QStringLiteral("--day"), ok);
     QDate month;
     QDate singleDay;
+    QString why;
     if (!ok || args.size() != 1 || args.first().startsWith(QLatin1String("--")) ||
-        !UsableDateFromIso(monthText + QStringLiteral("-01"), month) ||
-        (!dayText.isNull() && !UsableDateFromIso(dayText, singleDay))) {
-        err << Usage;
-        err.flush();
-        return 2;
-    }
+        monthText.isNull())
+        return Cli::usageError(err, QString::fromLatin1(Usage));
+    if (!Cli::readMonth(QStringLiteral("--month"), monthText, month, why) ||
+        (!dayText.isNull() && !Cli::readDay(QStringLiteral("--day"), dayText, singleDay, why)))
+        return Cli::usageError(err, QString::fromLatin1(Usage), why);
     if (singleDay.isValid() &&
         (singleDay.year() != month.year() || singleDay.month() != month.month())) {
         err << "penricot-cli: --day must lie in --month\n";

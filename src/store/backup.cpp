@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 
 QString withSeparator(QString path)
@@ -299,14 +301,26 @@ bool TBackupStore::RestoreDatabase(const QString &backup, const QString &target,
         return false;
 
     const bool hadTarget = QFileInfo::exists(path);
-    if (hadTarget && hasCompanions(path)) {
-        // An interrupted write of the current file is rolled back into it before it moves, so
-        // its journal is never left beside the restored file. A journal the engine cannot
-        // resolve (an encrypted file without its password) travels with the file.
+    // The current file's write lock is held until the restored file is in place: no other
+    // process commits into the file being replaced, and one that waited for the lock finds
+    // the path renamed when it gets it (TSqlTransaction). Opening it also rolls an interrupted
+    // write back into it, so its journal is never left beside the restored file. A file that
+    // cannot be opened (an encrypted one without its password) is moved as it is, its journal
+    // with it.
+    TSqlConnection holder;
+    std::optional<TSqlTransaction> hold;
+    if (hadTarget) {
         try {
-            TSqlConnection connection;
-            connection.Open(path, password);
+            holder.Open(path, password);
         } catch (const TDatabaseError &) {
+        }
+        if (holder.IsOpen() && !holder.IsReadOnly()) {
+            try {
+                hold.emplace(holder);
+            } catch (const TDatabaseError &e) {
+                QFile::remove(incoming);
+                return fail(e.message());
+            }
         }
     }
     if (hadTarget && !movePair(path, aside, error)) {
@@ -321,6 +335,8 @@ bool TBackupStore::RestoreDatabase(const QString &backup, const QString &target,
         QFile::remove(incoming);
         return false;
     }
+    hold.reset();
+    holder.Close();
     if (!hadTarget)
         return true;
     QString where;

@@ -8,6 +8,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/db_schema.h"
+#include "store/sealed_vfs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <optional>
 
 #include <sys/file.h>
 
@@ -236,6 +239,24 @@ void TBudgetFileStore::RemoveBudgetFile(TBudgetFile *entry)
 bool TBudgetFileStore::replaceByExport(const QString &key)
 {
     const QString path = GetDBFileName();
+    TSqlConnection &connection = m_db.Connection();
+    // A second connection holds the file's write lock from before the export until the new
+    // file is in place: no other process commits into the file while it is copied, and one
+    // that waited for the lock finds the path renamed when it gets it (TSqlTransaction).
+    TSqlConnection holder;
+    std::optional<TSqlTransaction> hold;
+    try {
+        holder.OpenBeside(connection);
+        hold.emplace(holder);
+        if (connection.FileReplaced())
+            throw TDatabaseError(QStringLiteral("The budget file \"%1\" was replaced by another "
+                                                "program after it was opened; open it again.")
+                                     .arg(QDir::toNativeSeparators(path)),
+                                 TDatabaseError::Kind::Replaced);
+    } catch (const TDatabaseError &error) {
+        LastError = error.message();
+        return false;
+    }
     // Exports a killed process left beside the file are removed; this one stays locked while
     // it is written, so that no other process takes it for a leftover.
     FileOps::RemoveStaleTemporaries(QFileInfo(path).absolutePath(),
@@ -249,7 +270,7 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
     ::flock(work.handle(), LOCK_EX | LOCK_NB);
     const QString fresh = work.fileName();
     try {
-        m_db.Connection().ExportTo(fresh, key);
+        connection.ExportTo(fresh, key);
     } catch (const TDatabaseError &error) {
         LastError = error.message();
         QFile::remove(fresh);
@@ -272,8 +293,11 @@ bool TBudgetFileStore::replaceByExport(const QString &key)
 
 bool TBudgetFileStore::SetDBPassword(const QString &newPassword)
 {
+    BackupsRekeyed.clear();
+    BackupsLeft.clear();
     if (!m_db.CheckConnection())
         return false;
+    const QString oldPassword = m_db.ConnectionParameters().Password;
     // A new key changes no data: the file's need for a backup stays as it was.
     const bool wasDirty = m_db.Dirty;
     m_db.Dirty = true;
@@ -282,7 +306,75 @@ bool TBudgetFileStore::SetDBPassword(const QString &newPassword)
     m_db.Dirty = wasDirty;
     password = newPassword;
     m_db.SetConnectionParameters(GetDBFileName(), password);
+    rekeyBackups(oldPassword, newPassword);
     return true;
+}
+
+void TBudgetFileStore::rekeyBackups(const QString &oldPassword, const QString &newPassword)
+{
+    if (!CurrentBudgetFile)
+        return;
+    const TBackupStore backups(m_files.Storage());
+    const QString file = canonical(GetDBFileName());
+    QStringList seen;
+    for (const QString &listed : backups.HistoryList(CurrentBudgetFile->FAlias)) {
+        const QString copy = canonical(listed);
+        if (!QFileInfo(copy).isFile() || copy == file || seen.contains(copy))
+            continue;
+        seen << copy;
+        const auto leave = [&](const QString &why) { BackupsLeft.append({copy, why}); };
+        const bool plain = TSqlConnection::HasPlainHeader(copy);
+        if (!plain && !TSqlConnection::IsSealed(copy)) {
+            leave(QStringLiteral("it is not a budget file of this version (an older protected "
+                                 "copy, or damaged)"));
+            continue;
+        }
+        // Already as the file is now.
+        if (plain ? newPassword.isEmpty()
+                  : !newPassword.isEmpty() && SealedVfs::KeyForFile(copy, newPassword)) {
+            continue;
+        }
+        if (!plain && (oldPassword.isEmpty() || !SealedVfs::KeyForFile(copy, oldPassword))) {
+            leave(QStringLiteral("it has a password of its own, not the file's old one; it still "
+                                 "opens with that password"));
+            continue;
+        }
+        const QFileInfo before(copy);
+        // What a killed rewrite left beside the copy goes; a running one holds its lock.
+        FileOps::RemoveStaleTemporaries(before.absolutePath(),
+                                        before.fileName() + QLatin1Char('.'));
+        TSqlConnection connection;
+        QTemporaryFile work(copy + QStringLiteral(".XXXXXX.part"));
+        try {
+            connection.Open(copy, oldPassword, TSqlConnection::OpenMode::ReadOnly);
+            if (!work.open())
+                throw TDatabaseError(work.errorString());
+            work.setAutoRemove(false);
+            ::flock(work.handle(), LOCK_EX | LOCK_NB);
+            connection.ExportTo(work.fileName(), newPassword);
+            connection.Close();
+        } catch (const TDatabaseError &error) {
+            if (work.isOpen())
+                QFile::remove(work.fileName());
+            leave(error.message());
+            continue;
+        }
+        QString error;
+        QFile fresh(work.fileName());
+        // The copy keeps its time (the newest backup is found by it) and its permissions.
+        const bool kept =
+            fresh.open(QIODevice::ReadWrite) &&
+            fresh.setFileTime(before.lastModified(), QFileDevice::FileModificationTime) &&
+            fresh.setPermissions(before.permissions());
+        fresh.close();
+        if (!kept || !SafeFile::SyncFile(work.fileName(), &error) ||
+            !FileOps::MoveFile(work.fileName(), copy, true, &error)) {
+            QFile::remove(work.fileName());
+            leave(error.isEmpty() ? fresh.errorString() : error);
+            continue;
+        }
+        BackupsRekeyed << copy;
+    }
 }
 
 bool TBudgetFileStore::CompactDatabase()

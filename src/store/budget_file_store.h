@@ -2,7 +2,9 @@
 
 #include "store/budget_file_list.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -54,8 +56,20 @@ public:
     void RemoveBudgetFile(TBudgetFile *entry);
 
     // Sets, changes or (empty) removes the password of the open file. False with LastError set
-    // when it failed (nothing is shown: the command's caller reports it).
+    // when it failed (nothing is shown: the command's caller reports it). Then the copies in
+    // the file's backup history are written anew with the new password (each aside and renamed,
+    // keeping its time), so that every backup opens with the file's password; what could not
+    // be is in BackupsLeft.
     bool SetDBPassword(const QString &newPassword);
+    // A backup of the current file that a password change left as it was, and why.
+    struct TBackupLeft
+    {
+        QString Backup;
+        QString Reason;
+    };
+    // Of the last SetDBPassword: the backups written anew and those left as they were.
+    QStringList BackupsRekeyed;
+    QList<TBackupLeft> BackupsLeft;
     bool CompactDatabase();
     // Writes a compacted copy of `source` (opened with the current password) to `target`.
     bool BackupCompactDatabase(const QString &source, const QString &target);
@@ -70,6 +84,8 @@ private:
     // Writes the open file anew through an export with `key` to a temporary file beside it,
     // syncs it and renames it over the original in one step.
     bool replaceByExport(const QString &key);
+    // Writes the copies in the current file's backup history anew with newPassword.
+    void rekeyBackups(const QString &oldPassword, const QString &newPassword);
 
     TDatabase &m_db;
     const TSectionTexts &m_texts;

@@ -93,9 +93,10 @@ void TDatabase::refuseForeignObjects()
                     name.startsWith(QLatin1String("sqlite_autoindex_"), Qt::CaseInsensitive)));
         if (!known)
             throw TDatabaseError(
-                QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
-                               "which a budget file never has (it is another program's "
-                               "database or was changed by one). It was left unchanged.")
+                QStringLiteral(
+                    "The file \"%1\" is not a Penricot budget file: it holds the %2 \"%3\", "
+                    "which a budget file never has (it is another program's "
+                    "database or was changed by one). It was left unchanged.")
                     .arg(QDir::toNativeSeparators(dbConnection.fileName()), type, name),
                 TDatabaseError::Kind::Untrusted);
     }
@@ -104,13 +105,27 @@ void TDatabase::refuseForeignObjects()
 void TDatabase::DBConnectionClose()
 {
     FMonthTotals->Detach();
-    const bool clean =
-        dbConnection.IsOpen() && !dbConnection.IsReadOnly() && FCheckFailure.isEmpty();
+    // The record is of the file at the path: one put there by another process was never ours.
+    const bool clean = dbConnection.IsOpen() && !dbConnection.IsReadOnly() &&
+                       FCheckFailure.isEmpty() && !dbConnection.FileReplaced();
     const QString file = dbConnection.fileName();
     dbConnection.Close();
     if (clean)
         FileCheck::RememberCleanClose(file);
     FCheckFailure.clear();
+}
+
+void TDatabase::ReopenReplacedFile()
+{
+    try {
+        DBConnectionOpen();
+        if (!FCheckFailure.isEmpty())
+            throw TDatabaseError(FCheckFailure, TDatabaseError::Kind::Damaged);
+        CheckDatabase();
+    } catch (const TDatabaseError &) {
+        DBConnectionClose();
+        throw;
+    }
 }
 
 bool TDatabase::IsPasswordFailed() const
@@ -132,6 +147,13 @@ QStringList TDatabase::CheckDatabase()
         checker.PerformCheck(Schema);
     FMonthTotals->Attach();
     return checker.ExecutedStatements();
+}
+
+void TDatabase::VerifyBudgetFile()
+{
+    if (!CheckConnection())
+        return;
+    TSqliteDBSchema(dbConnection).VerifyBudgetFile(Schema);
 }
 
 std::unique_ptr<TQuery> TDatabase::CreateQuery(const QString &sql)

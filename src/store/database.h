@@ -51,6 +51,10 @@ public:
     // Closes the file; a file open for writing that passed its check is remembered as closed
     // cleanly (FileCheck).
     void DBConnectionClose();
+    // Another process replaced the open file (Kind::Replaced): opens the file now at the path
+    // with the same password and brings its layout up to date. Throws TDatabaseError when it
+    // cannot be opened (a new password) or is damaged; the connection is then closed.
+    void ReopenReplacedFile();
     // Why the open file failed its check before use (a message for the user); empty when it
     // passed or was not checked.
     const QString &CheckFailure() const { return FCheckFailure; }
@@ -63,6 +67,9 @@ public:
     // Brings the open file's layout up to date with Schema; the statements it executed (empty
     // when not connected). Errors of adding or adjusting a column are thrown.
     QStringList CheckDatabase();
+    // Throws (Kind::Untrusted) when the open file is not a budget file (another program's
+    // database); reads only.
+    void VerifyBudgetFile();
     // The month totals kept in the open file, which every store that writes transactions keeps
     // in the same engine transaction and the period totals read.
     TMonthTotalsCache &MonthTotals() { return *FMonthTotals; }

@@ -267,19 +267,47 @@ void TSqliteDBSchema::GetTableStructures(TSchema &list)
 
 void TSqliteDBSchema::VerifyBudgetFile(const TSchema &schema)
 {
+    const QString shown = QDir::toNativeSeparators(FConnection.fileName());
+    const auto refuse = [&](const QString &why) {
+        throw TDatabaseError(QStringLiteral("The file \"%1\" is not a Penricot budget file: %2; "
+                                            "it was left unchanged.")
+                                 .arg(shown, why),
+                             TDatabaseError::Kind::Untrusted);
+    };
+    // Budget files carry our application id (files of earlier versions none); another
+    // program's mark means another program's file, empty or not.
+    {
+        TSqlStatement id(FConnection, QStringLiteral("PRAGMA application_id"));
+        const qint64 applicationId = id.step() ? id.columnInt64(0) : 0;
+        if (applicationId != 0 && applicationId != BudgetFileApplicationId)
+            refuse(QStringLiteral("it is marked as a database of another program"));
+    }
     QStringList names;
     GetTableNames(names);
     if (names.isEmpty())
         return; // a new, empty file
-    for (const auto &table : schema.FTables)
-        for (const QString &name : std::as_const(names))
-            if (name.compare(table->Name, Qt::CaseInsensitive) == 0)
-                return;
-    throw TDatabaseError(
-        QStringLiteral("The file \"%1\" is a database of another program (it holds tables, none "
-                       "of them a budget file's); it was left unchanged.")
-            .arg(QDir::toNativeSeparators(FConnection.fileName())),
-        TDatabaseError::Kind::Untrusted);
+    bool ours = false;
+    for (const auto &table : schema.FTables) {
+        if (!names.contains(table->Name, Qt::CaseInsensitive))
+            continue;
+        ours = true;
+        // A table of a budget file's name without the key every budget file's table has
+        // from its first version is another program's table of the same name.
+        const TFieldDescription *key = table->PrimaryKey();
+        if (!key)
+            continue;
+        TFieldList fields;
+        GetFieldNames(table->Name, fields);
+        const bool hasKey = std::any_of(fields.begin(), fields.end(), [&](const auto &f) {
+            return f->Name.compare(key->Name, Qt::CaseInsensitive) == 0;
+        });
+        if (!hasKey)
+            refuse(QStringLiteral("its table \"%1\" has no column \"%2\"")
+                       .arg(table->Name, key->Name));
+    }
+    if (!ours)
+        refuse(QStringLiteral("it is a database of another program (it holds tables, none of "
+                              "them a budget file's)"));
 }
 
 void TSqliteDBSchema::PerformCheck(const TSchema &schema)

@@ -285,8 +285,12 @@ bool TMonthTotalsCache::Ensure()
 {
     if (!tablesPresent())
         return false;
-    if (!current())
+    if (!current()) {
+        // A file open for reading only cannot take new totals: its transactions are read.
+        if (m_connection.IsReadOnly())
+            return false;
         Rebuild();
+    }
     TSqlStatement odd(m_connection, QStringLiteral("SELECT 1 FROM monthtotals WHERE ym='~odd' AND "
                                                    "tcount > 0 LIMIT 1"));
     return !odd.step();

@@ -48,7 +48,8 @@ public:
 
     // Brings the totals up to date (rebuilding them when the mark does not match); false when
     // they cannot stand in for the transactions table (not connected, the tables are missing,
-    // rows it cannot key). Engine errors of a rebuild are thrown.
+    // rows it cannot key, or they are out of date in a file open for reading only). Engine
+    // errors of a rebuild are thrown.
     bool Ensure();
     // Rebuilds the totals and the mark from the transactions, in one engine transaction.
     void Rebuild();

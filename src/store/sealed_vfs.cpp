@@ -615,6 +615,14 @@ QByteArray Remember(const std::shared_ptr<TKey> &key)
     return token;
 }
 
+QByteArray Share(const QByteArray &token)
+{
+    if (token.isEmpty())
+        return {};
+    const std::shared_ptr<TKey> key = lookUp(token.constData());
+    return key ? Remember(key) : QByteArray();
+}
+
 void Forget(const QByteArray &token)
 {
     if (token.isEmpty())

@@ -45,6 +45,9 @@ std::shared_ptr<TKey> KeyForFile(const QString &fileName, const QString &passwor
 // back with Forget when the connection is closed (open files keep their key until closed).
 QByteArray Remember(const std::shared_ptr<TKey> &key);
 void Forget(const QByteArray &token);
+// A second token for the key that `token` names (empty when there is none), for another
+// opening of the same file; each token is forgotten on its own.
+QByteArray Share(const QByteArray &token);
 
 // A URI that opens fileName through the file layer with the remembered key.
 QByteArray UriFor(const QString &fileName, const QByteArray &token);

@@ -389,10 +389,6 @@ bool holdsStoredExpressions(const QString &type, const QString &sql)
     return type == QLatin1String("index") && maxIndexDepth > 1;
 }
 
-// Written into every new budget file so that the file gets its header at once: SQLite would
-// otherwise leave a zero-length file until the first table is created.
-constexpr int kApplicationId = 0x506e7263; // "Pnrc"
-
 QString sealFailureMessage(const QString &shown)
 {
     return QStringLiteral("The budget file \"%1\" is damaged or was altered: a protected page "
@@ -773,8 +769,11 @@ void TSqlConnection::createFile(const QString &fileName, const QString &password
         openHandle(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         int reserve = m_keyToken.isEmpty() ? 0 : SealedVfs::ReserveBytes;
         sqlite3_file_control(m_db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
-        const QByteArray pragma = "PRAGMA page_size = " + QByteArray::number(DefaultPageSize) +
-                                  "; PRAGMA application_id = " + QByteArray::number(kApplicationId);
+        // The application id gives a new file its header at once: the engine would otherwise
+        // leave a zero-length file until the first table is created.
+        const QByteArray pragma =
+            "PRAGMA page_size = " + QByteArray::number(DefaultPageSize) +
+            "; PRAGMA application_id = " + QByteArray::number(BudgetFileApplicationId);
         rc = sqlite3_exec(m_db, pragma.constData(), nullptr, nullptr, &error);
     } catch (const TDatabaseError &) {
         closeHandle();
@@ -976,6 +975,40 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
     }
 }
 
+void TSqlConnection::OpenBeside(const TSqlConnection &other)
+{
+    if (!other.IsOpen())
+        throw TDatabaseError(QStringLiteral("No budget file is open."),
+                             TDatabaseError::Kind::NotConnected);
+    Close();
+    try {
+        m_keyToken = SealedVfs::Share(other.m_keyToken);
+        openHandle(other.m_fileName,
+                   other.m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+        // The first read finds out whether the path still holds a file of this key.
+        const int rc =
+            sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwError(rc);
+    } catch (const TDatabaseError &) {
+        closeHandle();
+        throw;
+    }
+    m_readOnly = other.m_readOnly;
+    m_fileName = other.m_fileName;
+}
+
+bool TSqlConnection::FileReplaced() const
+{
+    if (!m_db)
+        return false;
+    int moved = 0;
+    // The engine compares the path's inode with the open file's.
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK)
+        return false;
+    return moved != 0;
+}
+
 void TSqlConnection::Close()
 {
     closeHandle();
@@ -1091,6 +1124,18 @@ TSqlTransaction::TSqlTransaction(TSqlConnection &connection)
     m_connection.Execute(!m_outermost                ? QStringLiteral("SAVEPOINT penricot_work")
                          : m_connection.IsReadOnly() ? QStringLiteral("BEGIN")
                                                      : QStringLiteral("BEGIN IMMEDIATE"));
+    // A process that put a new file in place of ours held our file's write lock until its
+    // rename was done; whatever we would commit now would go into the file it replaced.
+    if (m_outermost && !m_connection.IsReadOnly() && m_connection.FileReplaced()) {
+        sqlite3_exec(m_connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_done = true;
+        throw TDatabaseError(QStringLiteral("The budget file \"%1\" was replaced by another "
+                                            "program (a password change, a compaction or a "
+                                            "restore) after it was opened; nothing was saved "
+                                            "into the old file.")
+                                 .arg(QDir::toNativeSeparators(m_connection.fileName())),
+                             TDatabaseError::Kind::Replaced);
+    }
 }
 
 TSqlTransaction::~TSqlTransaction()

@@ -17,6 +17,10 @@ struct sqlite3_stmt;
 // files sealed page by page (store/sealed_vfs.h). Every failure is thrown as
 // a TDatabaseError carrying the engine's own message.
 
+// The engine's application id that every budget file carries ("Pnrc"); files of earlier
+// versions may carry none (0).
+constexpr int BudgetFileApplicationId = 0x506e7263;
+
 class TDatabaseError : public std::runtime_error
 {
 public:
@@ -33,6 +37,8 @@ public:
                         // program's database
         Damaged,        // the contents fail their checks: a sealed page that was altered, a
                         // failed quick or integrity check
+        Replaced,       // another process put a new file in place of the open one (a password
+                        // change, a compaction, a restore); nothing was written
     };
 
     TDatabaseError(const QString &message, Kind kind = Kind::Engine, int engineCode = 0);
@@ -166,6 +172,14 @@ public:
     // for reading, and every write fails with a ReadOnly error.
     bool IsReadOnly() const { return m_readOnly; }
     const QString &fileName() const { return m_fileName; }
+    // Opens the file `other` has open once more, with its key, for a second engine connection of
+    // this process (one that holds the write lock while the other reads). Nothing is checked:
+    // `other` was. Throws TDatabaseError.
+    void OpenBeside(const TSqlConnection &other);
+    // Whether the path no longer names the file this connection has open: another process
+    // renamed a new file over it (or removed it). The write lock taken on the old file then
+    // guards nothing.
+    bool FileReplaced() const;
     // The kind of the error of the last Open, Engine when it succeeded.
     TDatabaseError::Kind lastOpenError() const { return m_lastOpenError; }
 
@@ -219,7 +233,9 @@ private:
 };
 
 // One engine transaction (RAII): rolled back unless Commit() is called. Used where several
-// statements must succeed or fail together (rebuilding a table).
+// statements must succeed or fail together (rebuilding a table). The outermost one takes the
+// write lock at once and then makes sure the path still names the open file: when another
+// process replaced it, nothing is written and a TDatabaseError of kind Replaced is thrown.
 class TSqlTransaction
 {
 public:

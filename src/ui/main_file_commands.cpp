@@ -175,8 +175,11 @@ void TfmMain::mnSetPasswordClick()
     if (!TfmSetDBPassword::GetPassword(password, this))
         return;
     runFileWork([&] {
-        Commands::SetPassword(*m_dm, password);
-        ShowMessageBox(m_texts(TMainTexts::idPasswordSet), Mb::Ok | Mb::IconInformation);
+        QStringList notes;
+        Commands::SetPassword(*m_dm, password, &notes);
+        notes.prepend(m_texts(TMainTexts::idPasswordSet));
+        ShowMessageBox(notes.join(QStringLiteral("\n\n")),
+                       Mb::Ok | (notes.size() > 1 ? Mb::IconWarning : Mb::IconInformation));
     });
 }
 

@@ -3,6 +3,7 @@
 // nothing, and its name says what it changed.
 
 #include "app/category_commands.h"
+#include "app/file_commands.h"
 #include "app/import_review.h"
 #include "app/schedule_commands.h"
 #include "app/transaction_commands.h"
@@ -14,7 +15,17 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 namespace {
+
+qint64 transactionsIn(const QString &file, const QString &password)
+{
+    TSqlConnection c;
+    c.Open(file, password, TSqlConnection::OpenMode::ReadOnly);
+    TSqlStatement count(c, QStringLiteral("SELECT count(*) FROM transactions"));
+    return count.step() ? count.columnInt64(0) : -1;
+}
 
 QByteArray ofx(const QByteArray &lines)
 {
@@ -44,6 +55,8 @@ private slots:
     void importStoresNothingAnotherImportStoredMeanwhile();
     void aFailingStepUndoesTheWholeCommand();
     void namesSayWhatChanged();
+    void aFileReplacedMeanwhileTakesTheChangeOrSaysSo_data();
+    void aFileReplacedMeanwhileTakesTheChangeOrSaysSo();
 
 private:
     // A second connection to the same file: another window or a scheduled command.
@@ -271,6 +284,66 @@ void TestCommands::namesSayWhatChanged()
              3);
     // A used category without a replacement is refused.
     QVERIFY_THROWS_EXCEPTION(TCommandError, Commands::DeleteCategory(*f->dm, home));
+}
+
+void TestCommands::aFileReplacedMeanwhileTakesTheChangeOrSaysSo_data()
+{
+    // Another window compacts the file, gives it a password or restores a copy over it while
+    // this one has it open.
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("newPassword");
+    QTest::newRow("compacted") << "compact" << QString();
+    QTest::newRow("protected with a password") << "password" << QStringLiteral("pw");
+    QTest::newRow("restored from a copy") << "restore" << QString();
+}
+
+void TestCommands::aFileReplacedMeanwhileTakesTheChangeOrSaysSo()
+{
+    QFETCH(QString, replacement);
+    QFETCH(QString, newPassword);
+    const QString file = f->dm->ConnectionParameters().FileName;
+    // The file being replaced stays reachable under a second name.
+    const QString old = file + QStringLiteral(".old");
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(old).constData()), 0);
+    const QString copy = file + QStringLiteral(".copy");
+    QVERIFY(QFile::copy(file, copy));
+    TBudgetFile entry;
+    entry.FFileName = file;
+    entry.FAlias = QStringLiteral("Home");
+    other().BudgetFileStore().CurrentBudgetFile = &entry;
+    if (replacement == QLatin1String("compact"))
+        Commands::Compact(other());
+    else if (replacement == QLatin1String("password"))
+        Commands::SetPassword(other(), newPassword);
+    else
+        Commands::Restore(
+            copy, file, [this] { other().DBConnectionClose(); }, QString());
+    other().BudgetFileStore().CurrentBudgetFile = nullptr;
+    QVERIFY(f->dm->Connection().FileReplaced());
+
+    TTransaction t;
+    t.FDate = day(2024, 3, 2);
+    t.FTransactionType = ttExpense;
+    t.FAmountOut = money("5");
+    if (newPassword.isEmpty()) {
+        // The same password opens the new file, and the change goes there.
+        Commands::AddTransaction(*f->dm, t);
+        QVERIFY(!f->dm->Connection().FileReplaced());
+        QCOMPARE(transactionsIn(file, QString()), 1);
+    } else {
+        try {
+            Commands::AddTransaction(*f->dm, t);
+            QFAIL("a change was taken although the new file needs another password");
+        } catch (const TCommandError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("was replaced")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QLatin1String("password")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QLatin1String("Nothing was saved")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(transactionsIn(file, newPassword), 0);
+    }
+    // Nothing ever went into the file that was replaced.
+    QCOMPARE(transactionsIn(old, QString()), 0);
 }
 
 QTEST_MAIN(TestCommands)

@@ -162,41 +162,66 @@ void TestCliLedger::addRefusesBadInput_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
+    // What the message must say of a refused value (empty: not checked here).
+    QTest::addColumn<QByteArray>("says");
     const QString d = QStringLiteral("2024-03-01");
     file = QString(); // rows name the file FILE; the test puts in the fresh one
-    QTest::newRow("bad date") << add(QStringLiteral("2024-02-30"), "expense", "1") << 2;
-    QTest::newRow("bad type") << add(d, "transfer", "1") << 2;
-    QTest::newRow("negative amount") << add(d, "expense", "-5") << 2;
-    QTest::newRow("exponent") << add(d, "expense", "1e3") << 2;
-    QTest::newRow("comma") << add(d, "expense", "12,50") << 2;
-    QTest::newRow("not a number") << add(d, "expense", "nan") << 2;
-    QTest::newRow("unknown category") << add(d, "expense", "1", "Travel") << 1;
-    QTest::newRow("income category for an expense") << add(d, "expense", "1", "Wages") << 1;
-    QTest::newRow("special entry name") << add(d, "income", "1", "Unknown") << 1;
+    QTest::newRow("bad date") << add(QStringLiteral("2024-02-30"), "expense", "1") << 2
+                              << QByteArray("--date: '2024-02-30' is no day of the calendar");
+    QTest::newRow("bad type") << add(d, "transfer", "1") << 2
+                              << QByteArray("--type: 'transfer' is not expense");
+    QTest::newRow("negative amount")
+        << add(d, "expense", "-5") << 2 << QByteArray("--amount: '-5' is below zero");
+    QTest::newRow("exponent") << add(d, "expense", "1e3") << 2
+                              << QByteArray("--amount: '1e3' is not a plain amount");
+    QTest::newRow("comma") << add(d, "expense", "12,50") << 2
+                           << QByteArray("--amount: '12,50' is not a plain amount");
+    QTest::newRow("not a number") << add(d, "expense", "nan") << 2
+                                  << QByteArray("--amount: 'nan' is not a plain amount");
+    QTest::newRow("unknown category") << add(d, "expense", "1", "Travel") << 1 << QByteArray();
+    QTest::newRow("income category for an expense")
+        << add(d, "expense", "1", "Wages") << 1 << QByteArray();
+    QTest::newRow("special entry name") << add(d, "income", "1", "Unknown") << 1 << QByteArray();
     QTest::newRow("missing file") << QStringList{"add",      "/nonexistent/x.pnrc",
                                                  "--date",   d,
                                                  "--type",   "expense",
                                                  "--amount", "1"}
-                                  << 1;
-    QTest::newRow("missing option value") << QStringList{"add", "f.pnrc", "--date"} << 2;
-    QTest::newRow("amount above the cap") << add(d, "expense", "1000000000") << 2;
-    QTest::newRow("five decimals") << add(d, "expense", "1.00001") << 2;
-    QTest::newRow("twelve digits") << add(d, "expense", "999999999999.9999") << 2;
+                                  << 1 << QByteArray();
+    QTest::newRow("missing option value")
+        << QStringList{"add", "f.pnrc", "--date"} << 2 << QByteArray();
+    QTest::newRow("amount above the cap")
+        << add(d, "expense", "1000000000") << 2
+        << QByteArray("--amount: '1000000000' is larger than 999999999.9999");
+    QTest::newRow("five decimals") << add(d, "expense", "1.00001") << 2
+                                   << QByteArray("--amount: '1.00001' has more than 4 decimals");
+    QTest::newRow("many decimals") << add(d, "expense", "12.345678") << 2
+                                   << QByteArray("--amount: '12.345678' has more than 4 decimals");
+    QTest::newRow("twelve digits")
+        << add(d, "expense", "999999999999.9999") << 2
+        << QByteArray("--amount: '999999999999.9999' is larger than 999999999.9999");
+    QTest::newRow("empty amount") << add(d, "expense", "") << 2
+                                  << QByteArray("--amount: no amount given");
     QTest::newRow("text after the date")
-        << add(QStringLiteral("2024-01-05 nonsense"), "expense", "1") << 2;
+        << add(QStringLiteral("2024-01-05 nonsense"), "expense", "1") << 2
+        << QByteArray("--date: '2024-01-05 nonsense' is not a date written YYYY-MM-DD");
     QTest::newRow("time after the date")
-        << add(QStringLiteral("2024-01-05T10:00"), "expense", "1") << 2;
+        << add(QStringLiteral("2024-01-05T10:00"), "expense", "1") << 2
+        << QByteArray("--date: '2024-01-05T10:00' is not a date written YYYY-MM-DD");
     QTest::newRow("last month of the calendar")
-        << add(QStringLiteral("9999-12-31"), "expense", "1") << 2;
-    QTest::newRow("before 1900") << add(QStringLiteral("1899-12-30"), "expense", "1") << 2;
+        << add(QStringLiteral("9999-12-31"), "expense", "1") << 2
+        << QByteArray("--date: '9999-12-31' lies outside 1900-01-01 to 9999-11-30");
+    QTest::newRow("before 1900") << add(QStringLiteral("1899-12-30"), "expense", "1") << 2
+                                 << QByteArray("--date: '1899-12-30' lies outside");
     QTest::newRow("notes longer than the column")
-        << add(d, "expense", "1") + QStringList{"--notes", QString(201, QLatin1Char('n'))} << 2;
+        << add(d, "expense", "1") + QStringList{"--notes", QString(201, QLatin1Char('n'))} << 2
+        << QByteArray("--notes");
 }
 
 void TestCliLedger::addRefusesBadInput()
 {
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
+    QFETCH(QByteArray, says);
     QVERIFY(args.size() > 1 && args[1] != file);
     if (args[1] == QLatin1String("FILE"))
         args[1] = file;
@@ -205,6 +230,12 @@ void TestCliLedger::addRefusesBadInput()
     QVERIFY(!r.err.isEmpty());
     if (exitCode == 1 && args[1] == file)
         QVERIFY2(r.err.contains("category"), r.err.constData());
+    // The value and the reason come first, the usage line after them.
+    if (!says.isEmpty()) {
+        QVERIFY2(r.err.startsWith("penricot-cli: " + says), r.err.constData());
+        QVERIFY2(r.err.contains("usage: penricot-cli add") || says.startsWith("--notes"),
+                 r.err.constData());
+    }
     QVERIFY(r.json.isEmpty());
     QVERIFY(!QFile::exists(QStringLiteral("/nonexistent/x.pnrc")));
     f->dm->DBConnectionOpen();
@@ -216,22 +247,33 @@ void TestCliLedger::totalsRefusesBadInput_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("no month") << QStringList{} << 2;
-    QTest::newRow("bad month") << QStringList{"--month", "2024-13"} << 2;
+    QTest::addColumn<QByteArray>("says");
+    QTest::newRow("no month") << QStringList{} << 2 << QByteArray();
+    QTest::newRow("bad month") << QStringList{"--month", "2024-13"} << 2
+                               << QByteArray("--month: '2024-13' is no month of the calendar");
     QTest::newRow("day outside the month")
-        << QStringList{"--month", "2024-03", "--day", "2024-04-01"} << 2;
-    QTest::newRow("bad day") << QStringList{"--month", "2024-03", "--day", "yesterday"} << 2;
-    QTest::newRow("a month that cannot be shown") << QStringList{"--month", "9999-12"} << 2;
-    QTest::newRow("month with text after") << QStringList{"--month", "2024-03x"} << 2;
+        << QStringList{"--month", "2024-03", "--day", "2024-04-01"} << 2
+        << QByteArray("--day must lie in --month");
+    QTest::newRow("bad day") << QStringList{"--month", "2024-03", "--day", "yesterday"} << 2
+                             << QByteArray("--day: 'yesterday' is not a date written YYYY-MM-DD");
+    QTest::newRow("a month that cannot be shown")
+        << QStringList{"--month", "9999-12"} << 2
+        << QByteArray("--month: '9999-12' lies outside 1900-01 to 9999-11");
+    QTest::newRow("month with text after")
+        << QStringList{"--month", "2024-03x"} << 2
+        << QByteArray("--month: '2024-03x' is not a month written YYYY-MM");
 }
 
 void TestCliLedger::totalsRefusesBadInput()
 {
     QFETCH(QStringList, options);
     QFETCH(int, exitCode);
+    QFETCH(QByteArray, says);
     const Run r = runCli(QStringList{QStringLiteral("totals"), file} + options);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY(r.err.startsWith("usage") || r.err.contains("--day"));
+    if (!says.isEmpty())
+        QVERIFY2(r.err.startsWith("penricot-cli: " + says), r.err.constData());
 }
 
 void TestCliLedger::largestAmountIsExact()

@@ -182,7 +182,12 @@ void TestCliSchedule::addRefusesBadInput_data()
                                            "--type", "refund", "--amount", "1"}
                             << 2 << "an expense or an income";
     QTest::newRow("amount with sign")
-        << base + QStringList{"--amount", "-5"} << 2 << "plain decimal";
+        << base + QStringList{"--amount", "-5"} << 2 << "--amount: '-5' is below zero";
+    QTest::newRow("five decimals") << base + QStringList{"--amount", "1.00001"} << 2
+                                   << "--amount: '1.00001' has more than 4 decimals";
+    QTest::newRow("end that is no day")
+        << base + QStringList{"--amount", "5", "--end", "2024-02-30"} << 2
+        << "--end: '2024-02-30' is no day of the calendar";
     QTest::newRow("notes too long")
         << base + QStringList{"--amount", "5", "--notes", QString(199, QLatin1Char('n'))} << 2
         << "at most 198";

@@ -9,6 +9,7 @@
 #include "shell/utils.h"
 #include "test_support.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -58,6 +59,7 @@ private slots:
     void saveCopy();
     void switchingForgetsPassword();
     void backupAndRestoreOfProtectedCopy();
+    void passwordChangesRewriteTheBackups();
     void shutdownBacksUpOnlyAChangedFile();
     void namesFollowTheLanguage();
     void foreignDatabaseIsNotOpened();
@@ -371,11 +373,78 @@ void TestBudgetFileStore::backupAndRestoreOfProtectedCopy()
 
     QVERIFY(dm.RestoreDatabase(copy, dm.GetDBFileName(), &error));
     QVERIFY(!dm.CheckConnection());
-    prompts.passwords = {QStringLiteral("old")};
-    dm.LoadDatabase(); // "new" is refused by the restored copy: asks for its own password
-    QCOMPARE(prompts.passwordPrompts, 1);
+    // The password change wrote the copy anew with the new password: it opens without asking.
+    dm.LoadDatabase();
+    QCOMPARE(prompts.passwordPrompts, 0);
     QVERIFY(dm.CheckConnection());
     QCOMPARE(noteCount(dm), qint64(1));
+}
+
+void TestBudgetFileStore::passwordChangesRewriteTheBackups()
+{
+    TestHome home;
+    ScriptedPrompts prompts;
+    Tdm dm;
+    dm.DataModuleCreate();
+    dm.Connection().Execute(
+        QStringLiteral("INSERT INTO transactions (tdate, notes) VALUES ('2024-01-02', 'rent')"));
+    QString error;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(dm.DoBackup(true, &error), qPrintable(error));
+        dm.LoadDatabase();
+    }
+    const QStringList copies = dm.Backups().HistoryList(dm.CurrentBudgetFile()->FAlias);
+    QCOMPARE(copies.size(), 3);
+    // The last copy got a password of its own (copied from elsewhere, say).
+    const QString own = copies.last();
+    {
+        TSqlConnection c;
+        c.Open(own, QString());
+        c.ExportTo(own + QStringLiteral(".x"), QStringLiteral("elsewhere"));
+        c.Close();
+        QVERIFY(FileOps::MoveFile(own + QStringLiteral(".x"), own, true));
+    }
+    const QByteArray ownBefore = contents(own);
+    QList<QDateTime> times;
+    for (const QString &copy : copies)
+        times << QFileInfo(copy).lastModified();
+    const auto opensWith = [](const QString &copy, const QString &password) {
+        try {
+            TSqlConnection c;
+            c.Open(copy, password, TSqlConnection::OpenMode::ReadOnly);
+            TSqlStatement count(c, QStringLiteral("SELECT count(*) FROM transactions"));
+            return count.step() && count.columnInt64(0) == 1 &&
+                   TSqlConnection::IsSealed(copy) == !password.isEmpty();
+        } catch (const TDatabaseError &) {
+            return false;
+        }
+    };
+
+    for (const QString &password : {QStringLiteral("first"), QStringLiteral("second"), QString()}) {
+        QStringList notes;
+        Commands::SetPassword(dm, password, &notes);
+        auto &store = dm.BudgetFileStore();
+        QCOMPARE(store.BackupsRekeyed.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(opensWith(copies[i], password), qPrintable(copies[i]));
+            // A copy keeps its time: the newest backup is still found by it.
+            QCOMPARE(QFileInfo(copies[i]).lastModified(), times[i]);
+        }
+        // The copy with a password of its own is left as it was, and the user is told.
+        QCOMPARE(store.BackupsLeft.size(), 1);
+        QCOMPARE(store.BackupsLeft.first().Backup, QFileInfo(own).canonicalFilePath());
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes.first().contains(QFileInfo(own).fileName()) &&
+                     notes.first().contains(QLatin1String("password of its own")),
+                 qPrintable(notes.first()));
+        QCOMPARE(contents(own), ownBefore);
+        QVERIFY(opensWith(own, QStringLiteral("elsewhere")));
+        dm.LoadDatabase();
+        QVERIFY(dm.CheckConnection());
+    }
+    QCOMPARE(dm.BudgetFileStore().NewestBackup(*dm.CurrentBudgetFile()), own);
+    // No temporary file is left beside a copy.
+    QCOMPARE(QDir(QFileInfo(own).absolutePath()).entryList(QDir::Files).size(), 3);
 }
 
 void TestBudgetFileStore::shutdownBacksUpOnlyAChangedFile()

@@ -12,7 +12,20 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <sqlite3.h>
+
 namespace {
+
+// Writes a database as another program would, with the system's engine alone.
+bool foreignDatabase(const QString &file, const QByteArray &sql)
+{
+    sqlite3 *db = nullptr;
+    const bool opened = sqlite3_open(QFile::encodeName(file).constData(), &db) == SQLITE_OK;
+    const bool ok =
+        opened && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
 
 ProcessRun cli(const QStringList &args, const QByteArray &input = QByteArray())
 {
@@ -35,6 +48,8 @@ private slots:
     void listsKnownFiles();
     void backupAndRestore();
     void protectedFileNeedsItsPassword();
+    void anotherProgramsDatabaseIsNotBackedUp_data();
+    void anotherProgramsDatabaseIsNotBackedUp();
     void badUsage();
 };
 
@@ -112,6 +127,38 @@ void TestCliFiles::protectedFileNeedsItsPassword()
     run = cli({QStringLiteral("backup"), file, QStringLiteral("--password-stdin")}, "secret\n");
     QCOMPARE(run.exitCode, 0);
     QVERIFY(!run.out.contains("secret"));
+}
+
+void TestCliFiles::anotherProgramsDatabaseIsNotBackedUp_data()
+{
+    QTest::addColumn<QByteArray>("sql");
+    QTest::newRow("a table named like a budget file's")
+        << QByteArray("CREATE TABLE categories (id INTEGER PRIMARY KEY, title TEXT); "
+                      "INSERT INTO categories (title) VALUES ('songs');");
+    QTest::newRow("an empty database of another program")
+        << QByteArray("PRAGMA application_id = 12345; PRAGMA user_version = 7;");
+    QTest::newRow("tables of another program")
+        << QByteArray("CREATE TABLE songs (id INTEGER PRIMARY KEY, title TEXT);");
+}
+
+void TestCliFiles::anotherProgramsDatabaseIsNotBackedUp()
+{
+    QFETCH(QByteArray, sql);
+    TestHome home;
+    const QString file = home.file(QStringLiteral("music.db"));
+    QVERIFY(foreignDatabase(file, sql));
+    const QByteArray before = bytes(file);
+    // Refused as check refuses it, and neither copied nor changed.
+    for (const QString &command : {QStringLiteral("backup"), QStringLiteral("check")}) {
+        const ProcessRun run = cli({command, file});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("not a Penricot budget file") || run.err.contains("never has"),
+                 run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(bytes(file), before);
+    }
+    const QString backups = home.file(QStringLiteral("Documents/Penricot/Backup"));
+    QVERIFY(QDir(backups).entryList(QDir::Files).isEmpty());
 }
 
 void TestCliFiles::badUsage()

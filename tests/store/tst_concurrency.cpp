@@ -1,7 +1,9 @@
 // Several processes on one budget file at once, as a scheduled command and the open window
 // would be: approvals never store an occurrence twice, writers wait for each other instead of
-// failing, and a file that stays locked is reported as in use, never as damaged.
+// failing, a file that stays locked is reported as in use, never as damaged, and a file replaced
+// by a password change or a compaction never swallows another process's changes.
 
+#include "app/file_commands.h"
 #include "budget_fixture.h"
 #include "recurring/schedule_store.h"
 
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <vector>
 
@@ -47,6 +50,29 @@ std::vector<Finished> runTogether(const std::vector<QStringList> &commands)
     return results;
 }
 
+// A bank statement of `lines` lines, each its own amount and reference.
+QByteArray bigStatement(int lines)
+{
+    QByteArray ofx = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nCHARSET:1252\n\n<OFX>\n"
+                     "<BANKMSGSRSV1>\n<STMTTRNRS>\n<STMTRS>\n<CURDEF>USD\n<BANKACCTFROM>\n"
+                     "<BANKID>1\n<ACCTID>555\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n"
+                     "<BANKTRANLIST>\n";
+    for (int i = 1; i <= lines; ++i)
+        ofx += "<STMTTRN>\n<TRNTYPE>DEBIT\n<DTPOSTED>" +
+               QDate(2024, 1, 1).addDays(i % 300).toString("yyyyMMdd").toLatin1() + "\n<TRNAMT>-" +
+               QByteArray::number(i) + ".25\n<FITID>F" + QByteArray::number(i) + "\n<NAME>SHOP " +
+               QByteArray::number(i) + "\n</STMTTRN>\n";
+    return ofx + "</BANKTRANLIST>\n</STMTRS>\n</STMTTRNRS>\n</BANKMSGSRSV1>\n</OFX>\n";
+}
+
+qint64 transactionsIn(const QString &file, const QString &password)
+{
+    TSqlConnection c;
+    c.Open(file, password, TSqlConnection::OpenMode::ReadOnly);
+    TSqlStatement count(c, QStringLiteral("SELECT count(*) FROM transactions"));
+    return count.step() ? count.columnInt64(0) : -1;
+}
+
 QString shellQuote(const QString &text)
 {
     QString quoted = text;
@@ -69,9 +95,12 @@ private slots:
     void twoImportsOfOneStatementStoreEachLineOnce_data();
     void twoImportsOfOneStatementStoreEachLineOnce();
     void fileLockedTooLongIsInUse();
+    void passwordChangeDuringAnImportLosesNothing();
+    void compactionDuringAnImportLosesNothing();
 
 private:
     qint64 count(const QString &sql);
+    QString writeBigStatement();
     std::unique_ptr<BudgetFixture> f;
     QString file;
 };
@@ -239,6 +268,85 @@ void TestConcurrency::fileLockedTooLongIsInUse()
     QVERIFY2(run.err.contains("in use"), run.err.constData());
     QVERIFY(!run.err.contains("damaged"));
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM transactions")), 0);
+}
+
+constexpr int BigStatementLines = 20000;
+
+QString TestConcurrency::writeBigStatement()
+{
+    const QString path = f->home.file(QStringLiteral("big.ofx"));
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bigStatement(BigStatementLines));
+    return path;
+}
+
+void TestConcurrency::passwordChangeDuringAnImportLosesNothing()
+{
+    const QString statement = writeBigStatement();
+    // The password change comes before the import reads the file, while it reads the statement
+    // and while it stores the lines.
+    for (const char *delay : {"0.05", "0.3", "0.3", "0.6", "1"}) {
+        const QString budget = f->home.file(QStringLiteral("p%1.pnrc").arg(QLatin1String(delay)));
+        QFile::remove(budget);
+        QCOMPARE(
+            RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("check"), budget}).exitCode,
+            0);
+        const QString import = QStringLiteral(PENRICOT_CLI " import ") + shellQuote(budget) +
+                               QLatin1Char(' ') + shellQuote(statement) + " >/dev/null";
+        const QString password =
+            QStringLiteral("sleep %1; printf '\\nsecret\\n' | ").arg(QLatin1String(delay)) +
+            QStringLiteral(PENRICOT_CLI " password ") + shellQuote(budget) + " >/dev/null";
+        const auto results =
+            runTogether({{QStringLiteral("-c"), import}, {QStringLiteral("-c"), password}});
+        const Finished &imported = results[0];
+        const Finished &changed = results[1];
+        QVERIFY2(changed.exitCode == 0 || changed.err.contains("in use"), changed.err.constData());
+        const qint64 stored =
+            transactionsIn(budget, changed.exitCode == 0 ? QStringLiteral("secret") : QString());
+        // An import that says it is done is in the file; one that is not says why: the file
+        // needs a password (it opened the new file) or was replaced (it had the old one open).
+        if (imported.exitCode == 0) {
+            QCOMPARE(stored, BigStatementLines);
+        } else {
+            QCOMPARE(imported.exitCode, 1);
+            QVERIFY2(imported.err.contains("password"), imported.err.constData());
+            QCOMPARE(stored, 0);
+        }
+    }
+}
+
+void TestConcurrency::compactionDuringAnImportLosesNothing()
+{
+    const QString statement = writeBigStatement();
+    for (const int delayMs : {50, 300, 300, 600, 1000}) {
+        const QString budget = f->home.file(QStringLiteral("c%1.pnrc").arg(delayMs));
+        QCOMPARE(
+            RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("check"), budget}).exitCode,
+            0);
+        // The window has the file open and compacts it while a command-line import runs.
+        Tdm window(std::make_unique<TSettingsStore>(f->home.file(QStringLiteral("window.ini"))));
+        window.SetConnectionParameters(budget, QString());
+        window.DBConnectionOpen();
+        TBudgetFile entry;
+        entry.FFileName = budget;
+        entry.FAlias = QStringLiteral("Home");
+        window.BudgetFileStore().CurrentBudgetFile = &entry;
+        QProcess import;
+        import.start(QStringLiteral(PENRICOT_CLI), {QStringLiteral("import"), budget, statement});
+        QVERIFY(import.waitForStarted());
+        QThread::msleep(delayMs);
+        try {
+            Commands::Compact(window);
+        } catch (const TCommandError &e) {
+            // Waiting for an import that holds the file longer than a command waits.
+            QVERIFY2(e.message().contains(QLatin1String("in use")), qPrintable(e.message()));
+        }
+        window.BudgetFileStore().CurrentBudgetFile = nullptr;
+        QVERIFY(import.waitForFinished(120000));
+        QVERIFY2(import.exitCode() == 0, import.readAllStandardError().constData());
+        QCOMPARE(transactionsIn(budget, QString()), BigStatementLines);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConcurrency)

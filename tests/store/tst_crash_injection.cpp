@@ -7,6 +7,7 @@
 #include "budget_fixture.h"
 #include "shell/file_ops.h"
 #include "shell/ini_constants.h"
+#include "shell/utils.h"
 #include "store/db_schema.h"
 
 #include <QDir>
@@ -441,6 +442,15 @@ void TestCrashInjection::schemaUpgrade()
 void TestCrashInjection::passwordChange()
 {
     makeBudget(template_ + QStringLiteral("/home.pnrc"), 5);
+    // A backup made before the password was set, in the file's history.
+    const QString backupName = QStringLiteral("/home_backup_20240101_000000.pnrc");
+    QVERIFY(QFile::copy(template_ + QStringLiteral("/home.pnrc"), template_ + backupName));
+    const QString backup = work + backupName;
+    {
+        TSettingsStore settings(GetSettingsFileName());
+        settings.WriteStringList(Ini::BackupHistoryList + QStringLiteral("home"), {backup});
+        QVERIFY(settings.Flush());
+    }
     const QString secret = QStringLiteral("correct horse");
     // Whichever password the file has now opens it, and it holds every row.
     const auto currentPassword = [&]() -> QString {
@@ -458,6 +468,12 @@ void TestCrashInjection::passwordChange()
         QVERIFY2(rows(file, password) == 5, qPrintable(where));
         if (complete)
             QVERIFY2(password == secret, qPrintable(where));
+        // The backup opens with the old or the new password, whole; once the change is done,
+        // with the new one.
+        const bool sealed = TSqlConnection::IsSealed(backup);
+        QVERIFY2(rows(backup, sealed ? secret : QString()) == 5, qPrintable(where));
+        if (complete)
+            QVERIFY2(sealed, qPrintable(where));
     };
     killEverywhere(
         [&] { copyFolder(template_, work); }, {QStringLiteral("password"), file},

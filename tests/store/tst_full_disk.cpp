@@ -236,8 +236,37 @@ void TestFullDisk::readOnlyFileIsReadNotWritten()
     const QString file = disk + QStringLiteral("/budget.pnrc");
     QCOMPARE(RunProcess(QStringLiteral(PENRICOT_CLI), {QStringLiteral("check"), file}).exitCode, 0);
     QCOMPARE(RunProcess(QStringLiteral(PENRICOT_CLI), addArgs(file)).exitCode, 0);
+    {
+        // Another program wrote transactions without keeping the month totals: a file one may
+        // write would have them built anew, one that is read-only is read as it is.
+        TSqlConnection other;
+        other.Open(file, QString());
+        other.Execute(QStringLiteral("DELETE FROM monthtotalsmark"));
+    }
     QVERIFY(::mount(nullptr, QFile::encodeName(disk).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
                     nullptr) == 0);
+    const QByteArray before = bytesOf(file);
+    // Every command that only reads works on it.
+    const QString csv = home->file(QStringLiteral("out.csv"));
+    const QString pdf = home->file(QStringLiteral("out.pdf"));
+    const QString month = QStringLiteral("2024-03");
+    const QList<QStringList> readers = {
+        {QStringLiteral("check"), file},
+        {QStringLiteral("check"), file, QStringLiteral("--full")},
+        {QStringLiteral("due"), file, QStringLiteral("--today"), QStringLiteral("2024-03-31")},
+        {QStringLiteral("categories"), file},
+        {QStringLiteral("export"), file, QStringLiteral("--table"), QStringLiteral("transactions"),
+         QStringLiteral("--month"), month, QStringLiteral("--out"), csv},
+        {QStringLiteral("report"), file, QStringLiteral("--kind"), QStringLiteral("summary"),
+         QStringLiteral("--month"), month, QStringLiteral("--out"), pdf},
+    };
+    for (const QStringList &args : readers) {
+        const ProcessRun run = RunProcess(QStringLiteral(PENRICOT_CLI), args);
+        QVERIFY2(run.exitCode == 0, qPrintable(args.first() + QLatin1Char(' ') + run.err));
+    }
+    QVERIFY(bytesOf(csv).contains("1.00"));
+    QVERIFY(bytesOf(pdf).startsWith("%PDF"));
+    QCOMPARE(bytesOf(file), before);
     const ProcessRun totals = RunProcess(
         QStringLiteral(PENRICOT_CLI),
         {QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2024-03")});
