@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -182,6 +183,26 @@ QString decodeUndeclared(QByteArrayView bytes)
     return decodeWindows1252(bytes);
 }
 
+// UTF-16 written without a byte-order mark: text of Latin letters, digits and separators has a
+// NUL as every second byte (the high byte), at odd positions for little endian and at even ones
+// for big endian, which no 8-bit statement has.
+std::optional<QStringConverter::Encoding> undeclaredUtf16(QByteArrayView bytes)
+{
+    const qsizetype pairs = std::min<qsizetype>(bytes.size(), 4096) / 2;
+    if (pairs < 2)
+        return std::nullopt;
+    qsizetype evenNul = 0, oddNul = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        evenNul += bytes.at(2 * i) == '\0';
+        oddNul += bytes.at(2 * i + 1) == '\0';
+    }
+    if (oddNul * 10 >= pairs * 7 && evenNul * 10 < pairs)
+        return QStringConverter::Utf16LE;
+    if (evenNul * 10 >= pairs * 7 && oddNul * 10 < pairs)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString DecodeStatementText(const QByteArray &bytes)
@@ -192,6 +213,10 @@ QString DecodeStatementText(const QByteArray &bytes)
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                             : QStringConverter::Utf16BE);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
+    }
+    if (const auto utf16 = undeclaredUtf16(bytes)) {
+        QStringDecoder decoder(*utf16);
+        return decoder.decode(bytes);
     }
     bool multiByte = false;
     const bool utf8 = isValidUtf8(bytes, multiByte);

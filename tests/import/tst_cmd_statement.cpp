@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@ private slots:
     void formatByContent_data();
     void formatByContent();
     void unknownFileSaysWhy();
+    void controlCharactersNeverLeave();
     void badUsage_data();
     void badUsage();
     void fileNoReaderRecognisesIsAnError();
@@ -174,7 +176,8 @@ void TestCmdStatement::outputIsTheIndentedDocument()
     QVERIFY(parsed.isObject());
     QCOMPARE(out, parsed.toJson(QJsonDocument::Indented));
     const QJsonObject t = parsed[QStringLiteral("transactions")][0].toObject();
-    QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("\"Quote\" \\ tab\there"));
+    // The tab of the file is a blank in the line (no control character leaves a reader).
+    QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("\"Quote\" \\ tab here"));
     QCOMPARE(t[QStringLiteral("memo")].toString(), QStringLiteral("\u00e9t\u00e9 \U0001F600"));
 }
 
@@ -192,11 +195,34 @@ void TestCmdStatement::formatByContent_data()
         << -8.0;
     QTest::newRow("qif saved as txt")
         << "bank.txt" << QByteArray("!Type:Bank\nD1/2/2020\nT-3\n^\n") << -3.0;
+    {
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        QTest::newRow("csv in utf-16 without a byte-order mark")
+            << "export.csv"
+            << QByteArray(encoder.encode(
+                   QStringLiteral("Date\tPayee\tAmount\r\n01/02/2020\tShop\t-7.25\r\n")))
+            << -7.25;
+    }
     QTest::newRow("csv saved as xls with a preamble and a semicolon")
         << "bank.xls"
         << QByteArray("Account;123\nDate;Description;Amount\n01/02/2020;Shop;-12,50 EUR\n"
                       "01/03/2020;Pay;100,00 EUR\n")
         << -12.5;
+}
+
+void TestCmdStatement::controlCharactersNeverLeave()
+{
+    // NUL bytes and terminal escapes in a field of the file are not in what the reader gives.
+    const QString file =
+        write(QStringLiteral("nul.csv"), QByteArray("Date,Payee,Memo,Amount\n01/02/2020,SH\0OP,"
+                                                    "\x1B[31mred\x1B[0m\x07,-1.00\n",
+                                                    60));
+    QJsonObject json;
+    QCOMPARE(run({file, QStringLiteral("--csv-map"), QStringLiteral("memo=Memo")}, json), 0);
+    const QJsonObject t = json[QStringLiteral("transactions")].toArray()[0].toObject();
+    QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("SHOP"));
+    QCOMPARE(t[QStringLiteral("memo")].toString(), QStringLiteral("[31mred[0m"));
+    QCOMPARE(t[QStringLiteral("amountOut")].toString(), QStringLiteral("1.00"));
 }
 
 void TestCmdStatement::formatByContent()
