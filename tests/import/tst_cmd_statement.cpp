@@ -203,6 +203,20 @@ void TestCmdStatement::formatByContent_data()
                    QStringLiteral("Date\tPayee\tAmount\r\n01/02/2020\tShop\t-7.25\r\n")))
             << -7.25;
     }
+    QTest::newRow("camt.053 saved as xml")
+        << "statement.xml"
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:"
+               "camt.053.001.02\"><BkToCstmrStmt><Stmt><Acct><Id><IBAN>DE89370400440532013000"
+               "</IBAN></Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">8.40</Amt><CdtDbtInd>"
+               "DBIT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2024-03-14</Dt></BookgDt></Ntry>"
+               "</Stmt></BkToCstmrStmt></Document>\n")
+        << -8.4;
+    QTest::newRow("mt940 saved as sta")
+        << "statement.sta"
+        << QByteArray(":20:X\r\n:25:1/2\r\n:28C:1\r\n:60F:C240313EUR0,\r\n"
+                      ":61:2403140314D8,40NMSCNONREF\r\n:86:Shop\r\n:62F:D240314EUR8,40\r\n-\r\n")
+        << -8.4;
     QTest::newRow("csv saved as xls with a preamble and a semicolon")
         << "bank.xls"
         << QByteArray("Account;123\nDate;Description;Amount\n01/02/2020;Shop;-12,50 EUR\n"
