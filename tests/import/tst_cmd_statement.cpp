@@ -22,6 +22,7 @@ private slots:
     void formatByContent();
     void unknownFileSaysWhy();
     void controlCharactersNeverLeave();
+    void tooLargeIsRefused();
     void badUsage_data();
     void badUsage();
     void fileNoReaderRecognisesIsAnError();
@@ -222,6 +223,21 @@ void TestCmdStatement::formatByContent_data()
         << QByteArray("Account;123\nDate;Description;Amount\n01/02/2020;Shop;-12,50 EUR\n"
                       "01/03/2020;Pay;100,00 EUR\n")
         << -12.5;
+}
+
+void TestCmdStatement::tooLargeIsRefused()
+{
+    // A statement of a terabyte (sparse: it takes no room on the disk) fits in no memory here.
+    QFile file(m_dir.filePath(QStringLiteral("huge.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Date,Payee,Amount\n01/02/2020,SHOP,-1.00\n");
+    QVERIFY(file.resize(qint64(1) << 40));
+    file.close();
+    QJsonObject json;
+    QString errors;
+    QCOMPARE(run({file.fileName()}, json, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("too large to read")), qPrintable(errors));
+    QVERIFY(json.isEmpty());
 }
 
 void TestCmdStatement::controlCharactersNeverLeave()

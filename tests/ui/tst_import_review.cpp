@@ -27,6 +27,7 @@ private slots:
     void commandLineImportsOnce();
     void statementsByContent();
     void commandLineRemembersCsvLayouts();
+    void tooLargeStatementStoresNothing();
     void commandLineImportsBankMessages_data();
     void commandLineImportsBankMessages();
 
@@ -371,6 +372,34 @@ void TestImportReview::statementsByContent()
     QCOMPARE(review.Format, StatementFormat::MT940);
     QCOMPARE(review.Rows().size(), size_t(2));
     QCOMPARE(mapped, 1);
+}
+
+void TestImportReview::tooLargeStatementStoresNothing()
+{
+    const QString budget = f->home.file(QStringLiteral("budget.pnrc"));
+    // A terabyte, sparse on the disk: more than any memory here can read.
+    QFile statement(f->home.file(QStringLiteral("huge.qif")));
+    QVERIFY(statement.open(QIODevice::WriteOnly));
+    statement.write("!Type:Bank\nD03/01/2024\nT-5.00\nPSHOP\n^\n");
+    QVERIFY(statement.resize(qint64(1) << 40));
+    statement.close();
+    f->dm->DBConnectionClose();
+    QProcess cli;
+    cli.start(QStringLiteral(PENRICOT_CLI),
+              QStringList{QStringLiteral("import"), budget, statement.fileName()});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 1);
+    const QString errors = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("huge.qif cannot be read: it is too large to read")),
+             qPrintable(errors));
+    f->dm->DBConnectionOpen();
+    QCOMPARE(countTransactions(), 0);
+    // The window's review says the same before anything is shown.
+    TImportReview review(*f->dm);
+    QString error;
+    QVERIFY(!review.ShowFile(statement.fileName(), {}, {}, &error));
+    QVERIFY(error.contains(QStringLiteral("too large to read")));
+    QVERIFY(review.Rows().empty());
 }
 
 void TestImportReview::commandLineImportsBankMessages_data()
