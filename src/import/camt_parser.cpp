@@ -403,7 +403,6 @@ void CamtReader::addLine(const CamtEntry &entry, const CamtDetails *details, con
 
 int CamtReader::finish()
 {
-    TLoadEndGuard endGuard(m_load);
     const int count = int(m_lines.size());
     // Taken out first: a receiver may free a line and with it an account's list entry.
     std::vector<std::unique_ptr<TParsedTransaction>> lines = std::move(m_lines);
@@ -422,6 +421,8 @@ int TCAMTParser::ParseText(QStringView text, const QString &fileName,
                            const TLoadCallback &LoadCallback,
                            const TImportItemCallback &ItemCallback)
 {
+    // End is called on every path, also when a callback throws.
+    TLoadEndGuard endGuard(LoadCallback);
     CallLoad(LoadCallback, LoadMode::Start, 0);
     CamtReader reader(fileName, LoadCallback, ItemCallback);
     // Fed in pieces, so the reader never holds a second copy of a large file.
@@ -437,6 +438,8 @@ int TCAMTParser::ParseLines(const QList<QStringView> &lines, const QString &file
                             const TLoadCallback &LoadCallback,
                             const TImportItemCallback &ItemCallback)
 {
+    // End is called on every path, also when a callback throws.
+    TLoadEndGuard endGuard(LoadCallback);
     CallLoad(LoadCallback, LoadMode::Start, 0);
     CamtReader reader(fileName, LoadCallback, ItemCallback);
     QString piece;

@@ -305,7 +305,6 @@ void Mt940Reader::details(const QStringList &value)
 
 int Mt940Reader::finish()
 {
-    TLoadEndGuard endGuard(m_load);
     field();
     if (m_pending)
         m_lines.push_back(std::move(m_pending));
@@ -326,6 +325,8 @@ int TMT940Parser::ParseText(QStringView text, const QString &fileName,
                             const TLoadCallback &LoadCallback,
                             const TImportItemCallback &ItemCallback)
 {
+    // End is called on every path, also when a callback throws.
+    TLoadEndGuard endGuard(LoadCallback);
     CallLoad(LoadCallback, LoadMode::Start, 0);
     Mt940Reader reader(fileName, LoadCallback, ItemCallback);
     TStatementLines lines(text);
@@ -340,6 +341,8 @@ int TMT940Parser::ParseLines(const QList<QStringView> &lines, const QString &fil
                              const TLoadCallback &LoadCallback,
                              const TImportItemCallback &ItemCallback)
 {
+    // End is called on every path, also when a callback throws.
+    TLoadEndGuard endGuard(LoadCallback);
     CallLoad(LoadCallback, LoadMode::Start, 0);
     Mt940Reader reader(fileName, LoadCallback, ItemCallback);
     for (const QStringView line : lines) {
