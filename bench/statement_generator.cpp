@@ -52,6 +52,42 @@ QByteArray MakeCsvStatement(int count)
     return text;
 }
 
+QByteArray MakeCamtStatement(int count)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"urn:iso:std:"
+                      "iso:20022:tech:xsd:camt.053.001.08\">\n<BkToCstmrStmt>\n<GrpHdr><MsgId>M1"
+                      "</MsgId><CreDtTm>2020-12-31T06:00:00</CreDtTm></GrpHdr>\n<Stmt><Id>S1</Id>"
+                      "<Acct><Id><IBAN>DE89370400440532013000</IBAN></Id><Ccy>EUR</Ccy></Acct>\n"
+                      "<Bal><Tp><CdOrPrtry><Cd>CLBD</Cd></CdOrPrtry></Tp><Amt Ccy=\"EUR\">1234.56"
+                      "</Amt><CdtDbtInd>CRDT</CdtDbtInd><Dt><Dt>2020-12-31</Dt></Dt></Bal>\n";
+    for (int i = 0; i < count; ++i) {
+        text += "<Ntry><Amt Ccy=\"EUR\">" + QByteArray::number(i % 1000) +
+                ".25</Amt><CdtDbtInd>DBIT</CdtDbtInd><Sts><Cd>BOOK</Cd></Sts><BookgDt><Dt>2020-";
+        text += QByteArray::number(10 + i % 3) + "-" + QByteArray::number(10 + i % 18) +
+                "</Dt></BookgDt><AcctSvcrRef>" + QByteArray::number(1000000 + i) +
+                "</AcctSvcrRef><BkTxCd/>";
+        text += "<NtryDtls><TxDtls><RltdPties><Cdtr><Pty><Nm>GROCERY STORE " +
+                QByteArray::number(i % 97) +
+                "</Nm></Pty></Cdtr></RltdPties><RmtInf><Ustrd>POS PURCHASE CARD 1234</Ustrd>"
+                "</RmtInf></TxDtls></NtryDtls></Ntry>\n";
+    }
+    text += "</Stmt>\n</BkToCstmrStmt>\n</Document>\n";
+    return text;
+}
+
+QByteArray MakeMt940Statement(int count)
+{
+    QByteArray text = ":20:STMT\r\n:25:10020030/1234567\r\n:28C:1/1\r\n:60F:C201001EUR0,00\r\n";
+    for (int i = 0; i < count; ++i) {
+        text += ":61:20" + QByteArray::number(10 + i % 3) + QByteArray::number(10 + i % 18) + "D" +
+                QByteArray::number(i % 1000) + ",25NMSCNONREF//" + QByteArray::number(1000000 + i) +
+                "\r\n";
+        text += ":86:GROCERY STORE " + QByteArray::number(i % 97) + " POS PURCHASE CARD 1234\r\n";
+    }
+    text += ":62F:C201231EUR1234,56\r\n-\r\n";
+    return text;
+}
+
 QString CachedStatementFile(const QString &extension, int count)
 {
     static QTemporaryDir folder;
@@ -62,6 +98,8 @@ QString CachedStatementFile(const QString &extension, int count)
         return found->second;
     const QByteArray bytes = extension == QLatin1String("ofx")   ? MakeOfxStatement(count)
                              : extension == QLatin1String("qif") ? MakeQifStatement(count)
+                             : extension == QLatin1String("xml") ? MakeCamtStatement(count)
+                             : extension == QLatin1String("sta") ? MakeMt940Statement(count)
                                                                  : MakeCsvStatement(count);
     const QString file = folder.filePath(name);
     QFile out(file);

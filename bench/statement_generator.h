@@ -8,7 +8,10 @@
 QByteArray MakeOfxStatement(int count);
 QByteArray MakeQifStatement(int count);
 QByteArray MakeCsvStatement(int count);
+// A camt.053 statement and an MT940 statement of one account.
+QByteArray MakeCamtStatement(int count);
+QByteArray MakeMt940Statement(int count);
 
 // The statement written once per run into a temporary folder kept for the run; `extension` is
-// "ofx", "qif" or "csv".
+// "ofx", "qif", "csv", "xml" (camt.053) or "sta" (MT940).
 QString CachedStatementFile(const QString &extension, int count);

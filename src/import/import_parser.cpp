@@ -1,5 +1,7 @@
 #include "import/import_parser.h"
 
+#include "import/camt_parser.h"
+#include "import/mt940_parser.h"
 #include "import/ofx_parser.h"
 #include "import/qif_parser.h"
 #include "import/statement_format.h"
@@ -15,6 +17,10 @@ int ParseStatement(const QList<QStringView> &lines, const QString &fileName,
     case StatementFormat::QIF:
         return TQIFParser::ParseStrings(lines, fileName, LoadCallback, ItemCallback, ResetCallback,
                                         dateFormat, currency);
+    case StatementFormat::CAMT053:
+        return TCAMTParser::ParseLines(lines, fileName, LoadCallback, ItemCallback);
+    case StatementFormat::MT940:
+        return TMT940Parser::ParseLines(lines, fileName, LoadCallback, ItemCallback);
     case StatementFormat::CSV:
     case StatementFormat::Unknown:
         break;
@@ -33,6 +39,10 @@ int ParseStatementText(QStringView text, const QString &fileName, const QString 
     case StatementFormat::QIF:
         return TQIFParser::ParseText(text, fileName, LoadCallback, ItemCallback, ResetCallback,
                                      dateFormat, currency);
+    case StatementFormat::CAMT053:
+        return TCAMTParser::ParseText(text, fileName, LoadCallback, ItemCallback);
+    case StatementFormat::MT940:
+        return TMT940Parser::ParseText(text, fileName, LoadCallback, ItemCallback);
     case StatementFormat::CSV:
     case StatementFormat::Unknown:
         break;

@@ -6,9 +6,9 @@
 #include <QStringList>
 
 // Chooses the reader by the extension (in capitals, without the point) and the lines
-// (DetectStatementFormat): OFX and QIF go to their readers; anything else reads nothing and calls
-// no callback. Returns the number of transactions the reader produced. CSV files take their
-// own way (ImportCSVFile), since they need a column mapping first.
+// (DetectStatementFormat): OFX, QIF, CAMT.053 and MT940 go to their readers; anything else reads
+// nothing and calls no callback. Returns the number of transactions the reader produced. CSV files
+// take their own way (ImportCSVFile), since they need a column mapping first.
 int ParseStatement(const QStringList &lines, const QString &fileName, const QString &extension,
                    const QString &currency, const QString &dateFormat,
                    const TImportResetCallback &ResetCallback,

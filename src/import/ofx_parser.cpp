@@ -759,6 +759,12 @@ int OfxReader::run()
             handle(tag, value);
     }
 
+    // A file that ends inside a transaction (SGML leaves closing tags out; a download may stop
+    // short) still gives what it holds; a missing part is flagged on the record.
+    if (m_inTransaction && !stopped) {
+        m_inTransaction = false;
+        commit();
+    }
     deliver();
     if (m_account && !m_account->HasTransactions())
         dropAccountIfEmpty(m_account);

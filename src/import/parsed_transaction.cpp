@@ -13,6 +13,23 @@
 
 const char *const CheckNumberLabel = "Ch:";
 
+QString StatementFieldText(const QString &value)
+{
+    const auto control = [](QChar c) { return c.category() == QChar::Other_Control; };
+    // Most texts hold none: those stay shared.
+    if (std::none_of(value.cbegin(), value.cend(), control))
+        return value;
+    QString clean;
+    clean.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            clean.append(QLatin1Char(' '));
+        else if (!control(c))
+            clean.append(c);
+    }
+    return clean;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TParsedTransaction
 
@@ -77,32 +94,32 @@ void TParsedTransaction::SetCategory(int value)
 }
 void TParsedTransaction::SetRawCategory(const QString &value)
 {
-    FRawCategory = value;
+    FRawCategory = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetMemo(const QString &value)
 {
-    FMemo = value;
+    FMemo = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetPayee(const QString &value)
 {
-    FPayee = value;
+    FPayee = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetReference(const QString &value)
 {
-    FReference = value;
+    FReference = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetCheckNum(const QString &value)
 {
-    FCheckNum = value;
+    FCheckNum = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetTransType(const QString &value)
 {
-    FTransType = value;
+    FTransType = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetAlreadyAdded(int value)
@@ -117,17 +134,17 @@ void TParsedTransaction::SetBalance(double value)
 }
 void TParsedTransaction::SetAddress(const QString &value)
 {
-    FAddress = value;
+    FAddress = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetCleared(const QString &value)
 {
-    FCleared = value;
+    FCleared = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetReimbursed(const QString &value)
 {
-    FReimbursed = value;
+    FReimbursed = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetInvestmentAction(const QString &value)
@@ -141,22 +158,22 @@ void TParsedTransaction::SetRawInvestmentAction(const QString &value)
 }
 void TParsedTransaction::SetSecurityName(const QString &value)
 {
-    FSecurityName = value;
+    FSecurityName = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetSecurityID(const QString &value)
 {
-    FSecurityID = value;
+    FSecurityID = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetTicker(const QString &value)
 {
-    FTicker = value;
+    FTicker = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetSecurityType(const QString &value)
 {
-    FSecurityType = value;
+    FSecurityType = StatementFieldText(value);
     FTouched = true;
 }
 void TParsedTransaction::SetPrice(double value)

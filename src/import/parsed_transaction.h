@@ -284,3 +284,7 @@ bool TryParseAmount(QStringView text, double &value);
 double ParseAmount(const QString &text);
 
 extern const char *const CheckNumberLabel;
+
+// A statement's text as a field of a line: line breaks and tabs become blanks, and NUL and other
+// control characters go, so none of them reaches the budget file.
+QString StatementFieldText(const QString &value);

@@ -50,6 +50,37 @@ bool showsQIF(const QList<QStringView> &lines)
     return false;
 }
 
+// An ISO 20022 bank-to-customer statement: its message element, or the namespace of camt.053.
+bool showsCAMT(const QList<QStringView> &lines)
+{
+    for (qsizetype i = 0; i < std::min(lines.size(), sniffLines); ++i) {
+        const QStringView line = lines.at(i);
+        if (line.contains(QLatin1String("<BkToCstmrStmt"), Qt::CaseSensitive) ||
+            line.contains(QLatin1String(":BkToCstmrStmt"), Qt::CaseSensitive) ||
+            line.contains(QLatin1String("camt.053.001."), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// A SWIFT statement: the transaction reference ":20:" and the account ":25:" open every one,
+// after the message's blocks or on their own.
+bool showsMT940(const QList<QStringView> &lines)
+{
+    bool reference = false, account = false, balance = false;
+    for (qsizetype i = 0; i < std::min(lines.size(), sniffLines); ++i) {
+        QStringView line = lines.at(i).trimmed();
+        const qsizetype body = line.indexOf(QLatin1String("{4:"));
+        if (body >= 0)
+            line = line.sliced(body + 3).trimmed();
+        reference = reference || line.startsWith(QLatin1String(":20:"));
+        account = account || line.startsWith(QLatin1String(":25:"));
+        balance = balance || line.startsWith(QLatin1String(":60F:")) ||
+                  line.startsWith(QLatin1String(":60M:"));
+    }
+    return reference && account && balance;
+}
+
 // Fields of a line at `separator`, quoted parts not counted.
 int separatorsIn(QStringView line, QChar separator)
 {
@@ -109,14 +140,23 @@ bool showsCSV(const QList<QStringView> &lines)
 
 StatementFormat DetectStatementFormat(const QString &extension, const QList<QStringView> &lines)
 {
+    if (showsCAMT(lines))
+        return StatementFormat::CAMT053;
     if (showsOFX(lines))
         return StatementFormat::OFX;
     if (showsQIF(lines))
         return StatementFormat::QIF;
+    if (showsMT940(lines))
+        return StatementFormat::MT940;
     if (isOFXExtension(extension))
         return StatementFormat::OFX;
     if (extension == QLatin1String("QIF"))
         return StatementFormat::QIF;
+    if (extension == QLatin1String("CAMT"))
+        return StatementFormat::CAMT053;
+    if (extension == QLatin1String("STA") || extension == QLatin1String("MT940") ||
+        extension == QLatin1String("940"))
+        return StatementFormat::MT940;
     if (extension == QLatin1String("CSV") || showsCSV(lines))
         return StatementFormat::CSV;
     return StatementFormat::Unknown;
@@ -143,6 +183,10 @@ QString StatementFormatExtension(StatementFormat format)
         return QStringLiteral("QIF");
     case StatementFormat::CSV:
         return QStringLiteral("CSV");
+    case StatementFormat::CAMT053:
+        return QStringLiteral("CAMT");
+    case StatementFormat::MT940:
+        return QStringLiteral("STA");
     case StatementFormat::Unknown:
         break;
     }
@@ -151,7 +195,7 @@ QString StatementFormatExtension(StatementFormat format)
 
 QString UnknownStatementMessage(const QString &fileName)
 {
-    return QStringLiteral("%1 is not a statement Penricot can read: it is neither OFX nor QIF "
-                          "nor a CSV table.")
+    return QStringLiteral("%1 is not a statement Penricot can read: it is neither OFX, QIF, "
+                          "CAMT.053 nor MT940, nor a CSV table.")
         .arg(QFileInfo(fileName).fileName());
 }

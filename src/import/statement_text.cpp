@@ -7,10 +7,14 @@
 #include <uchardet.h>
 
 #include <iconv.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -182,6 +186,26 @@ QString decodeUndeclared(QByteArrayView bytes)
     return decodeWindows1252(bytes);
 }
 
+// UTF-16 written without a byte-order mark: text of Latin letters, digits and separators has a
+// NUL as every second byte (the high byte), at odd positions for little endian and at even ones
+// for big endian, which no 8-bit statement has.
+std::optional<QStringConverter::Encoding> undeclaredUtf16(QByteArrayView bytes)
+{
+    const qsizetype pairs = std::min<qsizetype>(bytes.size(), 4096) / 2;
+    if (pairs < 2)
+        return std::nullopt;
+    qsizetype evenNul = 0, oddNul = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        evenNul += bytes.at(2 * i) == '\0';
+        oddNul += bytes.at(2 * i + 1) == '\0';
+    }
+    if (oddNul * 10 >= pairs * 7 && evenNul * 10 < pairs)
+        return QStringConverter::Utf16LE;
+    if (evenNul * 10 >= pairs * 7 && oddNul * 10 < pairs)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString DecodeStatementText(const QByteArray &bytes)
@@ -192,6 +216,10 @@ QString DecodeStatementText(const QByteArray &bytes)
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                             : QStringConverter::Utf16BE);
         return decoder.decode(QByteArrayView(bytes).sliced(2));
+    }
+    if (const auto utf16 = undeclaredUtf16(bytes)) {
+        QStringDecoder decoder(*utf16);
+        return decoder.decode(bytes);
     }
     bool multiByte = false;
     const bool utf8 = isValidUtf8(bytes, multiByte);
@@ -254,11 +282,63 @@ QStringList SplitStatementLines(const QString &text)
     return lines;
 }
 
+namespace {
+
+// The memory this process can still take, in bytes: what the system has available, within the
+// process's own address-space limit. -1 when it cannot be told.
+qint64 availableMemory()
+{
+    qint64 available = -1;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = meminfo.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("MemAvailable:")) {
+                bool ok = false;
+                const qint64 kb = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+                if (ok)
+                    available = kb * 1024;
+            }
+        }
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        qint64 used = 0;
+        if (statm.open(QIODevice::ReadOnly))
+            used = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+        const qint64 left = std::max<qint64>(0, qint64(limit.rlim_cur) - used);
+        available = available < 0 ? left : std::min(available, left);
+    }
+    return available;
+}
+
+} // namespace
+
+qint64 StatementReadingMemory(qint64 fileSize)
+{
+    return fileSize * StatementMemoryFactor;
+}
+
 QString ReadStatementText(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
+    // A statement that does not fit is refused before reading starts, not half-read.
+    const qint64 needed = StatementReadingMemory(file.size());
+    const qint64 available = availableMemory();
+    if (file.size() > std::numeric_limits<qsizetype>::max() / 4 ||
+        (available >= 0 && needed > available)) {
+        constexpr qint64 mb = 1024 * 1024;
+        throw std::runtime_error(
+            QStringLiteral("it is too large to read: reading %1 MB takes about %2 MB of memory, "
+                           "and %3 MB are free")
+                .arg((file.size() + mb - 1) / mb)
+                .arg((needed + mb - 1) / mb)
+                .arg(std::max<qint64>(0, available) / mb)
+                .toStdString());
+    }
     return DecodeStatementText(file.readAll());
 }
 

@@ -50,7 +50,16 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The most memory reading a statement takes, as a multiple of the file's size: the file's bytes
+// and its text while it is decoded, then the text, the reader's records and the lines delivered.
+// Each line costs about a kilobyte however short its text, so dense files cost the most: a CSV
+// file of 53 bytes a line takes 19 times its size (bench/bench_statement_memory).
+constexpr qint64 StatementMemoryFactor = 20;
+// The memory reading a statement file of `fileSize` bytes takes at most.
+qint64 StatementReadingMemory(qint64 fileSize);
+
 // Reads the file's lines. Throws std::runtime_error with the system's message when the file
-// cannot be read.
+// cannot be read, and with a message that says so when reading it would take more memory than
+// is free.
 QStringList ReadStatementLines(const QString &fileName);
 QString ReadStatementText(const QString &fileName);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -103,8 +104,9 @@ bool looksLikeValue(const QString &name)
     return TDateHelper::ConvertDate(trimmed, date, layout);
 }
 
-// The record's fields trimmed, and whether they can name columns: no name is empty while a later
-// one is not, and none reads as a number or a date.
+// The record's fields trimmed, and whether they can name columns: none reads as a number or a
+// date, and most are named (banks leave a column without a name now and then, as in
+// "Account,,Date,Payee,Amount", but a header is mostly names).
 bool acceptableNames(const QStringList &record, QStringList &names, qsizetype &lastNamed)
 {
     names = record;
@@ -115,11 +117,14 @@ bool acceptableNames(const QStringList &record, QStringList &names, qsizetype &l
         --lastNamed;
     if (lastNamed < 0)
         return false;
+    qsizetype empty = 0;
     for (qsizetype i = 0; i <= lastNamed; ++i) {
-        if (names.at(i).isEmpty() || looksLikeValue(names.at(i)))
+        if (names.at(i).isEmpty())
+            ++empty;
+        else if (looksLikeValue(names.at(i)))
             return false;
     }
-    return true;
+    return empty == 0 || (empty * 3 <= lastNamed + 1 && lastNamed >= 2);
 }
 
 qsizetype filledFields(const QStringList &record)
@@ -263,18 +268,30 @@ std::unique_ptr<TCSVTable> CSVTableFromText(const QString &text, QChar separator
             names.append(QStringLiteral("Field%1").arg(i + 1));
         table->hasHeader = false;
     } else {
-        for (qsizetype i = lastNamed + 1; i < names.size(); ++i)
-            names[i] = QStringLiteral("Field%1").arg(i + 1);
-        // Keep names apart so each selector entry names one column.
-        for (qsizetype i = 1; i < names.size(); ++i) {
-            int copy = 1;
-            const QString base = names.at(i);
-            for (qsizetype k = 0; k < i; ++k) {
-                if (names.at(k).compare(names.at(i), Qt::CaseInsensitive) == 0) {
-                    names[i] = QStringLiteral("%1 (%2)").arg(base).arg(++copy);
-                    k = -1; // check the new name from the start
-                }
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names.at(i).isEmpty())
+                names[i] = QStringLiteral("Field%1").arg(i + 1);
+        }
+        // Keep names apart so each selector entry names one column: a repeated name gets the
+        // next free " (n)". The names taken and the last number given per name keep this
+        // linear however often a name repeats.
+        QSet<QString> taken;
+        QHash<QString, int> lastCopy;
+        taken.reserve(names.size());
+        for (QString &name : names) {
+            const QString key = name.toCaseFolded();
+            if (!taken.contains(key)) {
+                taken.insert(key);
+                continue;
             }
+            int &copy = lastCopy[key];
+            copy = std::max(copy, 1);
+            QString candidate;
+            do
+                candidate = QStringLiteral("%1 (%2)").arg(name).arg(++copy);
+            while (taken.contains(candidate.toCaseFolded()));
+            name = candidate;
+            taken.insert(candidate.toCaseFolded());
         }
         table->hasHeader = true;
         table->rows.erase(table->rows.begin());
@@ -314,12 +331,17 @@ QChar GetFieldSeparator(const QString &choice)
 
 namespace {
 
-int findColumn(const QStringList &columns, const QStringList &keywords)
+bool flagColumnName(const QString &name);
+
+// The first column whose name holds one of the keywords; columns named as debit/credit flags
+// ("Debit/Credit", "D/C") are skipped when `noFlags` is set.
+int findColumn(const QStringList &columns, const QStringList &keywords, bool noFlags = false)
 {
     for (const QString &keyword : keywords) {
         const QString upper = keyword.toUpper();
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (columns.at(i).toUpper().contains(upper))
+            if (columns.at(i).toUpper().contains(upper) &&
+                !(noFlags && flagColumnName(columns.at(i))))
                 return int(i);
         }
     }
@@ -334,10 +356,11 @@ TCSVConfig PreselectCSVColumns(const QStringList &columns)
     config.DateField = findColumn(columns, {QStringLiteral("date")});
     config.AccountField = findColumn(columns, {QStringLiteral("account")});
     config.CheckNumField = findColumn(columns, {QStringLiteral("check"), QStringLiteral("cheque")});
-    config.AmountOutField = findColumn(columns, {QStringLiteral("Debit")});
+    // A "Debit/Credit" indicator column holds no amount.
+    config.AmountOutField = findColumn(columns, {QStringLiteral("Debit")}, true);
     if (config.AmountOutField >= 0) {
         config.TwoAmountFields = true;
-        config.AmountInField = findColumn(columns, {QStringLiteral("Credit")});
+        config.AmountInField = findColumn(columns, {QStringLiteral("Credit")}, true);
     } else {
         config.AmountInField = findColumn(
             columns, {QStringLiteral("EUR"), QStringLiteral("GBP"), QStringLiteral("CAD"),
@@ -361,15 +384,17 @@ const QHash<QString, int> &flagWords()
     static const QHash<QString, int> words = [] {
         QHash<QString, int> w;
         for (const char *debit :
-             {"D",         "DR",     "DB",         "DEB",        "DEBIT",       "DEBITS",
-              "DEBET",     "DÉBIT",  "DEBITO",     "DÉBITO",     "ADDEBITO",    "S",
-              "SOLL",      "AF",     "CARGO",      "O",          "OUT",         "-",
-              "BELASTUNG", "UTGIFT", "OBCIĄŻENIE", "WITHDRAWAL", "DEBIT/CHARGE"})
+             {"D",         "DR",     "DB",         "DEB",        "DEBIT",        "DEBITS",
+              "DEBET",     "DÉBIT",  "DEBITO",     "DÉBITO",     "ADDEBITO",     "S",
+              "SOLL",      "AF",     "CARGO",      "O",          "OUT",          "-",
+              "BELASTUNG", "UTGIFT", "OBCIĄŻENIE", "WITHDRAWAL", "DEBIT/CHARGE", "VELOITUS",
+              "TERHELÉS",  "BORÇ"})
             w.insert(QString::fromUtf8(debit), -1);
         for (const char *credit :
-             {"C",       "CR",        "CRED",   "CREDIT",     "CREDITS", "CRÉDIT",  "CREDITO",
-              "CRÉDITO", "ACCREDITO", "KREDIT", "H",          "HABEN",   "BIJ",     "ABONO",
-              "I",       "IN",        "+",      "GUTSCHRIFT", "INKOMST", "UZNANIE", "DEPOSIT"})
+             {"C",       "CR",        "CRED",     "CREDIT", "CREDITS",    "CRÉDIT",  "CREDITO",
+              "CRÉDITO", "ACCREDITO", "KREDIT",   "K",      "H",          "HABEN",   "BIJ",
+              "ABONO",   "I",         "IN",       "+",      "GUTSCHRIFT", "INKOMST", "UZNANIE",
+              "DEPOSIT", "HYVITYS",   "JÓVÁÍRÁS", "ALACAK"})
             w.insert(QString::fromUtf8(credit), 1);
         return w;
     }();
@@ -431,12 +456,32 @@ QString amountCore(QStringView text, int &sign)
             plain.append(c);
     }
     auto aside = [](QChar c) { return c.isLetter() || c.isSpace() || c == QLatin1Char('*'); };
+    // Abbreviations of currencies carry points and slashes ("Rs.", "S/.", "лв.", "د.ا."): those
+    // go with the letters they follow or lead.
+    auto abbreviation = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('/'); };
     qsizetype start = 0;
-    while (start < plain.size() && aside(plain.at(start)))
+    bool letter = false;
+    while (start < plain.size() &&
+           (aside(plain.at(start)) || (letter && abbreviation(plain.at(start))))) {
+        letter = letter || plain.at(start).isLetter();
         ++start;
+    }
     qsizetype end = plain.size();
     while (end > start && (aside(plain.at(end - 1)) || plain.at(end - 1) == QLatin1Char('-')))
         --end;
+    // A trailing abbreviation: the run of letters, points and slashes at the end goes from its
+    // first letter on.
+    qsizetype firstLetter = -1;
+    for (qsizetype k = end; k > start && (aside(plain.at(k - 1)) || abbreviation(plain.at(k - 1)));
+         --k) {
+        if (plain.at(k - 1).isLetter())
+            firstLetter = k - 1;
+    }
+    if (firstLetter >= 0) {
+        end = firstLetter;
+        while (end > start && aside(plain.at(end - 1)))
+            --end;
+    }
     const QString before = plain.left(start).trimmed().toUpper();
     const QString after = plain.mid(end).trimmed().toUpper();
     sign = 0;
@@ -809,9 +854,15 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
         }
         qint64 d = amount - debit;
         if (validColumn(*table, config.FlagField)) {
-            const int sign = CSVFlagSign(cell(*table, row, config.FlagField));
-            if (sign != 0)
+            const QStringView flag = cell(*table, row, config.FlagField);
+            const int sign = CSVFlagSign(flag);
+            if (sign != 0) {
                 d = sign * std::llabs(d);
+            } else if (!flag.trimmed().isEmpty()) {
+                // A flag we cannot read leaves the direction unknown: no guess at the sign.
+                d = 0;
+                t->AddParseIssue(ParseIssue::AmountUnreadable);
+            }
         }
         if (d > 0) {
             t->SetAmountIn(MoneyToDouble(d));

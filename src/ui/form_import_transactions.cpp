@@ -404,8 +404,9 @@ void TfmImportTransactions::browse()
     const QString fileName = QFileDialog::getOpenFileName(
         this, m_textFileTitle, edFileName->text(),
         QStringLiteral("Quicken, MSMoney, CSV (*.qfx *.ofx *.qif *.qbo *.ofc *.csv *.QFX *.OFX "
-                       "*.QIF *.QBO *.OFC *.CSV);;Text, XML (*.txt *.xml *.sgml *.tsv *.ssv *.TXT "
-                       "*.XML *.SGML *.TSV *.SSV);;* (*)"));
+                       "*.QIF *.QBO *.OFC *.CSV);;CAMT.053, MT940 (*.xml *.camt *.sta *.mt940 "
+                       "*.940 *.XML *.CAMT *.STA *.MT940);;Text, XML (*.txt *.xml *.sgml *.tsv "
+                       "*.ssv *.TXT *.XML *.SGML *.TSV *.SSV);;* (*)"));
     if (fileName.isEmpty())
         return;
     edFileName->setText(fileName);

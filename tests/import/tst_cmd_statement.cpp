@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,8 @@ private slots:
     void formatByContent_data();
     void formatByContent();
     void unknownFileSaysWhy();
+    void controlCharactersNeverLeave();
+    void tooLargeIsRefused();
     void badUsage_data();
     void badUsage();
     void fileNoReaderRecognisesIsAnError();
@@ -174,7 +177,8 @@ void TestCmdStatement::outputIsTheIndentedDocument()
     QVERIFY(parsed.isObject());
     QCOMPARE(out, parsed.toJson(QJsonDocument::Indented));
     const QJsonObject t = parsed[QStringLiteral("transactions")][0].toObject();
-    QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("\"Quote\" \\ tab\there"));
+    // The tab of the file is a blank in the line (no control character leaves a reader).
+    QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("\"Quote\" \\ tab here"));
     QCOMPARE(t[QStringLiteral("memo")].toString(), QStringLiteral("\u00e9t\u00e9 \U0001F600"));
 }
 
@@ -192,11 +196,63 @@ void TestCmdStatement::formatByContent_data()
         << -8.0;
     QTest::newRow("qif saved as txt")
         << "bank.txt" << QByteArray("!Type:Bank\nD1/2/2020\nT-3\n^\n") << -3.0;
+    {
+        QStringEncoder encoder(QStringConverter::Utf16LE);
+        QTest::newRow("csv in utf-16 without a byte-order mark")
+            << "export.csv"
+            << QByteArray(encoder.encode(
+                   QStringLiteral("Date\tPayee\tAmount\r\n01/02/2020\tShop\t-7.25\r\n")))
+            << -7.25;
+    }
+    QTest::newRow("camt.053 saved as xml")
+        << "statement.xml"
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:"
+               "camt.053.001.02\"><BkToCstmrStmt><Stmt><Acct><Id><IBAN>DE89370400440532013000"
+               "</IBAN></Id><Ccy>EUR</Ccy></Acct><Ntry><Amt Ccy=\"EUR\">8.40</Amt><CdtDbtInd>"
+               "DBIT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2024-03-14</Dt></BookgDt></Ntry>"
+               "</Stmt></BkToCstmrStmt></Document>\n")
+        << -8.4;
+    QTest::newRow("mt940 saved as sta")
+        << "statement.sta"
+        << QByteArray(":20:X\r\n:25:1/2\r\n:28C:1\r\n:60F:C240313EUR0,\r\n"
+                      ":61:2403140314D8,40NMSCNONREF\r\n:86:Shop\r\n:62F:D240314EUR8,40\r\n-\r\n")
+        << -8.4;
     QTest::newRow("csv saved as xls with a preamble and a semicolon")
         << "bank.xls"
         << QByteArray("Account;123\nDate;Description;Amount\n01/02/2020;Shop;-12,50 EUR\n"
                       "01/03/2020;Pay;100,00 EUR\n")
         << -12.5;
+}
+
+void TestCmdStatement::tooLargeIsRefused()
+{
+    // A statement of a terabyte (sparse: it takes no room on the disk) fits in no memory here.
+    QFile file(m_dir.filePath(QStringLiteral("huge.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Date,Payee,Amount\n01/02/2020,SHOP,-1.00\n");
+    QVERIFY(file.resize(qint64(1) << 40));
+    file.close();
+    QJsonObject json;
+    QString errors;
+    QCOMPARE(run({file.fileName()}, json, &errors), 1);
+    QVERIFY2(errors.contains(QStringLiteral("too large to read")), qPrintable(errors));
+    QVERIFY(json.isEmpty());
+}
+
+void TestCmdStatement::controlCharactersNeverLeave()
+{
+    // NUL bytes and terminal escapes in a field of the file are not in what the reader gives.
+    const QString file =
+        write(QStringLiteral("nul.csv"), QByteArray("Date,Payee,Memo,Amount\n01/02/2020,SH\0OP,"
+                                                    "\x1B[31mred\x1B[0m\x07,-1.00\n",
+                                                    60));
+    QJsonObject json;
+    QCOMPARE(run({file, QStringLiteral("--csv-map"), QStringLiteral("memo=Memo")}, json), 0);
+    const QJsonObject t = json[QStringLiteral("transactions")].toArray()[0].toObject();
+    QCOMPARE(t[QStringLiteral("payee")].toString(), QStringLiteral("SHOP"));
+    QCOMPARE(t[QStringLiteral("memo")].toString(), QStringLiteral("[31mred[0m"));
+    QCOMPARE(t[QStringLiteral("amountOut")].toString(), QStringLiteral("1.00"));
 }
 
 void TestCmdStatement::formatByContent()

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QDate>
 #include <QLocale>
+#include <QSet>
 #include <QTest>
 
 class TestCsvReader : public QObject
@@ -18,6 +19,8 @@ private slots:
     void records();
     void header_data();
     void header();
+    void headerWithAnEmptyNameIsPreselected();
+    void manyRepeatedNames();
     void preselection_data();
     void preselection();
     void amounts_data();
@@ -35,6 +38,8 @@ private slots:
     void tableModel();
     void separator_data();
     void separator();
+    void localeFallbackSeparator_data();
+    void localeFallbackSeparator();
     void preamble_data();
     void preamble();
     void flagColumn_data();
@@ -134,9 +139,19 @@ void TestCsvReader::header_data()
                                             << QStringList{"Field1", "Field2", "Field3"} << 2;
     QTest::newRow("number in the first line") << "K,32000,EUR\n"
                                               << QStringList{"Field1", "Field2", "Field3"} << 1;
-    QTest::newRow("empty name in the middle") << "Date,,Amount\n"
-                                              << QStringList{"Field1", "Field2", "Field3"} << 1;
+    QTest::newRow("empty name in the middle")
+        << "Account,,Date,Payee,Amount\n1234,x,1/2/2020,SHOP,-5.00\n"
+        << QStringList{"Account", "Field2", "Date", "Payee", "Amount"} << 1;
+    QTest::newRow("mostly empty names are no header")
+        << "Date,,,Amount\n"
+        << QStringList{"Field1", "Field2", "Field3", "Field4"} << 1;
+    QTest::newRow("repeated names and a name like a copy")
+        << "a,A,a (2),a\n"
+        << QStringList{"a", "A (2)", "a (2) (2)", "a (3)"} << 0;
     QTest::newRow("empty file") << "" << QStringList{} << 0;
+    QTest::newRow("only the last field reads as a value")
+        << "Groceries,Card,12.50\nRent,Transfer,-500.00\n"
+        << QStringList{"Field1", "Field2", "Field3"} << 2;
 }
 
 void TestCsvReader::header()
@@ -145,6 +160,34 @@ void TestCsvReader::header()
     const std::unique_ptr<TCSVTable> table = CSVTableFromText(text, QLatin1Char(','));
     QTEST(table->columns, "columns");
     QTEST(int(table->rows.size()), "rows");
+}
+
+void TestCsvReader::headerWithAnEmptyNameIsPreselected()
+{
+    const std::unique_ptr<TCSVTable> table = CSVTableFromText(
+        QStringLiteral("Account,,Date,Payee,Amount\n1234,x,1/2/2020,SHOP,-5.00\n"), QChar());
+    QVERIFY(table->hasHeader);
+    const TCSVConfig c = PreselectCSVColumns(*table);
+    QCOMPARE(c.AccountField, 0);
+    QCOMPARE(c.DateField, 2);
+    QCOMPARE(c.Description1Field, 3);
+    QCOMPARE(c.AmountInField, 4);
+    QVERIFY(!c.TwoAmountFields);
+}
+
+void TestCsvReader::manyRepeatedNames()
+{
+    // Every copy gets a name of its own; the naming runs in linear time (the test ends).
+    QByteArray header;
+    for (int i = 0; i < 20000; ++i)
+        header += i ? ",Amount" : "Amount";
+    const std::unique_ptr<TCSVTable> table =
+        CSVTableFromText(QString::fromLatin1(header + "\n"), QLatin1Char(','));
+    QCOMPARE(table->columns.size(), 20000);
+    QCOMPARE(table->columns.at(1), QStringLiteral("Amount (2)"));
+    QCOMPARE(table->columns.last(), QStringLiteral("Amount (20000)"));
+    const QSet<QString> distinct(table->columns.cbegin(), table->columns.cend());
+    QCOMPARE(distinct.size(), 20000);
 }
 
 void TestCsvReader::preselection_data()
@@ -193,6 +236,8 @@ void TestCsvReader::amounts_data()
     QTest::newRow("unreadable") << one + "twelve\n"
                                 << 0.0 << 0.0 << 1 << int(ParseIssue::AmountUnreadable);
     QTest::newRow("empty") << one + "\n" << 0.0 << 0.0 << 1 << 0;
+    QTest::newRow("blank grouping, one decimal") << one + "\"1 234,5\"\n"
+                                                 << 1234.5 << 0.0 << 2 << 0;
     const QByteArray two = "Date,Credit,Debit\n1/2/2020,";
     QTest::newRow("debit") << two + "0,25.00\n" << 0.0 << 25.0 << 1 << 0;
     QTest::newRow("credit") << two + "100,\n" << 100.0 << 0.0 << 2 << 0;
@@ -427,6 +472,30 @@ void TestCsvReader::separator_data()
                                   << "";
 }
 
+void TestCsvReader::localeFallbackSeparator_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("decimal point") << QLocale(QLocale::English, QLocale::UnitedStates) << ",";
+    QTest::newRow("decimal comma, German") << QLocale(QLocale::German, QLocale::Germany) << ";";
+    QTest::newRow("decimal comma, French") << QLocale(QLocale::French, QLocale::France) << ";";
+}
+
+void TestCsvReader::localeFallbackSeparator()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, separator);
+    QLocale::setDefault(locale);
+    QCOMPARE(QString(LocaleListSeparator()), separator);
+    // Most lines show no separator: the language's list separator splits the table.
+    const std::unique_ptr<TCSVTable> table =
+        CSVTableFromText(QStringLiteral("Datum;Betrag\nx\ny\n"), QChar());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(table->columns.first(), separator == QLatin1String(";")
+                                         ? QStringLiteral("Datum")
+                                         : QStringLiteral("Datum;Betrag"));
+}
+
 void TestCsvReader::separator()
 {
     QFETCH(QString, text);
@@ -479,24 +548,29 @@ void TestCsvReader::flagColumn_data()
     QTest::addColumn<QString>("amount");
     QTest::addColumn<double>("in");
     QTest::addColumn<double>("out");
-    const char *debits[] = {"D",     "DR", "Debit", "debet",    "S", "Soll",
-                            "Débit", "Af", "Cargo", "Addebito", "O", "-"};
+    QTest::addColumn<int>("issues");
+    const char *debits[] = {"D", "DR",   "Dr",        "DB",       "Debit",   "debet",
+                            "S", "Soll", "Débit",     "Af",       "Cargo",   "Addebito",
+                            "O", "-",    "Belastung", "Veloitus", "Terhelés"};
     for (const char *d : debits)
         QTest::newRow(qPrintable(QStringLiteral("debit %1").arg(QString::fromUtf8(d))))
-            << QString::fromUtf8(d) << "12.50" << 0.0 << 12.5;
-    const char *credits[] = {"C",   "CR",    "Credit",    "H", "Haben", "Crédit",
-                             "Bij", "Abono", "Accredito", "I", "+"};
+            << QString::fromUtf8(d) << "12.50" << 0.0 << 12.5 << 0;
+    const char *credits[] = {"C", "CR",    "Cr",         "K",       "Kredit",  "Credit",
+                             "H", "Haben", "Crédit",     "Bij",     "Abono",   "Accredito",
+                             "I", "+",     "Gutschrift", "Hyvitys", "Jóváírás"};
     for (const char *c : credits)
         QTest::newRow(qPrintable(QStringLiteral("credit %1").arg(QString::fromUtf8(c))))
-            << QString::fromUtf8(c) << "12.50" << 12.5 << 0.0;
+            << QString::fromUtf8(c) << "12.50" << 12.5 << 0.0 << 0;
     QTest::newRow("debit over a plus sign") << "D"
-                                            << "+12.50" << 0.0 << 12.5;
+                                            << "+12.50" << 0.0 << 12.5 << 0;
     QTest::newRow("credit over a minus sign") << "C"
-                                              << "-12.50" << 12.5 << 0.0;
-    QTest::newRow("unknown flag keeps the sign") << "X"
-                                                 << "-12.50" << 0.0 << 12.5;
+                                              << "-12.50" << 12.5 << 0.0 << 0;
+    // A flag that says neither leaves the direction unknown: no amount is guessed.
+    QTest::newRow("unknown flag is unreadable")
+        << "X"
+        << "-12.50" << 0.0 << 0.0 << int(ParseIssue::AmountUnreadable);
     QTest::newRow("empty flag keeps the sign") << ""
-                                               << "12.50" << 12.5 << 0.0;
+                                               << "12.50" << 12.5 << 0.0 << 0;
 }
 
 void TestCsvReader::flagColumn()
@@ -509,6 +583,7 @@ void TestCsvReader::flagColumn()
     QCOMPARE(readCsv(h, csv, QStringLiteral("sep=;,amount=Amount,flag=Sign")), 1);
     QTEST(h.at(0).FAmountIn, "in");
     QTEST(h.at(0).FAmountOut, "out");
+    QTEST(h.at(0).FParseIssues, "issues");
 }
 
 void TestCsvReader::flagColumnPreselected_data()
@@ -526,6 +601,13 @@ void TestCsvReader::flagColumnPreselected_data()
                                 << 2 << 1;
     QTest::newRow("af bij") << "Datum,Bedrag,Af Bij\n20200102,5.00,Af\n20200103,7.00,Bij\n"
                             << 2 << -1;
+    // The indicator column is no debit amount column, though its name says "Debit".
+    QTest::newRow("debit/credit indicator is no debit column")
+        << "Date,Debit/Credit,Amount\n1/2/2020,Debit,5.00\n1/3/2020,Credit,7.00\n"
+        << 1 << 2;
+    QTest::newRow("sign column and only a debit column")
+        << "Date;Debit;S/H\n01.02.2020;5,00;S\n02.02.2020;7,00;H\n"
+        << 2 << 1;
     // A status column of "C" alone is no flag: nothing says debit or credit.
     QTest::newRow("cleared column is no flag")
         << "Date,Amount,Status\n1/2/2020,-5.00,C\n1/3/2020,7.00,C\n"
@@ -566,6 +648,12 @@ void TestCsvReader::currencyAmounts_data()
     QTest::newRow("cr after") << "45.00 CR" << 45.0;
     QTest::newRow("unicode minus") << "\u22123.10 USD" << -3.1;
     QTest::newRow("non-breaking thousands") << "1\u00A0234,50 €" << 1234.5;
+    QTest::newRow("rupees abbreviated") << "Rs.1234.50" << 1234.5;
+    QTest::newRow("nuevo sol abbreviated") << "S/.12.50" << 12.5;
+    QTest::newRow("lev abbreviated") << "лв.12.50" << 12.5;
+    QTest::newRow("lev abbreviated after") << "-12,50 лв." << -12.5;
+    QTest::newRow("dinar abbreviated with a direction mark") << "د.ا.\u200F 4.750" << 4.75;
+    QTest::newRow("rupees abbreviated, debit") << "Rs. 1,234.50 Dr" << -1234.5;
 }
 
 void TestCsvReader::currencyAmounts()
@@ -600,6 +688,10 @@ void TestCsvReader::recordTypes_data()
     QTest::newRow("account record of another type without a date")
         << QByteArray("Kind;Date;Payee;Amount\nK;32000;244081;EUR\nT;02.02.2020;SHOP;-5,00\n"
                       "T;03.02.2020;BAKERY;-2,00\n")
+        << QStringList{"SHOP", "BAKERY"} << 3;
+    QTest::newRow("row of another type with a date and no amount")
+        << QByteArray("Kind;Date;Payee;Amount\nT;02.02.2020;SHOP;-5,00\n"
+                      "T;03.02.2020;BAKERY;-2,00\nNOTE;03.02.2020;Card renewed;n/a\n")
         << QStringList{"SHOP", "BAKERY"} << 3;
     // A readable row of a rarer kind is still a transaction, and so is a balance transfer.
     QTest::newRow("other kinds of transactions stay")

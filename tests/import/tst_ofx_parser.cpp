@@ -40,6 +40,8 @@ private slots:
     void ledgerBalanceNotAvailable();
     void unreadableDatesAndAmountsAreFlagged();
     void characterData();
+    void balanceInADecimalCommaLanguage_data();
+    void balanceInADecimalCommaLanguage();
     void cancelKeepsCommitted();
     void throwingReceiverLeavesNothing();
 
@@ -399,11 +401,17 @@ void TestOfxParser::readingAlwaysEnds_data()
     QTest::newRow("stray closing brackets")
         << "<OFX>>>><STMTRS>>><STMTTRN><TRNAMT>5>></STMTTRN>" << 1;
     QTest::newRow("only an open bracket") << "<OFX><" << 0;
-    QTest::newRow("value at the very end") << "<OFX><STMTRS><STMTTRN><TRNAMT>5<FITID>end" << 0;
+    // A file that ends inside a transaction still gives it (flagged where a part is missing).
+    QTest::newRow("value at the very end") << "<OFX><STMTRS><STMTTRN><TRNAMT>5<FITID>end" << 1;
+    QTest::newRow("file ending without closing tags")
+        << "OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>\n"
+           "<STMTTRN><DTPOSTED>20240101<TRNAMT>-1<FITID>a\n"
+           "<STMTTRN><DTPOSTED>20240102<TRNAMT>-2<FITID>b\n"
+        << 2;
     QTest::newRow("closing tag ends the file")
         << "<OFX><STMTRS><STMTTRN><TRNAMT>5\n</STMTTRN>" << 1;
     QTest::newRow("unclosed character data")
-        << "<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME><![CDATA[abc\ndef" << 0;
+        << "<OFX><STMTRS><STMTTRN><TRNAMT>5<NAME><![CDATA[abc\ndef" << 1;
 }
 
 void TestOfxParser::readingAlwaysEnds()
@@ -505,6 +513,38 @@ void TestOfxParser::characterData()
     QCOMPARE(int(h.items.size()), 1);
     QCOMPARE(h.at(0).FPayee, QStringLiteral("A <b> & C"));
     QCOMPARE(h.at(0).FMemo, QStringLiteral("firstsecond"));
+    // Text before the character data is part of the value.
+    ReaderHarness before;
+    read(before, lines("<OFX><STMTRS><STMTTRN><TRNAMT>1<NAME>Shop <![CDATA[<&> Co]]></NAME>"
+                       "</STMTTRN></STMTRS>"));
+    QCOMPARE(int(before.items.size()), 1);
+    QCOMPARE(before.at(0).FPayee, QStringLiteral("Shop <&> Co"));
+}
+
+void TestOfxParser::balanceInADecimalCommaLanguage_data()
+{
+    QTest::addColumn<QString>("balamt");
+    QTest::addColumn<double>("balance");
+    QTest::newRow("point") << "1234.56" << 1234.56;
+    QTest::newRow("point, one decimal") << "1234.5" << 1234.5;
+    QTest::newRow("point, three decimals") << "1.234" << 1.234;
+    QTest::newRow("comma") << "1234,56" << 1234.56;
+    QTest::newRow("negative") << "-0.75" << -0.75;
+}
+
+void TestOfxParser::balanceInADecimalCommaLanguage()
+{
+    QFETCH(QString, balamt);
+    // OFX writes its own decimal mark whatever the language of the program.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ReaderHarness h;
+    read(h, QStringList{QStringLiteral("<OFX><STMTRS><STMTTRN><DTPOSTED>20200101<TRNAMT>1.50"
+                                       "</STMTTRN><LEDGERBAL><BALAMT>%1</LEDGERBAL></STMTRS>")
+                            .arg(balamt)});
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(int(h.items.size()), 1);
+    QCOMPARE(h.at(0).FAmountIn, 1.5);
+    QTEST(h.at(0).GetAccount()->FBalance, "balance");
 }
 
 void TestOfxParser::cancelKeepsCommitted()

@@ -17,6 +17,8 @@ private slots:
     void notes_data();
     void notes();
     void settersTouch();
+    void controlCharactersGo_data();
+    void controlCharactersGo();
     void accountGoesWithItsLastTransaction();
     void heldAccountOutlivesItsTransactions();
     void dateRangeFollowsTransactions();
@@ -119,6 +121,39 @@ void TestParsedTransaction::amountTexts()
     QCOMPARE(TryParseAmount(text, result), ok);
     QVERIFY2(qAbs(result - value) < 1e-9, qPrintable(QString::number(result, 'g', 12)));
     QVERIFY(qAbs(ParseAmount(text) - value) < 1e-9);
+}
+
+void TestParsedTransaction::controlCharactersGo_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("nul bytes") << QString::fromLatin1("SH\0OP\0", 7) << "SHOP";
+    QTest::newRow("escape and bell") << "A\x1B[0mB\x07"
+                                     << "A[0mB";
+    QTest::newRow("line breaks and tabs are blanks") << "one\r\ntwo\tthree"
+                                                     << "one  two three";
+    QTest::newRow("c1 controls") << QStringLiteral("x\u0085y\u009Bz") << "xyz";
+    QTest::newRow("delete") << "ab\x7F"
+                            << "ab";
+    QTest::newRow("letters and marks stay")
+        << QStringLiteral("Caf\u00e9 \u200F\u20AC") << QStringLiteral("Caf\u00e9 \u200F\u20AC");
+}
+
+void TestParsedTransaction::controlCharactersGo()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, field);
+    TParsedTransaction t;
+    t.SetPayee(text);
+    t.SetMemo(text);
+    t.SetReference(text);
+    t.SetCheckNum(text);
+    t.SetRawCategory(text);
+    QCOMPARE(t.FPayee, field);
+    QCOMPARE(t.FMemo, field);
+    QCOMPARE(t.FReference, field);
+    QCOMPARE(t.FCheckNum, field);
+    QCOMPARE(t.FRawCategory, field);
 }
 
 void TestParsedTransaction::notes_data()

@@ -20,6 +20,7 @@ private slots:
     void fieldsOfARecord();
     void investmentNIsAction();
     void accountBlockNamesAccount();
+    void autoSwitchAccountListIsNoStatement();
     void accountsKeepTheirOwnBalances_data();
     void accountsKeepTheirOwnBalances();
     void splitsFollowTheirParent();
@@ -189,6 +190,20 @@ void TestQifParser::accountBlockNamesAccount()
     QCOMPARE(h.at(1).GetAccount(), h.at(0).GetAccount());
     QCOMPARE(h.at(2).GetAccountName(), QStringLiteral("Savings"));
     QCOMPARE(ParsedAccounts().size(), 2);
+}
+
+void TestQifParser::autoSwitchAccountListIsNoStatement()
+{
+    // Between !Option:AutoSwitch and !Clear:AutoSwitch stands the list of all accounts; the
+    // transactions follow under an account block of their own.
+    ReaderHarness h;
+    read(h, lines("!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\nNSavings\nTBank\n^\n"
+                  "!Clear:AutoSwitch\n!Account\nNChecking\nTBank\n^\n!Type:Bank\nD1/2/2020\n"
+                  "T-1\nPSHOP\n^\n"));
+    QCOMPARE(int(h.items.size()), 1);
+    QCOMPARE(h.at(0).FPayee, QStringLiteral("SHOP"));
+    QCOMPARE(h.at(0).GetAccountName(), QStringLiteral("Checking"));
+    QCOMPARE(ParsedAccounts().size(), 1);
 }
 
 void TestQifParser::accountsKeepTheirOwnBalances_data()

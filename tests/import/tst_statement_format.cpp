@@ -31,6 +31,20 @@ const QByteArray ofxXml = "<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\" VERS
                           "</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
 const QByteArray qif = "!Type:Bank\nD03/14/2024\nT-7.25\nPBAKERY\n^\n";
 const QByteArray csv = "Date;Payee;Amount\n14.03.2024;GROCER;-12,50\n15.03.2024;REFUND;40,00\n";
+const QByteArray camt =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:"
+    "camt.053.001.02\">\n<BkToCstmrStmt><GrpHdr><MsgId>1</MsgId></GrpHdr><Stmt><Id>1</Id>"
+    "<Acct><Id><IBAN>DE89370400440532013000</IBAN></Id></Acct><Ntry><Amt Ccy=\"EUR\">12.50</Amt>"
+    "<CdtDbtInd>DBIT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2024-03-14</Dt></BookgDt></Ntry>"
+    "</Stmt></BkToCstmrStmt></Document>\n";
+// The message element with a prefix, the namespace on a line further down.
+const QByteArray camtPrefixed = "<?xml version=\"1.0\"?>\n<c:Document\n "
+                                "xmlns:c=\"urn:iso:std:iso:20022:tech:xsd:camt.053.001.08\">"
+                                "\n<c:BkToCstmrStmt>\n</c:BkToCstmrStmt></c:Document>\n";
+const QByteArray mt940 = ":20:STMT\r\n:25:12345678/0001234567\r\n:28C:1/1\r\n"
+                         ":60F:C240313EUR100,00\r\n:61:2403140314C40,00NTRFNONREF\r\n"
+                         ":86:REFUND\r\n:62F:C240314EUR140,00\r\n-\r\n";
+const QByteArray mt940Envelope = "{1:F01BANKDEFFAXXX0000000000}{2:O940}{4:\r\n" + mt940 + "}";
 
 } // namespace
 
@@ -45,7 +59,8 @@ void TestStatementFormat::detect_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("format");
     const int ofx = int(StatementFormat::OFX), qifF = int(StatementFormat::QIF),
-              csvF = int(StatementFormat::CSV), unknown = int(StatementFormat::Unknown);
+              csvF = int(StatementFormat::CSV), unknown = int(StatementFormat::Unknown),
+              camtF = int(StatementFormat::CAMT053), swift = int(StatementFormat::MT940);
     QTest::newRow("ofx as ofx") << "OFX" << ofxSgml << ofx;
     QTest::newRow("ofx sgml as xml") << "XML" << ofxSgml << ofx;
     QTest::newRow("ofx sgml as txt") << "TXT" << ofxSgml << ofx;
@@ -61,6 +76,14 @@ void TestStatementFormat::detect_data()
     QTest::newRow("broken ofx keeps its extension") << "QFX" << QByteArray("<GARBAGE>") << ofx;
     QTest::newRow("empty qif keeps its extension") << "QIF" << QByteArray() << qifF;
     QTest::newRow("prose as txt") << "TXT" << QByteArray("This is not a statement.\n") << unknown;
+    QTest::newRow("camt as xml") << "XML" << camt << camtF;
+    QTest::newRow("camt with a prefix as txt") << "TXT" << camtPrefixed << camtF;
+    QTest::newRow("camt named ofx") << "OFX" << camt << camtF;
+    QTest::newRow("mt940 as sta") << "STA" << mt940 << swift;
+    QTest::newRow("mt940 as txt") << "TXT" << mt940 << swift;
+    QTest::newRow("mt940 in its envelope as 940") << "940" << mt940Envelope << swift;
+    QTest::newRow("mt940 named csv") << "CSV" << mt940 << swift;
+    QTest::newRow("empty sta keeps its extension") << "STA" << QByteArray() << swift;
     QTest::newRow("markup that is no ofx")
         << "XML" << QByteArray("<?xml version=\"1.0\"?>\n<note>\n<to>a,b</to>\n</note>\n")
         << unknown;
@@ -86,6 +109,10 @@ void TestStatementFormat::readsByContent_data()
     QTest::newRow("ofx saved as xml") << "statement.xml" << ofxSgml << 12.5 << 0.0;
     QTest::newRow("ofx saved as txt") << "statement.txt" << ofxXml << 0.0 << 40.0;
     QTest::newRow("qif saved as dat") << "statement.dat" << qif << 7.25 << 0.0;
+    QTest::newRow("camt saved as xml") << "camt053.xml" << camt << 12.5 << 0.0;
+    QTest::newRow("mt940 saved as txt") << "statement.txt" << mt940 << 0.0 << 40.0;
+    QTest::newRow("mt940 in its envelope as mt940")
+        << "statement.mt940" << mt940Envelope << 0.0 << 40.0;
 }
 
 void TestStatementFormat::readsByContent()

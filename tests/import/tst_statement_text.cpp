@@ -1,5 +1,6 @@
 #include "import/statement_text.h"
 
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,17 @@ void TestStatementText::decode_data()
                                   << cafe;
     QTest::newRow("utf-16be bom") << QByteArray("\xFE\xFF\0C\0a\0f\0\xE9", 10) << cafe;
     QTest::newRow("plain utf-8") << QByteArray("Caf\xC3\xA9") << cafe;
+    // Without a byte-order mark the NUL of every second byte tells UTF-16 and its byte order.
+    const QString table = QStringLiteral("Date;Payee;Amount\n02.01.2020;Caf\u00e9 \u20ac;-1,00\n");
+    const auto utf16 = [&](QStringConverter::Encoding encoding) {
+        QStringEncoder encoder(encoding);
+        return QByteArray(encoder.encode(table));
+    };
+    QTest::newRow("utf-16le without bom") << utf16(QStringConverter::Utf16LE) << table;
+    QTest::newRow("utf-16be without bom") << utf16(QStringConverter::Utf16BE) << table;
+    QTest::newRow("a few nul bytes are no utf-16")
+        << QByteArray("Date;Payee\n01.01.2020;A\0B\n", 23)
+        << QString::fromLatin1("Date;Payee\n01.01.2020;A\0B\n", 23);
     QTest::newRow("windows-1252 fallback")
         << QByteArray("Caf\xE9 \x80 \x93x\x94") << QStringLiteral("Caf\u00e9 \u20ac \u201cx\u201d");
     QTest::newRow("declared 1252")

@@ -33,6 +33,9 @@ private slots:
     void commandLineSuspectedLines();
     void statementsByContent();
     void commandLineRemembersCsvLayouts();
+    void tooLargeStatementStoresNothing();
+    void commandLineImportsBankMessages_data();
+    void commandLineImportsBankMessages();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -62,6 +65,32 @@ QByteArray line(const char *date, const char *amount, const char *ref, const cha
     return QByteArray("<STMTTRN>\n<TRNTYPE>OTHER\n<DTPOSTED>") + date + "\n<TRNAMT>" + amount +
            "\n<FITID>" + ref + "\n<NAME>" + name + "\n</STMTTRN>\n";
 }
+} // namespace
+
+namespace {
+
+QByteArray camtStatement()
+{
+    const auto entry = [](const char *amount, const char *mark, const char *ref, const char *day) {
+        return "<Ntry><Amt Ccy=\"EUR\">" + QByteArray(amount) + "</Amt><CdtDbtInd>" + mark +
+               "</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2024-03-" + day +
+               "</Dt></BookgDt><AcctSvcrRef>" + ref + "</AcctSvcrRef></Ntry>";
+    };
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Document xmlns=\"urn:iso:std:iso:20022:"
+           "tech:xsd:camt.053.001.02\"><BkToCstmrStmt><Stmt><Acct><Id><IBAN>"
+           "DE89370400440532013000</IBAN></Id><Ccy>EUR</Ccy></Acct>" +
+           entry("12.50", "DBIT", "R-1", "14") + entry("400.00", "CRDT", "R-2", "15") +
+           "</Stmt></BkToCstmrStmt></Document>\n";
+}
+
+QByteArray mt940Statement()
+{
+    return ":20:S1\r\n:25:10020030/1234567\r\n:28C:1/1\r\n:60F:C240313EUR0,00\r\n"
+           ":61:2403140314D12,50NMSCNONREF//R-1\r\n:86:Shop\r\n"
+           ":61:2403150315C400,00NMSCNONREF//R-2\r\n:86:Salary\r\n"
+           ":62F:C240315EUR387,50\r\n-\r\n";
+}
+
 } // namespace
 
 void TestImportReview::initTestCase()
@@ -574,8 +603,84 @@ void TestImportReview::statementsByContent()
                              provider, {}, &error));
     QCOMPARE(mapped, 1);
     QCOMPARE(error, QStringLiteral("letter.txt is not a statement Penricot can read: it is neither "
-                                   "OFX nor QIF nor a CSV table."));
+                                   "OFX, QIF, CAMT.053 nor MT940, nor a CSV table."));
     QVERIFY(review.Rows().empty());
+    // Bank messages saved as XML and text are read as such, without a mapping.
+    QVERIFY2(review.ShowFile(writeFile(QStringLiteral("camt.xml"), camtStatement()), provider, {},
+                             &error),
+             qPrintable(error));
+    QCOMPARE(review.Format, StatementFormat::CAMT053);
+    QCOMPARE(review.Rows().size(), size_t(2));
+    QVERIFY2(review.ShowFile(writeFile(QStringLiteral("mt940.txt"), mt940Statement()), provider, {},
+                             &error),
+             qPrintable(error));
+    QCOMPARE(review.Format, StatementFormat::MT940);
+    QCOMPARE(review.Rows().size(), size_t(2));
+    QCOMPARE(mapped, 1);
+}
+
+void TestImportReview::tooLargeStatementStoresNothing()
+{
+    const QString budget = f->home.file(QStringLiteral("budget.pnrc"));
+    // A terabyte, sparse on the disk: more than any memory here can read.
+    QFile statement(f->home.file(QStringLiteral("huge.qif")));
+    QVERIFY(statement.open(QIODevice::WriteOnly));
+    statement.write("!Type:Bank\nD03/01/2024\nT-5.00\nPSHOP\n^\n");
+    QVERIFY(statement.resize(qint64(1) << 40));
+    statement.close();
+    f->dm->DBConnectionClose();
+    QProcess cli;
+    cli.start(QStringLiteral(PENRICOT_CLI),
+              QStringList{QStringLiteral("import"), budget, statement.fileName()});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 1);
+    const QString errors = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("huge.qif cannot be read: it is too large to read")),
+             qPrintable(errors));
+    f->dm->DBConnectionOpen();
+    QCOMPARE(countTransactions(), 0);
+    // The window's review says the same before anything is shown.
+    TImportReview review(*f->dm);
+    QString error;
+    QVERIFY(!review.ShowFile(statement.fileName(), {}, {}, &error));
+    QVERIFY(error.contains(QStringLiteral("too large to read")));
+    QVERIFY(review.Rows().empty());
+}
+
+void TestImportReview::commandLineImportsBankMessages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("camt.053") << "day.xml" << camtStatement();
+    QTest::newRow("mt940") << "day.sta" << mt940Statement();
+}
+
+void TestImportReview::commandLineImportsBankMessages()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    const QString budget = f->home.file(QStringLiteral("budget.pnrc"));
+    const QString statement = writeFile(name, bytes);
+    f->dm->DBConnectionClose();
+    const auto run = [&] {
+        QProcess cli;
+        cli.start(QStringLiteral(PENRICOT_CLI),
+                  QStringList{QStringLiteral("import"), budget, statement});
+        cli.waitForFinished(60000);
+        return std::make_pair(cli.exitCode(), QJsonDocument::fromJson(cli.readAllStandardOutput()));
+    };
+    auto [firstCode, first] = run();
+    QCOMPARE(firstCode, 0);
+    const QJsonArray added = first[QStringLiteral("added")].toArray();
+    QCOMPARE(added.size(), 2);
+    QCOMPARE(added.at(0)[QStringLiteral("out")].toString(), QStringLiteral("12.50"));
+    QCOMPARE(added.at(1)[QStringLiteral("in")].toString(), QStringLiteral("400.00"));
+    // The bank's references know the lines again.
+    auto [secondCode, second] = run();
+    QCOMPARE(secondCode, 0);
+    QCOMPARE(second[QStringLiteral("added")].toArray().size(), 0);
+    f->dm->DBConnectionOpen();
+    QCOMPARE(countTransactions(), 2);
 }
 
 void TestImportReview::commandLineRemembersCsvLayouts()
