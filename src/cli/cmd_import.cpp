@@ -125,6 +125,27 @@ void writeRows(TJsonWriter &json, Tdm &dm, const TImportReview &review, QLatin1S
     json.EndArray();
 }
 
+// The JSON answer: what was added, left out and suspected, written as it goes.
+void writeAnswer(QTextStream &out, Tdm &dm, TImportReview &review, bool dryRun,
+                 const QString &statement)
+{
+    out.flush();
+    QIODevice *device = out.device();
+    TJsonWriter json([device](const char *data, qsizetype size) { device->write(data, size); });
+    json.BeginObject();
+    writeRows(json, dm, review, QLatin1StringView("added"),
+              [](const TReviewRow &row) { return row.Checked; });
+    json.Key(QLatin1StringView("dryRun"));
+    json.Bool(dryRun);
+    writeRows(json, dm, review, QLatin1StringView("leftOut"),
+              [](const TReviewRow &row) { return !row.Checked; });
+    text(json, QLatin1StringView("statement"), QFileInfo(statement).fileName());
+    writeRows(json, dm, review, QLatin1StringView("suspected"),
+              [](const TReviewRow &row) { return IsSuspectedDuplicate(row.Reason); });
+    json.EndObject();
+    json.Flush();
+}
+
 int runImport(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QStringList args = arguments;
@@ -224,21 +245,7 @@ int runImport(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
     }
     // The lines are stored: from here on only the answer is written, line by line as it goes.
-    out.flush();
-    QIODevice *device = out.device();
-    TJsonWriter json([device](const char *data, qsizetype size) { device->write(data, size); });
-    json.BeginObject();
-    writeRows(json, dm, review, QLatin1StringView("added"),
-              [](const TReviewRow &row) { return row.Checked; });
-    json.Key(QLatin1StringView("dryRun"));
-    json.Bool(dryRun);
-    writeRows(json, dm, review, QLatin1StringView("leftOut"),
-              [](const TReviewRow &row) { return !row.Checked; });
-    text(json, QLatin1StringView("statement"), QFileInfo(statement).fileName());
-    writeRows(json, dm, review, QLatin1StringView("suspected"),
-              [](const TReviewRow &row) { return IsSuspectedDuplicate(row.Reason); });
-    json.EndObject();
-    json.Flush();
+    writeAnswer(out, dm, review, dryRun, statement);
     return 0;
 }
 

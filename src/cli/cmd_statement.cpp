@@ -125,6 +125,50 @@ void writeTransaction(TJsonWriter &json, const TParsedTransaction &t, int accoun
     json.EndObject();
 }
 
+// The statement as read, as JSON; each record is freed as soon as it is written.
+void writeStatement(QTextStream &out, std::vector<std::unique_ptr<TParsedTransaction>> &delivered,
+                    const QString &file, const QString &extension, int resets, int result)
+{
+    // The document lists the accounts before the transactions (and the count a reader reports at
+    // its end), and a reader may start over and void what it delivered: the records are written
+    // once reading is done, one at a time, each freed as soon as it is written.
+    std::vector<int> accountOf(delivered.size(), -1);
+    QList<const TParsedAccount *> accounts;
+    for (size_t i = 0; i < delivered.size(); ++i) {
+        const TParsedAccount *account = delivered[i]->FAccount;
+        if (!account)
+            continue;
+        qsizetype index = accounts.indexOf(account);
+        if (index < 0) {
+            accounts.append(account);
+            index = accounts.size() - 1;
+        }
+        accountOf[i] = int(index);
+    }
+    out.flush();
+    QIODevice *device = out.device();
+    TJsonWriter json([device](const char *data, qsizetype size) { device->write(data, size); });
+    json.BeginObject();
+    json.Key(QLatin1StringView("accounts"));
+    json.BeginArray();
+    for (const TParsedAccount *a : std::as_const(accounts))
+        writeAccount(json, *a);
+    json.EndArray();
+    text(json, QLatin1StringView("extension"), extension);
+    text(json, QLatin1StringView("file"), file);
+    integer(json, QLatin1StringView("resets"), resets);
+    integer(json, QLatin1StringView("result"), result);
+    json.Key(QLatin1StringView("transactions"));
+    json.BeginArray();
+    for (size_t i = 0; i < delivered.size(); ++i) {
+        writeTransaction(json, *delivered[i], accountOf[i]);
+        delivered[i].reset();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.Flush();
+}
+
 int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QStringList args = arguments;
@@ -196,44 +240,7 @@ int runStatement(const QStringList &arguments, QTextStream &out, QTextStream &er
                                     QString(), layout, reset, item, TLoadCallback());
     }
 
-    // The document lists the accounts before the transactions (and the count a reader reports at
-    // its end), and a reader may start over and void what it delivered: the records are written
-    // once reading is done, one at a time, each freed as soon as it is written.
-    std::vector<int> accountOf(delivered.size(), -1);
-    QList<const TParsedAccount *> accounts;
-    for (size_t i = 0; i < delivered.size(); ++i) {
-        const TParsedAccount *account = delivered[i]->FAccount;
-        if (!account)
-            continue;
-        qsizetype index = accounts.indexOf(account);
-        if (index < 0) {
-            accounts.append(account);
-            index = accounts.size() - 1;
-        }
-        accountOf[i] = int(index);
-    }
-    out.flush();
-    QIODevice *device = out.device();
-    TJsonWriter json([device](const char *data, qsizetype size) { device->write(data, size); });
-    json.BeginObject();
-    json.Key(QLatin1StringView("accounts"));
-    json.BeginArray();
-    for (const TParsedAccount *a : std::as_const(accounts))
-        writeAccount(json, *a);
-    json.EndArray();
-    text(json, QLatin1StringView("extension"), extension);
-    text(json, QLatin1StringView("file"), info.fileName());
-    integer(json, QLatin1StringView("resets"), resets);
-    integer(json, QLatin1StringView("result"), result);
-    json.Key(QLatin1StringView("transactions"));
-    json.BeginArray();
-    for (size_t i = 0; i < delivered.size(); ++i) {
-        writeTransaction(json, *delivered[i], accountOf[i]);
-        delivered[i].reset();
-    }
-    json.EndArray();
-    json.EndObject();
-    json.Flush();
+    writeStatement(out, delivered, info.fileName(), extension, resets, result);
     return 0;
 }
 

@@ -58,6 +58,8 @@ int selectedColumn(const QComboBox *box)
 
 } // namespace
 
+// Longer than most: it builds the widgets in the order they are laid out, so the window reads
+// top to bottom in one place.
 TfmCSVConfig::TfmCSVConfig(const QString &fileName, QWidget *parent, TSettingsStore *settings)
     : QDialog(parent)
     , CSVFileName(fileName)

@@ -388,6 +388,8 @@ void OfxReader::commit()
     m_owned.push_back(std::move(t));
 }
 
+// Longer than most: one case per tag the reader knows, so the whole of what a tag does is
+// read in one table.
 bool OfxReader::handle(int id, QStringView value)
 {
     bool again = false;
@@ -657,6 +659,8 @@ void OfxReader::deliver()
     }
 }
 
+// Longer than most: the scan keeps its place (tag, value, character data) in locals across the
+// two halves of a tag and its value; split, every step would pass them all along.
 int OfxReader::run()
 {
     TLoadEndGuard endGuard(m_load);

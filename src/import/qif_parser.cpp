@@ -231,6 +231,7 @@ bool QifReader::applyHeader(const TagView &tv)
     return true;
 }
 
+// Longer than most: one case per field letter of a transaction record, read as one table.
 bool QifReader::transactionLine(const TagView &tv)
 {
     ensureAccount();

@@ -756,6 +756,54 @@ QStringView cell(const TCSVTable &table, size_t row, int column)
     return column < fields.size() ? QStringView(fields.at(column)) : QStringView();
 }
 
+// The record type most rows have, leaving summary rows out.
+QString commonRecordType(const TCSVTable &table, int typeField)
+{
+    QString common;
+    QHash<QString, int> types;
+    int most = 0;
+    for (size_t row = 0; row < table.rows.size(); ++row) {
+        const QString type = table.text(row, typeField).trimmed().toUpper();
+        if (IsCSVSummaryType(type))
+            continue;
+        const int seen = ++types[type];
+        if (seen > most) {
+            most = seen;
+            common = type;
+        }
+    }
+    return common;
+}
+
+// The row's amount with its direction: money in above 0. The amount and debit columns, then
+// the debit/credit flag; a flag that cannot be read leaves the amount unknown.
+qint64 signedAmount(const TCSVTable &table, size_t row, const TCSVConfig &config,
+                    TParsedTransaction &t)
+{
+    const QStringView amountText = validColumn(table, config.AmountInField)
+                                       ? cell(table, row, config.AmountInField)
+                                       : QStringView();
+    const qint64 amount = readAmount(amountText, t);
+    qint64 debit = 0;
+    if (config.TwoAmountFields && validColumn(table, config.AmountOutField)) {
+        // A debit column holds money out whether or not the bank writes a minus sign.
+        debit = std::abs(readAmount(cell(table, row, config.AmountOutField), t));
+    }
+    qint64 d = amount - debit;
+    if (validColumn(table, config.FlagField)) {
+        const QStringView flag = cell(table, row, config.FlagField);
+        const int sign = CSVFlagSign(flag);
+        if (sign != 0) {
+            d = sign * std::llabs(d);
+        } else if (!flag.trimmed().isEmpty()) {
+            // A flag we cannot read leaves the direction unknown: no guess at the sign.
+            d = 0;
+            t.AddParseIssue(ParseIssue::AmountUnreadable);
+        }
+    }
+    return d;
+}
+
 } // namespace
 
 int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
@@ -778,21 +826,7 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
     const bool hasDate = validColumn(*table, config.DateField);
     const bool hasType = validColumn(*table, config.TypeField);
     // The record type most rows have: the transactions'.
-    QString commonType;
-    if (hasType) {
-        QHash<QString, int> types;
-        int most = 0;
-        for (size_t row = 0; row < table->rows.size(); ++row) {
-            const QString type = table->text(row, config.TypeField).trimmed().toUpper();
-            if (IsCSVSummaryType(type))
-                continue;
-            const int seen = ++types[type];
-            if (seen > most) {
-                most = seen;
-                commonType = type;
-            }
-        }
-    }
+    const QString commonType = hasType ? commonRecordType(*table, config.TypeField) : QString();
     // A row of another record type that gives no date or no amount is no transaction.
     auto otherRecord = [&](size_t row) {
         const QStringView type = cell(*table, row, config.TypeField).trimmed();
@@ -843,27 +877,7 @@ int ReadCSVStatement(const QString &fileName, const QString &dateFormat,
             t->AddParseIssue(ParseIssue::DateUnreadable); // no date column: the date stays 0
         }
 
-        const QStringView amountText = validColumn(*table, config.AmountInField)
-                                           ? cell(*table, row, config.AmountInField)
-                                           : QStringView();
-        const qint64 amount = readAmount(amountText, *t);
-        qint64 debit = 0;
-        if (config.TwoAmountFields && validColumn(*table, config.AmountOutField)) {
-            // A debit column holds money out whether or not the bank writes a minus sign.
-            debit = std::abs(readAmount(cell(*table, row, config.AmountOutField), *t));
-        }
-        qint64 d = amount - debit;
-        if (validColumn(*table, config.FlagField)) {
-            const QStringView flag = cell(*table, row, config.FlagField);
-            const int sign = CSVFlagSign(flag);
-            if (sign != 0) {
-                d = sign * std::llabs(d);
-            } else if (!flag.trimmed().isEmpty()) {
-                // A flag we cannot read leaves the direction unknown: no guess at the sign.
-                d = 0;
-                t->AddParseIssue(ParseIssue::AmountUnreadable);
-            }
-        }
+        const qint64 d = signedAmount(*table, row, config, *t);
         if (d > 0) {
             t->SetAmountIn(MoneyToDouble(d));
             t->SetTransactionType(2);

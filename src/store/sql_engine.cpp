@@ -389,6 +389,17 @@ bool holdsStoredExpressions(const QString &type, const QString &sql)
     return type == QLatin1String("index") && maxIndexDepth > 1;
 }
 
+[[noreturn]] void fail(const QString &message, TDatabaseError::Kind kind, int code = 0)
+{
+    throw TDatabaseError(message, kind, code);
+}
+
+[[noreturn]] void wrongPassword(const QString &shown)
+{
+    fail(QStringLiteral("The password for the budget file \"%1\" is wrong or missing.").arg(shown),
+         TDatabaseError::Kind::PasswordFailed, SQLITE_NOTADB);
+}
+
 QString sealFailureMessage(const QString &shown)
 {
     return QStringLiteral("The budget file \"%1\" is damaged or was altered: a protected page "
@@ -791,119 +802,166 @@ void TSqlConnection::createFile(const QString &fileName, const QString &password
     }
 }
 
+// The file exists (or is made), is a file we may use, and the password opens its header; a
+// sealed file's key is remembered for the engine.
+void TSqlConnection::checkFileAndKey(const QString &fileName, const QString &password,
+                                     OpenMode mode, const QString &shown)
+{
+    QFileInfo info(fileName);
+    if (!info.exists()) {
+        if (mode == OpenMode::OpenExisting)
+            fail(QStringLiteral("The budget file \"%1\" does not exist.").arg(shown),
+                 TDatabaseError::Kind::FileNotFound);
+        createFile(fileName, password);
+        info.refresh();
+    }
+    if (const QString reason = SafeFile::UnusableReason(fileName); !reason.isEmpty())
+        fail(QStringLiteral("The budget file \"%1\" %2.").arg(shown, reason),
+             info.isDir() || !info.isFile() ? TDatabaseError::Kind::NotABudgetFile
+                                            : TDatabaseError::Kind::Engine);
+    const qint64 size = info.size();
+    if (size == 0)
+        fail(QStringLiteral("The file \"%1\" is empty; it is not a budget file.").arg(shown),
+             TDatabaseError::Kind::NotABudgetFile);
+    const bool plain = HasPlainHeader(fileName);
+    const bool sealed = !plain && SealedVfs::HasHeader(fileName);
+    // Neither header: protected by an earlier build (see LegacyFile), or no budget file.
+    if (!plain && !sealed) {
+        if (size < 1024 || size % 512 != 0)
+            fail(QStringLiteral("The file \"%1\" is not a budget file.").arg(shown),
+                 TDatabaseError::Kind::NotABudgetFile);
+        wrongPassword(shown);
+    }
+    // A file without a password opens whatever password is given.
+    if (sealed) {
+        if (password.isEmpty())
+            wrongPassword(shown);
+        bool badHeader = false;
+        const auto key = SealedVfs::KeyForFile(fileName, password, &badHeader);
+        if (badHeader)
+            fail(QStringLiteral("The budget file \"%1\" is damaged: its header is not "
+                                "valid.")
+                     .arg(shown),
+                 TDatabaseError::Kind::Damaged);
+        if (!key)
+            wrongPassword(shown);
+        m_keyToken = SealedVfs::Remember(key);
+    }
+}
+
+// Looks at the opened file before anything else is done with it: a journal left behind, a
+// file in use, a seal that fails, no database at all, a length short of its pages.
+void TSqlConnection::probe(const QString &fileName, const QString &shown, bool readOnly)
+{
+    const int rc =
+        sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // A journal left by an interrupted write: only a database has one, and the
+    // read-write opening rolls it back.
+    if (readOnly && rc == SQLITE_READONLY_ROLLBACK && !m_readOnly)
+        return;
+    if (rc == SQLITE_READONLY_ROLLBACK)
+        fail(QStringLiteral("The budget file \"%1\" was left half-written by an interrupted "
+                            "change and is read-only, so it cannot be repaired now; make "
+                            "it writable and open it again.")
+                 .arg(shown),
+             TDatabaseError::Kind::ReadOnly, rc);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
+                            "again when it is free.")
+                 .arg(shown),
+             TDatabaseError::Kind::Busy, rc);
+    if (SealedVfs::IsSealFailure(rc))
+        fail(sealFailureMessage(shown), TDatabaseError::Kind::Damaged, rc);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        fail(QStringLiteral("The file \"%1\" is not a budget file: %2").arg(shown, message),
+             TDatabaseError::Kind::NotABudgetFile, rc);
+    }
+    // The length is compared under a read lock: another process that is committing
+    // grows the file first and the page count after, so a length read before the lock
+    // can be short of a whole file.
+    sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+    struct EndRead
+    {
+        sqlite3 *db;
+        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } endRead{m_db};
+    const int locked =
+        sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((locked & 0xff) == SQLITE_BUSY || (locked & 0xff) == SQLITE_LOCKED)
+        fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
+                            "again when it is free.")
+                 .arg(shown),
+             TDatabaseError::Kind::Busy, locked);
+    TSqlStatement pages(*this, QStringLiteral("PRAGMA page_count"));
+    pages.step();
+    const qint64 pageCount = pages.columnInt64(0);
+    TSqlStatement pageSize(*this, QStringLiteral("PRAGMA page_size"));
+    pageSize.step();
+    if (pageCount * pageSize.columnInt64(0) > QFileInfo(fileName).size())
+        fail(QStringLiteral("The budget file \"%1\" is damaged: it is shorter than its "
+                            "contents.")
+                 .arg(shown),
+             TDatabaseError::Kind::NotABudgetFile);
+}
+
+// A budget file has no code of its own and no objects the program never makes; one that does
+// is refused before any statement could run them.
+void TSqlConnection::refuseForeignSchema(const QString &shown)
+{
+    TSqlStatement code(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                             "WHERE type IN ('trigger','view')"));
+    while (code.step()) {
+        const QByteArray name = code.columnText(1).toUtf8().toLower();
+        const auto own = ownStoredCode().constFind(name);
+        if (own != ownStoredCode().constEnd() && own.value() == code.columnText(2).simplified()) {
+            m_ownCode.insert(name);
+            continue;
+        }
+        fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
+                            "SQL code of its own that a budget file never has. It was "
+                            "left unchanged.")
+                 .arg(shown, code.columnText(0), code.columnText(1)),
+             TDatabaseError::Kind::Untrusted);
+    }
+    // Objects the program never makes: statistics the query planner would trust,
+    // virtual tables (code of a module) and catalogue rows of unknown kinds.
+    TSqlStatement foreign(*this,
+                          QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
+                                         "name LIKE 'sqlite\\_stat%' ESCAPE '\\' OR "
+                                         "type NOT IN ('table','index','trigger','view') OR "
+                                         "(type = 'table' AND (rootpage IS NULL OR rootpage < 1 OR "
+                                         "sql LIKE 'CREATE VIRTUAL%'))"));
+    if (foreign.step())
+        fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 "
+                            "\"%3\", which a budget file never has. It was left "
+                            "unchanged.")
+                 .arg(shown, foreign.columnText(0), foreign.columnText(1)),
+             TDatabaseError::Kind::Untrusted);
+    TSqlStatement layout(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
+                                               "WHERE sql IS NOT NULL AND type IN "
+                                               "('table','index')"));
+    while (layout.step())
+        if (holdsStoredExpressions(layout.columnText(0), layout.columnText(2)))
+            fail(QStringLiteral("The file \"%1\" is not a budget file: its %2 \"%3\" "
+                                "holds SQL expressions of its own (a CHECK clause, a "
+                                "computed default or index, a function) that a budget "
+                                "file never has. It was left unchanged.")
+                     .arg(shown, layout.columnText(0), layout.columnText(1)),
+                 TDatabaseError::Kind::Untrusted);
+}
+
 void TSqlConnection::Open(const QString &fileName, const QString &password, OpenMode mode)
 {
     Close();
     m_readOnly = false;
     m_lastOpenError = TDatabaseError::Kind::Engine;
     const QString shown = QDir::toNativeSeparators(fileName);
-    const auto fail = [&](const QString &message, TDatabaseError::Kind kind, int code = 0) {
-        throw TDatabaseError(message, kind, code);
-    };
-    const auto wrongPassword = [&]() {
-        fail(QStringLiteral("The password for the budget file \"%1\" is wrong or missing.")
-                 .arg(shown),
-             TDatabaseError::Kind::PasswordFailed, SQLITE_NOTADB);
-    };
-
     try {
-        QFileInfo info(fileName);
-        if (!info.exists()) {
-            if (mode == OpenMode::OpenExisting)
-                fail(QStringLiteral("The budget file \"%1\" does not exist.").arg(shown),
-                     TDatabaseError::Kind::FileNotFound);
-            createFile(fileName, password);
-            info.refresh();
-        }
-        if (const QString reason = SafeFile::UnusableReason(fileName); !reason.isEmpty())
-            fail(QStringLiteral("The budget file \"%1\" %2.").arg(shown, reason),
-                 info.isDir() || !info.isFile() ? TDatabaseError::Kind::NotABudgetFile
-                                                : TDatabaseError::Kind::Engine);
-        qint64 size = info.size();
-        if (size == 0)
-            fail(QStringLiteral("The file \"%1\" is empty; it is not a budget file.").arg(shown),
-                 TDatabaseError::Kind::NotABudgetFile);
-        const bool plain = HasPlainHeader(fileName);
-        const bool sealed = !plain && SealedVfs::HasHeader(fileName);
-        // Neither header: protected by an earlier build (see LegacyFile), or no budget file.
-        if (!plain && !sealed) {
-            if (size < 1024 || size % 512 != 0)
-                fail(QStringLiteral("The file \"%1\" is not a budget file.").arg(shown),
-                     TDatabaseError::Kind::NotABudgetFile);
-            wrongPassword();
-        }
-        // A file without a password opens whatever password is given.
-        if (sealed) {
-            if (password.isEmpty())
-                wrongPassword();
-            bool badHeader = false;
-            const auto key = SealedVfs::KeyForFile(fileName, password, &badHeader);
-            if (badHeader)
-                fail(QStringLiteral("The budget file \"%1\" is damaged: its header is not "
-                                    "valid.")
-                         .arg(shown),
-                     TDatabaseError::Kind::Damaged);
-            if (!key)
-                wrongPassword();
-            m_keyToken = SealedVfs::Remember(key);
-            size -= SealedVfs::HeaderSize;
-        }
-
+        checkFileAndKey(fileName, password, mode, shown);
         // Look at the file read-only first, so that nothing is ever written to a file that turns
         // out not to be a budget file.
-        const auto probe = [&](bool readOnly) {
-            const int rc =
-                sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-            // A journal left by an interrupted write: only a database has one, and the
-            // read-write opening rolls it back.
-            if (readOnly && rc == SQLITE_READONLY_ROLLBACK && !m_readOnly)
-                return;
-            if (rc == SQLITE_READONLY_ROLLBACK)
-                fail(
-                    QStringLiteral("The budget file \"%1\" was left half-written by an interrupted "
-                                   "change and is read-only, so it cannot be repaired now; make "
-                                   "it writable and open it again.")
-                        .arg(shown),
-                    TDatabaseError::Kind::ReadOnly, rc);
-            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-                fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
-                                    "again when it is free.")
-                         .arg(shown),
-                     TDatabaseError::Kind::Busy, rc);
-            if (SealedVfs::IsSealFailure(rc))
-                fail(sealFailureMessage(shown), TDatabaseError::Kind::Damaged, rc);
-            if (rc != SQLITE_OK) {
-                const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-                fail(QStringLiteral("The file \"%1\" is not a budget file: %2").arg(shown, message),
-                     TDatabaseError::Kind::NotABudgetFile, rc);
-            }
-            // The length is compared under a read lock: another process that is committing
-            // grows the file first and the page count after, so a length read before the lock
-            // can be short of a whole file.
-            sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
-            struct EndRead
-            {
-                sqlite3 *db;
-                ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-            } endRead{m_db};
-            const int locked =
-                sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-            if ((locked & 0xff) == SQLITE_BUSY || (locked & 0xff) == SQLITE_LOCKED)
-                fail(QStringLiteral("The budget file \"%1\" is in use by another program; try "
-                                    "again when it is free.")
-                         .arg(shown),
-                     TDatabaseError::Kind::Busy, locked);
-            TSqlStatement pages(*this, QStringLiteral("PRAGMA page_count"));
-            pages.step();
-            const qint64 pageCount = pages.columnInt64(0);
-            TSqlStatement pageSize(*this, QStringLiteral("PRAGMA page_size"));
-            pageSize.step();
-            if (pageCount * pageSize.columnInt64(0) > QFileInfo(fileName).size())
-                fail(QStringLiteral("The budget file \"%1\" is damaged: it is shorter than its "
-                                    "contents.")
-                         .arg(shown),
-                     TDatabaseError::Kind::NotABudgetFile);
-        };
+        const QFileInfo info(fileName);
         // A file we may not change (permissions, a read-only medium) is opened for reading;
         // the engine then refuses every write. Changing it needs the folder too (the journal).
         const QByteArray encoded = QFile::encodeName(fileName);
@@ -911,56 +969,12 @@ void TSqlConnection::Open(const QString &fileName, const QString &password, Open
         m_readOnly = mode == OpenMode::ReadOnly || ::access(encoded.constData(), W_OK) != 0 ||
                      ::access(folder.constData(), W_OK | X_OK) != 0;
         openHandle(fileName, SQLITE_OPEN_READONLY);
-        probe(true);
+        probe(fileName, shown, true);
         if (!m_readOnly) {
             openHandle(fileName, SQLITE_OPEN_READWRITE);
-            probe(false);
+            probe(fileName, shown, false);
         }
-        // A budget file has no code of its own; one that brings triggers or views is refused
-        // before any statement could run them.
-        {
-            TSqlStatement code(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
-                                                     "WHERE type IN ('trigger','view')"));
-            while (code.step()) {
-                const QByteArray name = code.columnText(1).toUtf8().toLower();
-                const auto own = ownStoredCode().constFind(name);
-                if (own != ownStoredCode().constEnd() &&
-                    own.value() == code.columnText(2).simplified()) {
-                    m_ownCode.insert(name);
-                    continue;
-                }
-                fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 \"%3\", "
-                                    "SQL code of its own that a budget file never has. It was "
-                                    "left unchanged.")
-                         .arg(shown, code.columnText(0), code.columnText(1)),
-                     TDatabaseError::Kind::Untrusted);
-            }
-            // Objects the program never makes: statistics the query planner would trust,
-            // virtual tables (code of a module) and catalogue rows of unknown kinds.
-            TSqlStatement foreign(
-                *this, QStringLiteral("SELECT type, name FROM sqlite_master WHERE "
-                                      "name LIKE 'sqlite\\_stat%' ESCAPE '\\' OR "
-                                      "type NOT IN ('table','index','trigger','view') OR "
-                                      "(type = 'table' AND (rootpage IS NULL OR rootpage < 1 OR "
-                                      "sql LIKE 'CREATE VIRTUAL%'))"));
-            if (foreign.step())
-                fail(QStringLiteral("The file \"%1\" is not a budget file: it holds the %2 "
-                                    "\"%3\", which a budget file never has. It was left "
-                                    "unchanged.")
-                         .arg(shown, foreign.columnText(0), foreign.columnText(1)),
-                     TDatabaseError::Kind::Untrusted);
-            TSqlStatement layout(*this, QStringLiteral("SELECT type, name, sql FROM sqlite_master "
-                                                       "WHERE sql IS NOT NULL AND type IN "
-                                                       "('table','index')"));
-            while (layout.step())
-                if (holdsStoredExpressions(layout.columnText(0), layout.columnText(2)))
-                    fail(QStringLiteral("The file \"%1\" is not a budget file: its %2 \"%3\" "
-                                        "holds SQL expressions of its own (a CHECK clause, a "
-                                        "computed default or index, a function) that a budget "
-                                        "file never has. It was left unchanged.")
-                             .arg(shown, layout.columnText(0), layout.columnText(1)),
-                         TDatabaseError::Kind::Untrusted);
-        }
+        refuseForeignSchema(shown);
         registerFunctions(m_db);
         // A larger page cache than the engine's 2 MiB (it reads the catalogue, so only now): a
         // sealed page is opened once per read into the cache, and a month's refresh or an

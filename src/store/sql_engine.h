@@ -221,6 +221,10 @@ private:
     // Makes a new empty database file (sealed with the password when one is given).
     void createFile(const QString &fileName, const QString &password);
     void closeHandle();
+    void checkFileAndKey(const QString &fileName, const QString &password, OpenMode mode,
+                         const QString &shown);
+    void probe(const QString &fileName, const QString &shown, bool readOnly);
+    void refuseForeignSchema(const QString &shown);
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;

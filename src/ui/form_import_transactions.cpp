@@ -200,6 +200,8 @@ void TImportRowsModel::RowsChanged()
 
 // ---------------------------------------------------------------- TfmImportTransactions
 
+// Longer than most: it builds the widgets in the order they are laid out, so the window reads
+// top to bottom in one place.
 TfmImportTransactions::TfmImportTransactions(Tdm &dm, QWidget *parent)
     : QDialog(parent)
     , m_dm(dm)
