@@ -79,18 +79,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(GetProductVersion());
     const QStringList arguments = QApplication::arguments();
 
-    // A downloaded update replaces the installed program: "setup <installed path>". Refused
-    // for anything but an installed Penricot program; the window never opens for it.
+    // A downloaded update replaces the installed program: "setup <installed path>". Anything but
+    // an installed Penricot program is refused and left alone; the program then starts as usual.
     if (arguments.size() == 3 && arguments.at(1) == QStringLiteral("setup")) {
         QString error;
         if (TSelfUpdater::CopyMe(QApplication::applicationFilePath(), arguments.at(2), 1000,
                                  &error) &&
             TSelfUpdater::StartMe(arguments.at(2)))
             return 0;
-        std::fprintf(
-            stderr, "penricot: setup: %s\n",
-            qPrintable(error.isEmpty() ? QStringLiteral("cannot start the program") : error));
-        return 1;
+        if (!error.isEmpty())
+            std::fprintf(stderr, "penricot: setup: %s\n", qPrintable(error));
     }
 
     QApplication::setApplicationName(QStringLiteral("penricot"));

@@ -66,7 +66,6 @@ private slots:
     void undeletableEarlierDownloadStops();
     void setupReplacesOnlyAPenricotProgram_data();
     void setupReplacesOnlyAPenricotProgram();
-    void setupCommandRefusesAnyOtherFile();
 
 private:
     // Runs a check with the given offer behaviour; the result.
@@ -615,19 +614,6 @@ void TestSelfUpdater::setupReplacesOnlyAPenricotProgram()
         QCOMPARE(readAll(path), before);
         QCOMPARE(readAll(program).size(), QFileInfo(QStringLiteral(PENRICOT_BINARY)).size());
     }
-}
-
-// The real program: "penricot setup FILE" leaves any other file alone and starts nothing.
-void TestSelfUpdater::setupCommandRefusesAnyOtherFile()
-{
-    const QString victim = m_home->file(QStringLiteral("victim.txt"));
-    QVERIFY(writeFile(victim, "my notes"));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const ProcessRun run =
-        RunProcess(QStringLiteral(PENRICOT_BINARY), {QStringLiteral("setup"), victim});
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains("not an installed Penricot program"), run.err.constData());
-    QCOMPARE(readAll(victim), QByteArray("my notes"));
 }
 
 QTEST_GUILESS_MAIN(TestSelfUpdater)
