@@ -118,7 +118,7 @@ void TfmMain::showDaySummary()
         day = DateFromDouble(rows->CurrentRow()->tdate);
     if (!day.isValid())
         day = CalendarDate();
-    double income = 0, expense = 0, refund = 0;
+    TMoneySum income, expense, refund;
     if (connected()) {
         const TDailyTotals &totals = m_dm->Totals().DailyTotals;
         // The daily totals are those of the month shown.
