@@ -72,7 +72,7 @@ void BM_FullRefresh(benchmark::State &state)
     for (auto _ : state)
         fullRefresh(*dm);
     state.counters["rows"] = double(dm->Transactions().tmTransactions().RecordCount());
-    state.counters["TotalOut"] = dm->Totals().TotalOut;
+    state.counters["TotalOut"] = dm->Totals().TotalOut.ToDouble();
 }
 
 // Opening the file and its first refresh; the month totals kept in the file are checked against
@@ -107,7 +107,7 @@ void BM_AddThenRefresh(benchmark::State &state)
         TTransaction t;
         t.FDate = DateToDouble(QDate(2014, 12, 15));
         t.FTransactionType = ttExpense;
-        t.FAmountOut = 12.5;
+        t.FAmountOut = TMoney::FromUnits(125000);
         t.FCategory = 20;
         dm->Transactions().AddTransactionToDB(t);
         fullRefresh(*dm);

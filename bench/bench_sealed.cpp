@@ -7,6 +7,7 @@
 #include "budget_generator.h"
 #include "statement_generator.h"
 
+#include "app/import_review.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/period_totals.h"
@@ -14,7 +15,6 @@
 #include "reports/csv_export.h"
 #include "shell/date_utils.h"
 #include "store/sql_engine.h"
-#include "ui/import_review.h"
 
 #include <QDate>
 #include <QFile>

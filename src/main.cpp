@@ -11,10 +11,15 @@
 #include <QCoreApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// Tells the copy step of an update that a file is an installed Penricot program
+// (IsInstalledPenricotProgram); kept whole only here.
+[[gnu::used]] const char ProgramMark[] = "penricot-program-file:7d3f1c9e52a84b06";
 
 bool asksForHelpOrVersion(int argc, char *argv[])
 {
@@ -74,11 +79,17 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(GetProductVersion());
     const QStringList arguments = QApplication::arguments();
 
-    // A downloaded update replaces the installed program: "setup <installed path>".
-    if (arguments.size() == 3 && arguments.at(1) == QStringLiteral("setup") &&
-        TSelfUpdater::CopyMe(QApplication::applicationFilePath(), arguments.at(2)) &&
-        TSelfUpdater::StartMe(arguments.at(2)))
-        return 0;
+    // A downloaded update replaces the installed program: "setup <installed path>". Anything but
+    // an installed Penricot program is refused and left alone; the program then starts as usual.
+    if (arguments.size() == 3 && arguments.at(1) == QStringLiteral("setup")) {
+        QString error;
+        if (TSelfUpdater::CopyMe(QApplication::applicationFilePath(), arguments.at(2), 1000,
+                                 &error) &&
+            TSelfUpdater::StartMe(arguments.at(2)))
+            return 0;
+        if (!error.isEmpty())
+            std::fprintf(stderr, "penricot: setup: %s\n", qPrintable(error));
+    }
 
     QApplication::setApplicationName(QStringLiteral("penricot"));
     QApplication::setApplicationDisplayName(GetProductName());

@@ -43,7 +43,7 @@ QJsonArray categoryRows(Tdm &dm)
         };
         for (const char *money : {"inflow", "outflow", "inflowYTD", "outflowYTD", "YTDNet"})
             row.insert(QLatin1String(money),
-                       MoneyText(q.FieldByName(QLatin1String(money)).AsMoney()));
+                       MoneyText(q.FieldByName(QLatin1String(money)).AsMoneySum()));
         rows.append(row);
     }
     return rows;
@@ -91,29 +91,28 @@ int runTotals(const QStringList &arguments, QTextStream &out, QTextStream &err)
     for (int i = 0; i < totals.DailyTotals.Count(); ++i) {
         const TDailyTotal &d = totals.DailyTotals[i];
         daily.append(QJsonObject{{QStringLiteral("day"), d.FDay},
-                                 {QStringLiteral("income"), Cli::amountText(d.FIncome)},
-                                 {QStringLiteral("expense"), Cli::amountText(d.FExpense)},
-                                 {QStringLiteral("refund"), Cli::amountText(d.FRefund)}});
+                                 {QStringLiteral("income"), MoneyText(d.FIncome)},
+                                 {QStringLiteral("expense"), MoneyText(d.FExpense)},
+                                 {QStringLiteral("refund"), MoneyText(d.FRefund)}});
     }
     Cli::printJson(
-        out,
-        QJsonObject{
-            {QStringLiteral("file"), args.first()},
-            {QStringLiteral("from"), DateToIso(dm.FromDate)},
-            {QStringLiteral("to"), DateToIso(dm.ToDate)},
-            {QStringLiteral("categories"), categoryRows(dm)},
-            {QStringLiteral("actual"),
-             QJsonObject{{QStringLiteral("TotalIn"), Cli::amountText(totals.TotalIn)},
-                         {QStringLiteral("TotalOut"), Cli::amountText(totals.TotalOut)},
-                         {QStringLiteral("NetIncome"), Cli::amountText(totals.NetIncome)},
-                         {QStringLiteral("RunningTotal"), Cli::amountText(totals.RunningTotal)},
-                         {QStringLiteral("DailyTotals"), daily}}},
-            {QStringLiteral("expected"),
-             QJsonObject{{QStringLiteral("ExpectedIn"), Cli::amountText(totals.ExpectedIn)},
-                         {QStringLiteral("ExpectedOut"), Cli::amountText(totals.ExpectedOut)}}},
-            {QStringLiteral("earliestDate"),
-             earliest < 1 ? QJsonValue() : QJsonValue(DateToIso(earliest))},
-        });
+        out, QJsonObject{
+                 {QStringLiteral("file"), args.first()},
+                 {QStringLiteral("from"), DateToIso(dm.FromDate)},
+                 {QStringLiteral("to"), DateToIso(dm.ToDate)},
+                 {QStringLiteral("categories"), categoryRows(dm)},
+                 {QStringLiteral("actual"),
+                  QJsonObject{{QStringLiteral("TotalIn"), MoneyText(totals.TotalIn)},
+                              {QStringLiteral("TotalOut"), MoneyText(totals.TotalOut)},
+                              {QStringLiteral("NetIncome"), MoneyText(totals.NetIncome)},
+                              {QStringLiteral("RunningTotal"), MoneyText(totals.RunningTotal)},
+                              {QStringLiteral("DailyTotals"), daily}}},
+                 {QStringLiteral("expected"),
+                  QJsonObject{{QStringLiteral("ExpectedIn"), MoneyText(totals.ExpectedIn)},
+                              {QStringLiteral("ExpectedOut"), MoneyText(totals.ExpectedOut)}}},
+                 {QStringLiteral("earliestDate"),
+                  earliest < 1 ? QJsonValue() : QJsonValue(DateToIso(earliest))},
+             });
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 struct Entry
@@ -102,6 +104,9 @@ QStringList CheckTranslation(const QByteArray &english, const QByteArray &transl
             problems.append(where(*it) + QStringLiteral(": empty"));
             continue;
         }
+        if (std::any_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c.category() == QChar::Other_Control; }))
+            problems.append(where(*it) + QStringLiteral(": control characters in the text"));
         if (TextPlaceholders(text) != TextPlaceholders(it->text))
             problems.append(where(*it) +
                             QStringLiteral(": placeholders %1 instead of %2")

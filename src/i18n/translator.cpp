@@ -160,7 +160,7 @@ void TQuillonTranslator::LoadLanguageFile()
 {
     FLanguageFileContent.Clear();
     QStringList lines;
-    GetLanguageFile(FLanguage, lines);
+    GetLanguageFile(FLanguage, lines, &FLanguageSource);
     FLanguageFileContent.Parse(lines);
 }
 
@@ -218,20 +218,30 @@ bool TQuillonTranslator::IsTranslationAvailable(const QString &code) const
     return GetTranslationType(code) != 2;
 }
 
-void TQuillonTranslator::GetLanguageFile(const QString &code, QStringList &lines) const
+void TQuillonTranslator::GetLanguageFile(const QString &code, QStringList &lines,
+                                         QString *source) const
 {
+    QString read;
+    const auto fromResource = [&] {
+        if (readResource(code, lines))
+            read = ResourceFolder + GetResourceLanguageFileName(code);
+    };
     switch (GetTranslationType(code)) {
     case 0:
         // A file that exists but cannot be read leaves the built-in translation in charge.
-        if (!readFile(GetFileName(code), lines))
-            readResource(code, lines);
+        if (readFile(GetFileName(code), lines))
+            read = GetFileName(code);
+        else
+            fromResource();
         break;
     case 1:
-        readResource(code, lines);
+        fromResource();
         break;
     default:
         break;
     }
+    if (source)
+        *source = read;
 }
 
 QString TQuillonTranslator::GetPathToWrite() const

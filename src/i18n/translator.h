@@ -85,8 +85,12 @@ public:
     int GetTranslationType(const QString &code = QString()) const;
     bool IsTranslationAvailable(const QString &code) const;
     // Fills the list with the language's file lines, or the resource's when there is no file;
-    // leaves it unchanged when there is neither.
-    void GetLanguageFile(const QString &code, QStringList &lines) const;
+    // leaves it unchanged when there is neither. `source`, when given, names what was read (the
+    // file's path or the resource's), empty when nothing was.
+    void GetLanguageFile(const QString &code, QStringList &lines, QString *source = nullptr) const;
+    // What the texts of the last load came from (a file's path or a built-in resource), so a
+    // text refused later can be traced to its file; empty without a translation.
+    QString LanguageSource() const { return FLanguageSource; }
     // The folder where user language files are saved: the first of FPathList.
     QString GetPathToWrite() const;
 
@@ -134,6 +138,7 @@ private:
     QString FAppName;
     QList<ITranslatable *> FTranslatedForms;
     TLanguageFileContent FLanguageFileContent;
+    QString FLanguageSource;
     QStringList FPathList;
 };
 

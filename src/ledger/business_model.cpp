@@ -42,22 +42,22 @@ const TDailyTotal *TDailyTotals::GetTotal(int day) const
     return nullptr;
 }
 
-double TDailyTotals::GetTotalIncome(int day) const
+TMoneySum TDailyTotals::GetTotalIncome(int day) const
 {
     const TDailyTotal *item = GetTotal(day);
-    return item ? item->FIncome : 0;
+    return item ? item->FIncome : TMoneySum();
 }
 
-double TDailyTotals::GetTotalExpense(int day) const
+TMoneySum TDailyTotals::GetTotalExpense(int day) const
 {
     const TDailyTotal *item = GetTotal(day);
-    return item ? item->FExpense : 0;
+    return item ? item->FExpense : TMoneySum();
 }
 
-double TDailyTotals::GetTotalRefund(int day) const
+TMoneySum TDailyTotals::GetTotalRefund(int day) const
 {
     const TDailyTotal *item = GetTotal(day);
-    return item ? item->FRefund : 0;
+    return item ? item->FRefund : TMoneySum();
 }
 
 TCategoryImportPattern &TCategoryImportPatterns::Add()

@@ -93,9 +93,9 @@ class TDailyTotal
 {
 public:
     int FDay = 0;
-    double FIncome = 0;
-    double FExpense = 0;
-    double FRefund = 0;
+    TMoneySum FIncome;
+    TMoneySum FExpense;
+    TMoneySum FRefund;
 };
 
 class TDailyTotals
@@ -105,9 +105,9 @@ public:
     // The first item of that day in insertion order, or nullptr.
     TDailyTotal *GetTotal(int day);
     const TDailyTotal *GetTotal(int day) const;
-    double GetTotalIncome(int day) const;
-    double GetTotalExpense(int day) const;
-    double GetTotalRefund(int day) const;
+    TMoneySum GetTotalIncome(int day) const;
+    TMoneySum GetTotalExpense(int day) const;
+    TMoneySum GetTotalRefund(int day) const;
     void Clear() { m_items.clear(); }
     int Count() const { return int(m_items.size()); }
     const TDailyTotal &operator[](int index) const { return m_items.at(size_t(index)); }

@@ -6,11 +6,24 @@
 #include "ledger/category_store.h"
 #include "store/database.h"
 
+#include <QLoggingCategory>
+
+#include <algorithm>
 #include <optional>
+
+Q_LOGGING_CATEGORY(lcLanguageTexts, "penricot.languages")
 
 namespace DefaultCategories {
 
 namespace {
+
+// Control characters (NUL, line breaks, escapes ...) and nothing to show.
+bool unusable(const QString &value)
+{
+    return value.trimmed().isEmpty() || std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+               return c.category() == QChar::Other_Control;
+           });
+}
 
 constexpr quint16 FirstExpenseId = 10102; // groups 10102..10107, names 10108..10143
 constexpr quint16 LastExpenseId = 10143;
@@ -39,7 +52,10 @@ static_assert(sizeof(IncomeTexts) / sizeof(IncomeTexts[0]) == LastIncomeId - Fir
 class SectionCollector final : public ITranslatable
 {
 public:
-    void Translate(quint16 id, const QString &value) override { texts.Set(id, value); }
+    void Translate(quint16 id, const QString &value) override
+    {
+        texts.Set(id, AcceptText(id, value) ? value : EnglishText(id));
+    }
     QString GetTranslateSectionName() const override { return QStringLiteral("TfmInitialSetup"); }
     TSectionTexts texts;
 };
@@ -86,7 +102,25 @@ QString EnglishText(quint16 id)
 
 QString Text(const TSectionTexts &texts, quint16 id)
 {
-    return texts.Text(id, EnglishText(id));
+    const QString english = EnglishText(id);
+    const QString text = texts.Text(id, english);
+    return IsText(id) && unusable(text) ? english : text;
+}
+
+bool AcceptText(quint16 id, const QString &value)
+{
+    if (!IsText(id) || !unusable(value))
+        return true;
+    QString shown = value;
+    for (QChar &c : shown)
+        if (c.category() == QChar::Other_Control)
+            c = QChar(0xFFFD);
+    qCWarning(lcLanguageTexts).noquote().nospace()
+        << Translator().LanguageSource() << ": [TfmInitialSetup] " << id << ": "
+        << (value.trimmed().isEmpty() ? QStringLiteral("empty category text")
+                                      : QStringLiteral("control characters in \"%1\"").arg(shown))
+        << "; the English text \"" << EnglishText(id) << "\" is used";
+    return false;
 }
 
 TSectionTexts CurrentLanguageTexts()

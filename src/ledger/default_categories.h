@@ -29,8 +29,13 @@ const QList<Entry> &Entries();
 bool IsText(quint16 id);
 // The English text of a group or name id; empty for other ids.
 QString EnglishText(quint16 id);
-// The text of `id` in `texts`, else the English one.
+// The text of `id` in `texts`, else the English one (also where `texts` holds an unusable one).
 QString Text(const TSectionTexts &texts, quint16 id);
+// False for a group or name of the set that a language gives empty or with control characters
+// (a NUL byte among them): such a text would make a category nobody can see or type. A refused
+// text is logged with the language file and the id; the English text stays. True for every
+// other id and text.
+bool AcceptText(quint16 id, const QString &value);
 
 // The texts of section TfmInitialSetup in the translator's current language.
 TSectionTexts CurrentLanguageTexts();

@@ -111,8 +111,10 @@ QString TfmInitialSetup::GetTranslateSectionName() const
     return QStringLiteral("TfmInitialSetup");
 }
 
-void TfmInitialSetup::Translate(quint16 id, const QString &value)
+void TfmInitialSetup::Translate(quint16 id, const QString &text)
 {
+    const QString value =
+        DefaultCategories::AcceptText(id, text) ? text : DefaultCategories::EnglishText(id);
     m_texts.Set(id, value);
     switch (id) {
     case idCaption:

@@ -35,7 +35,7 @@ public:
     // number added.
     int AddSelected(const TAddCategoryProc &add);
 
-    void Translate(quint16 id, const QString &value) override;
+    void Translate(quint16 id, const QString &text) override;
     QString GetTranslateSectionName() const override;
 
     QTreeWidget *lvCategories = nullptr;

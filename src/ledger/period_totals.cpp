@@ -14,14 +14,16 @@
 namespace {
 
 // Totals per category of the year (from_date) with the month (from_date1..3) in its own
-// columns, over transactions read through the tdate index. Common tables carry the prefix
-// "penricot_": the engine runs no other named query code (views, triggers) of a file.
+// columns, over transactions read through the tdate index. Money is summed and subtracted
+// exactly (penricot_sum, penricot_net): a year of a budget file may exceed 64 bits. Common tables
+// carry the prefix "penricot_": the engine runs no other named query code (views, triggers) of a
+// file.
 const QString YearTotalsCte = QStringLiteral(
     "WITH penricot_t AS (SELECT catid, "
     "sum(CASE WHEN tdate >= :from_date1 THEN 1 ELSE 0 END) AS tcount, "
-    "sum(CASE WHEN tdate >= :from_date2 THEN inflow ELSE 0 END) AS inflow, "
-    "sum(CASE WHEN tdate >= :from_date3 THEN outflow ELSE 0 END) AS outflow, "
-    "sum(inflow) AS inflowYTD, sum(outflow) AS outflowYTD "
+    "penricot_sum(CASE WHEN tdate >= :from_date2 THEN inflow ELSE 0 END) AS inflow, "
+    "penricot_sum(CASE WHEN tdate >= :from_date3 THEN outflow ELSE 0 END) AS outflow, "
+    "penricot_sum(inflow) AS inflowYTD, penricot_sum(outflow) AS outflowYTD "
     "FROM transactions WHERE tdate >= :from_date AND tdate < :to_date GROUP BY catid)\r\n");
 
 // Every category once; transactions without a category, or of a category that no longer
@@ -38,11 +40,11 @@ const QString CategoriesBody =
     QStringLiteral("SELECT c.catid, c.typeid AS ctypeid, coalesce(c.groupname, '') AS groupname, "
                    "c.name, c.backcolor, ") +
     Sums +
-    QStringLiteral("(CASE WHEN c.typeid=2 THEN 1 ELSE -1 END)*(coalesce(t.inflowYTD, 0)-"
-                   "coalesce(t.outflowYTD, 0)) AS YTDNet "
+    QStringLiteral("CASE WHEN c.typeid=2 THEN penricot_net(t.inflowYTD, t.outflowYTD) ELSE "
+                   "penricot_net(t.outflowYTD, t.inflowYTD) END AS YTDNet "
                    "FROM categories c LEFT JOIN penricot_t t ON t.catid=c.catid\r\nUNION ALL\r\n"
                    "SELECT t.catid, NULL, '', NULL, NULL, t.tcount, t.inflow, t.outflow, "
-                   "t.inflowYTD, t.outflowYTD, t.outflowYTD-t.inflowYTD ") +
+                   "t.inflowYTD, t.outflowYTD, penricot_net(t.outflowYTD, t.inflowYTD) ") +
     OrphanRows + QStringLiteral("ORDER BY 1");
 
 const QString CategoriesSql = YearTotalsCte + CategoriesBody;
@@ -52,9 +54,9 @@ const QString CachedCategoriesSql =
     QStringLiteral(
         "WITH penricot_t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
         "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
-        "sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
-        "sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
-        "sum(m.inflow) AS inflowYTD, sum(m.outflow) AS outflowYTD "
+        "penricot_sum(CASE WHEN m.ym >= :from_date2 THEN m.inflow ELSE 0 END) AS inflow, "
+        "penricot_sum(CASE WHEN m.ym >= :from_date3 THEN m.outflow ELSE 0 END) AS outflow, "
+        "penricot_sum(m.inflow) AS inflowYTD, penricot_sum(m.outflow) AS outflowYTD "
         "FROM monthtotals m WHERE m.ym >= :from_date AND m.ym < :to_date "
         "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
         .arg(TMonthTotalsCache::NullCategory) +
@@ -63,11 +65,11 @@ const QString CachedCategoriesSql =
 const QString CategoriesColorSql =
     YearTotalsCte + QStringLiteral("SELECT c.catid, c.typeid AS ctypeid, c.name, c.backcolor, ") +
     Sums +
-    QStringLiteral("(CASE WHEN c.typeid=2 THEN 1 ELSE -1 END)*(coalesce(t.inflowYTD, 0)-"
-                   "coalesce(t.outflowYTD, 0)) AS YTDNet "
+    QStringLiteral("CASE WHEN c.typeid=2 THEN penricot_net(t.inflowYTD, t.outflowYTD) ELSE "
+                   "penricot_net(t.outflowYTD, t.inflowYTD) END AS YTDNet "
                    "FROM categories c LEFT JOIN penricot_t t ON t.catid=c.catid\r\nUNION ALL\r\n"
                    "SELECT t.catid, NULL, NULL, NULL, t.tcount, t.inflow, t.outflow, "
-                   "t.inflowYTD, t.outflowYTD, t.outflowYTD-t.inflowYTD ") +
+                   "t.inflowYTD, t.outflowYTD, penricot_net(t.outflowYTD, t.inflowYTD) ") +
     OrphanRows + QStringLiteral("ORDER BY 4, 1");
 
 // The report form: kinds coded 10 income / 20 expense (2 for rows without a category) and the
@@ -77,11 +79,11 @@ const QString ReportSql =
     QStringLiteral("SELECT c.catid, CASE WHEN c.typeid=2 THEN 10 ELSE 20 END AS ctypeid, "
                    "c.groupname, c.name, c.backcolor, ") +
     Sums +
-    QStringLiteral("(CASE WHEN c.typeid=2 THEN -1 ELSE 1 END)*(coalesce(t.inflowYTD, 0)-"
-                   "coalesce(t.outflowYTD, 0)) AS YTDNet "
+    QStringLiteral("CASE WHEN c.typeid=2 THEN penricot_net(t.outflowYTD, t.inflowYTD) ELSE "
+                   "penricot_net(t.inflowYTD, t.outflowYTD) END AS YTDNet "
                    "FROM categories c LEFT JOIN penricot_t t ON t.catid=c.catid\r\nUNION ALL\r\n"
                    "SELECT t.catid, 2, NULL, NULL, NULL, t.tcount, t.inflow, t.outflow, "
-                   "t.inflowYTD, t.outflowYTD, t.inflowYTD-t.outflowYTD ") +
+                   "t.inflowYTD, t.outflowYTD, penricot_net(t.inflowYTD, t.outflowYTD) ") +
     OrphanRows + QStringLiteral("ORDER BY 1");
 
 const QString YearMonth = QStringLiteral(
@@ -96,6 +98,14 @@ std::unique_ptr<TQuery> summaryQuery(TSqlConnection &connection, const QString &
     auto query = std::make_unique<TQuery>(connection, sql);
     query->SetMoneyFields(SummaryMoney);
     return query;
+}
+
+// The one sum a statement gives; none is 0.
+TMoneySum oneSum(TDatabase &db, const QString &sql, const TParams &params)
+{
+    TSqlStatement statement(db.Connection(), sql);
+    statement.bindAll(params);
+    return statement.step() ? statement.columnMoneySum(0) : TMoneySum();
 }
 
 double firstOfMonth(const QDate &d)
@@ -168,8 +178,9 @@ TPeriodTotals::TPeriodTotals(TDatabase &db, const TWorkingPeriod &period,
     m_quMonthlyReport = summaryQuery(connection, ReportSql);
     m_quLast12MonthsReport = summaryQuery(connection, ReportSql);
     m_quInitialRunning = std::make_unique<TQuery>(
-        connection, QStringLiteral("SELECT sum(inflow-outflow) AS amount FROM transactions "
-                                   "WHERE tdate < :from_date"));
+        connection,
+        QStringLiteral("SELECT penricot_sum(inflow-outflow) AS amount FROM transactions "
+                       "WHERE tdate < :from_date"));
     m_quInitialRunning->SetMoneyFields({QStringLiteral("amount")});
     RetranslateHeaders();
 }
@@ -277,30 +288,31 @@ void TPeriodTotals::RefreshActualTotals()
 {
     if (!m_db.CheckConnection())
         return;
-    TotalIn = TotalOut = NetIncome = RunningTotal = 0;
+    TotalIn = TotalOut = NetIncome = RunningTotal = TMoneySum();
     DailyTotals.Clear();
     const TPeriodBounds b = PeriodBoundsOf(m_period.FromDate, m_period.ToDate);
 
     TSqlStatement days(m_db.Connection(),
-                       QStringLiteral("SELECT tdate, catid, sum(inflow) AS inflow, sum(outflow) "
-                                      "AS outflow FROM transactions WHERE tdate >= :from_date "
-                                      "AND tdate < :to_date GROUP BY tdate, catid"));
+                       QStringLiteral("SELECT tdate, catid, penricot_sum(inflow) AS inflow, "
+                                      "penricot_sum(outflow) AS outflow FROM transactions WHERE "
+                                      "tdate >= :from_date AND tdate < :to_date GROUP BY tdate, "
+                                      "catid"));
     days.bind(TParam::Date(QStringLiteral("from_date"), b.M));
     days.bind(TParam::Date(QStringLiteral("to_date"), b.E));
-    qint64 totalIn = 0;
-    qint64 totalOut = 0;
+    TMoneySum totalIn;
+    TMoneySum totalOut;
     // Per day of month, exact: income, expense, refund.
     struct DaySums
     {
-        qint64 income = 0, expense = 0, refund = 0;
+        TMoneySum income, expense, refund;
     };
     std::vector<std::pair<int, DaySums>> perDay;
     while (days.step()) {
         const QString date = days.columnText(0);
         const int day = date.mid(8, 2).toInt();
         const int catid = int(days.columnInt64(1));
-        const qint64 in = days.columnInt64(2);
-        const qint64 out = days.columnInt64(3);
+        const TMoneySum in = days.columnMoneySum(2);
+        const TMoneySum out = days.columnMoneySum(3);
         auto it = std::find_if(perDay.begin(), perDay.end(),
                                [day](const auto &p) { return p.first == day; });
         if (it == perDay.end()) {
@@ -318,22 +330,23 @@ void TPeriodTotals::RefreshActualTotals()
     }
     for (const auto &[day, sums] : perDay) {
         TDailyTotal &d = DailyTotals.Add(day);
-        d.FIncome = MoneyToDouble(sums.income);
-        d.FExpense = MoneyToDouble(sums.expense);
-        d.FRefund = MoneyToDouble(sums.refund);
+        d.FIncome = sums.income;
+        d.FExpense = sums.expense;
+        d.FRefund = sums.refund;
     }
-    TotalIn = MoneyToDouble(totalIn);
-    TotalOut = MoneyToDouble(totalOut);
-    NetIncome = MoneyToDouble(totalIn - totalOut);
+    TotalIn = totalIn;
+    TotalOut = totalOut;
+    NetIncome = totalIn - totalOut;
     if (m_db.MonthTotals().Ensure())
-        RunningTotal = MoneyToDouble(m_db.GetOneMoney(
-            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :to_month"), QString(),
-            {TParam::Text(QStringLiteral("to_month"), TMonthTotalsCache::MonthKey(b.E))}));
+        RunningTotal = oneSum(
+            m_db, QStringLiteral("SELECT penricot_sum(net) FROM monthtotals WHERE ym < :to_month"),
+            {TParam::Text(QStringLiteral("to_month"), TMonthTotalsCache::MonthKey(b.E))});
     else
-        RunningTotal = MoneyToDouble(m_db.GetOneMoney(
-            QStringLiteral("SELECT sum(inflow-outflow) AS amount FROM transactions WHERE tdate < "
-                           ":to_date"),
-            QString(), {TParam::Date(QStringLiteral("to_date"), b.E)}));
+        RunningTotal =
+            oneSum(m_db,
+                   QStringLiteral("SELECT penricot_sum(inflow-outflow) FROM transactions "
+                                  "WHERE tdate < :to_date"),
+                   {TParam::Date(QStringLiteral("to_date"), b.E)});
 }
 
 void TPeriodTotals::RefreshExpectedTotals()
@@ -341,25 +354,27 @@ void TPeriodTotals::RefreshExpectedTotals()
     GetExpectedTotals(ExpectedIn, ExpectedOut, m_period.FromDate);
 }
 
-bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, double date)
+bool TPeriodTotals::GetExpectedTotals(TMoneySum &expectedIn, TMoneySum &expectedOut, double date)
 {
     if (!m_db.CheckConnection())
         return true;
-    expectedIn = expectedOut = 0;
+    expectedIn = expectedOut = TMoneySum();
     const QDate day = DateFromDouble(DateOf(date));
     if (!day.isValid())
         return true;
     const double first = firstOfMonth(day);
     const double last = DateToDouble(QDate(day.year(), day.month(), day.daysInMonth()));
-    qint64 in = 0;
-    qint64 out = 0;
+    TMoneySum in;
+    TMoneySum out;
     const auto schedule = m_db.GetTable(QStringLiteral("schedule"));
     for (schedule->First(); !schedule->Eof(); schedule->Next()) {
         const int type = int(schedule->FieldByName(QStringLiteral("stype")).AsInteger());
         double d = DateOf(schedule->FieldByName(QStringLiteral("tnext")).AsDateTime());
         const double end = DateOf(schedule->FieldByName(QStringLiteral("tend")).AsDateTime());
-        const qint64 rowIn = schedule->FieldByName(QStringLiteral("inflow")).AsMoney();
-        const qint64 rowOut = schedule->FieldByName(QStringLiteral("outflow")).AsMoney();
+        const TMoneySum rowIn =
+            TMoneySum::FromUnits(schedule->FieldByName(QStringLiteral("inflow")).AsMoney());
+        const TMoneySum rowOut =
+            TMoneySum::FromUnits(schedule->FieldByName(QStringLiteral("outflow")).AsMoney());
         while (d <= last) {
             const std::optional<double> next =
                 NextScheduleDate ? NextScheduleDate(type, d) : std::nullopt;
@@ -374,35 +389,35 @@ bool TPeriodTotals::GetExpectedTotals(double &expectedIn, double &expectedOut, d
             d = *next;
         }
     }
-    expectedIn = MoneyToDouble(in);
-    expectedOut = MoneyToDouble(out);
+    expectedIn = in;
+    expectedOut = out;
     return true;
 }
 
-double TPeriodTotals::GetInitialRunningTotal(double date)
+TMoneySum TPeriodTotals::GetInitialRunningTotal(double date)
 {
     if (!m_db.CheckConnection())
-        return 0;
+        return {};
     const double day = DateOf(date);
     const QDate when = DateFromDouble(day);
     if (when.isValid() && m_db.MonthTotals().Ensure()) {
         // The months before from the totals, the days of the date's own month from its rows.
         const double monthStart = firstOfMonth(when);
-        const qint64 before = m_db.GetOneMoney(
-            QStringLiteral("SELECT sum(net) FROM monthtotals WHERE ym < :month"), QString(),
+        const TMoneySum before = oneSum(
+            m_db, QStringLiteral("SELECT penricot_sum(net) FROM monthtotals WHERE ym < :month"),
             {TParam::Text(QStringLiteral("month"), TMonthTotalsCache::MonthKey(monthStart))});
-        const qint64 days = m_db.GetOneMoney(
-            QStringLiteral("SELECT sum(inflow-outflow) FROM transactions WHERE tdate >= "
-                           ":month_start AND tdate < :from_date"),
-            QString(),
-            {TParam::Date(QStringLiteral("month_start"), monthStart),
-             TParam::Date(QStringLiteral("from_date"), day)});
-        return MoneyToDouble(before + days);
+        const TMoneySum days =
+            oneSum(m_db,
+                   QStringLiteral("SELECT penricot_sum(inflow-outflow) FROM transactions WHERE "
+                                  "tdate >= :month_start AND tdate < :from_date"),
+                   {TParam::Date(QStringLiteral("month_start"), monthStart),
+                    TParam::Date(QStringLiteral("from_date"), day)});
+        return before + days;
     }
     TQuery &query = *m_quInitialRunning;
     m_db.RefreshParameter(query, QStringLiteral("from_date"), day, TParamType::ptDate);
     query.Open();
-    const double amount = query.IsEmpty() ? 0 : query.Field(0).AsCurrency();
+    const TMoneySum amount = query.IsEmpty() ? TMoneySum() : query.Field(0).AsMoneySum();
     query.Close();
     return amount;
 }
@@ -419,20 +434,23 @@ std::vector<TPeriodTotals::TMonthSums> TPeriodTotals::MonthlySums(const QDate &f
     std::unique_ptr<TQuery> query;
     if (m_db.MonthTotals().Ensure()) {
         query = m_db.CreateQuery(
-            QStringLiteral("SELECT CAST(substr(ym, 1, 4) AS INTEGER)*12+CAST(substr(ym, 6, 2) AS "
-                           "INTEGER)-1 AS ym, sum(inflow) AS inflow, sum(outflow) AS outflow "
-                           "FROM monthtotals WHERE ym >= :from_month AND ym < :to_month") +
+            QStringLiteral(
+                "SELECT CAST(substr(ym, 1, 4) AS INTEGER)*12+CAST(substr(ym, 6, 2) AS "
+                "INTEGER)-1 AS ym, penricot_sum(inflow) AS inflow, penricot_sum(outflow) AS "
+                "outflow "
+                "FROM monthtotals WHERE ym >= :from_month AND ym < :to_month") +
             category + QStringLiteral(" GROUP BY 1 ORDER BY 1"));
         m_db.RefreshParameter(*query, QStringLiteral("from_month"),
                               TMonthTotalsCache::MonthKey(fromDay), TParamType::ptText);
         m_db.RefreshParameter(*query, QStringLiteral("to_month"),
                               TMonthTotalsCache::MonthKey(toDay), TParamType::ptText);
     } else {
-        query = m_db.CreateQuery(QStringLiteral("SELECT ") + YearMonth +
-                                 QStringLiteral(" AS ym, sum(inflow) AS inflow, sum(outflow) AS "
-                                                "outflow FROM transactions WHERE tdate >= "
-                                                ":from_date AND tdate < :to_date") +
-                                 category + QStringLiteral(" GROUP BY ym ORDER BY ym"));
+        query = m_db.CreateQuery(
+            QStringLiteral("SELECT ") + YearMonth +
+            QStringLiteral(" AS ym, penricot_sum(inflow) AS inflow, penricot_sum(outflow) "
+                           "AS outflow FROM transactions WHERE tdate >= "
+                           ":from_date AND tdate < :to_date") +
+            category + QStringLiteral(" GROUP BY ym ORDER BY ym"));
         m_db.PrepareDataSet(*query, fromDay, toDay);
     }
     if (catid >= 0)
@@ -441,8 +459,8 @@ std::vector<TPeriodTotals::TMonthSums> TPeriodTotals::MonthlySums(const QDate &f
     query->Open();
     for (query->First(); !query->Eof(); query->Next())
         result.push_back({int(query->FieldByName(QStringLiteral("ym")).AsInteger()),
-                          query->FieldByName(QStringLiteral("inflow")).AsMoney(),
-                          query->FieldByName(QStringLiteral("outflow")).AsMoney()});
+                          query->FieldByName(QStringLiteral("inflow")).AsMoneySum(),
+                          query->FieldByName(QStringLiteral("outflow")).AsMoneySum()});
     return result;
 }
 
@@ -459,13 +477,14 @@ std::unique_ptr<TQuery> TPeriodTotals::ExpensesPieChart(bool byGroup, double fro
                                                         double toDate)
 {
     const QString sql =
-        byGroup ? QStringLiteral("SELECT c.groupname, sum(t.inflow-t.outflow) AS expense FROM "
-                                 "transactions t LEFT JOIN categories c ON c.catid=t.catid WHERE "
-                                 "t.typeid<>2 AND t.tdate >= :from_date AND t.tdate < :to_date "
-                                 "GROUP BY c.groupname")
-                : QStringLiteral("SELECT t.catid, sum(t.inflow-t.outflow) AS expense FROM "
-                                 "transactions t WHERE t.typeid<>2 AND t.tdate >= :from_date AND "
-                                 "t.tdate < :to_date GROUP BY t.catid");
+        byGroup
+            ? QStringLiteral("SELECT c.groupname, penricot_sum(t.inflow-t.outflow) AS expense FROM "
+                             "transactions t LEFT JOIN categories c ON c.catid=t.catid WHERE "
+                             "t.typeid<>2 AND t.tdate >= :from_date AND t.tdate < :to_date "
+                             "GROUP BY c.groupname")
+            : QStringLiteral("SELECT t.catid, penricot_sum(t.inflow-t.outflow) AS expense FROM "
+                             "transactions t WHERE t.typeid<>2 AND t.tdate >= :from_date AND "
+                             "t.tdate < :to_date GROUP BY t.catid");
     auto query = m_db.CreateQuery(sql);
     if (!query)
         return nullptr;
@@ -475,14 +494,14 @@ std::unique_ptr<TQuery> TPeriodTotals::ExpensesPieChart(bool byGroup, double fro
     return query;
 }
 
-void TPeriodTotals::GetIncomeAndExpense(double fromDate, double toDate, qint64 &income,
-                                        qint64 &expense)
+void TPeriodTotals::GetIncomeAndExpense(double fromDate, double toDate, TMoneySum &income,
+                                        TMoneySum &expense)
 {
-    income = expense = 0;
+    income = expense = TMoneySum();
     auto query = m_db.CreateQuery(QStringLiteral(
-        "SELECT sum(CASE WHEN typeid=2 THEN inflow-outflow ELSE 0 END) AS income, "
-        "sum(CASE WHEN typeid=2 THEN 0 ELSE inflow-outflow END) AS expense FROM transactions t "
-        "WHERE tdate >= :from_date AND tdate < :to_date"));
+        "SELECT penricot_sum(CASE WHEN typeid=2 THEN inflow-outflow ELSE 0 END) AS income, "
+        "penricot_sum(CASE WHEN typeid=2 THEN 0 ELSE inflow-outflow END) AS expense FROM "
+        "transactions t WHERE tdate >= :from_date AND tdate < :to_date"));
     if (!query)
         return;
     query->SetMoneyFields({QStringLiteral("income"), QStringLiteral("expense")});
@@ -490,6 +509,6 @@ void TPeriodTotals::GetIncomeAndExpense(double fromDate, double toDate, qint64 &
     query->Open();
     if (query->IsEmpty())
         return;
-    income = query->FieldByName(QStringLiteral("income")).AsMoney();
-    expense = query->FieldByName(QStringLiteral("expense")).AsMoney();
+    income = query->FieldByName(QStringLiteral("income")).AsMoneySum();
+    expense = query->FieldByName(QStringLiteral("expense")).AsMoneySum();
 }

@@ -42,12 +42,13 @@ public:
     TPeriodTotals(const TPeriodTotals &) = delete;
     TPeriodTotals &operator=(const TPeriodTotals &) = delete;
 
-    double TotalIn = 0;
-    double TotalOut = 0;
-    double NetIncome = 0;
-    double RunningTotal = 0;
-    double ExpectedIn = 0;
-    double ExpectedOut = 0;
+    // Exact sums: a month, a year or a running total may go beyond one amount's 64 bits.
+    TMoneySum TotalIn;
+    TMoneySum TotalOut;
+    TMoneySum NetIncome;
+    TMoneySum RunningTotal;
+    TMoneySum ExpectedIn;
+    TMoneySum ExpectedOut;
     TDailyTotals DailyTotals;
 
     // Rebinds the summary queries to the period, reopens quCategories on catid (-1: the
@@ -62,12 +63,12 @@ public:
     void RefreshExpectedTotals();
     // Sums of the recurring occurrences due in the month of the date (held ones included, the
     // "Random" rule excluded). Always true.
-    bool GetExpectedTotals(double &expectedIn, double &expectedOut, double date);
+    bool GetExpectedTotals(TMoneySum &expectedIn, TMoneySum &expectedOut, double date);
     // The date after `date` by recurrence rule `stype`; none for a rule without computable
     // dates. The rules belong to the recurring transactions, which set this.
     std::function<std::optional<double>(int stype, double date)> NextScheduleDate;
     // The balance of every transaction before the date; 0 when there is none.
-    double GetInitialRunningTotal(double date);
+    TMoneySum GetInitialRunningTotal(double date);
     // The earliest transaction date; today on any error, below 1 when there are no transactions.
     double GetEarliestDate();
 
@@ -75,8 +76,8 @@ public:
     struct TMonthSums
     {
         int Month = 0;
-        qint64 Inflow = 0;
-        qint64 Outflow = 0;
+        TMoneySum Inflow;
+        TMoneySum Outflow;
     };
     // The months from the month of `from` to the one before the month of `to` that have
     // transactions, in order; of one category when catid is 0 or above. Read from the kept
@@ -98,7 +99,7 @@ public:
     // negative, refunds reduce them. nullptr when not connected.
     std::unique_ptr<TQuery> ExpensesPieChart(bool byGroup, double fromDate, double toDate);
     // Income and expense of the range in ten-thousandths ("income", "expense" of one row).
-    void GetIncomeAndExpense(double fromDate, double toDate, qint64 &income, qint64 &expense);
+    void GetIncomeAndExpense(double fromDate, double toDate, TMoneySum &income, TMoneySum &expense);
 
     // Column captions after a change of language.
     void RetranslateHeaders();

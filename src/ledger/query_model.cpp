@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -87,8 +88,11 @@ QVariant TQueryTableModel::rawValue(int sourceRow, int column) const
     const TField f = query->Field(column);
     if (f.IsNull())
         return {};
-    if (f.IsMoney())
-        return f.AsMoney();
+    if (f.IsMoney()) {
+        // A sort key: a sum beyond 64 bits sorts by its nearest double.
+        const TMoneySum sum = f.AsMoneySum();
+        return sum.FitsInt64() ? QVariant(sum.Units64()) : QVariant(sum.ToDouble());
+    }
     if (isDateColumn(f))
         return f.AsDateTime();
     return f.AsVariant();
@@ -177,7 +181,11 @@ qint64 TQueryTableModel::MoneyValueAt(int row, const QString &field) const
     auto *query = const_cast<TQuery *>(m_query.get());
     const int before = query->RecNo();
     query->SetRecNo(m_visible[size_t(row)]);
-    const qint64 money = query->Field(column).AsMoney();
+    // A sum beyond 64 bits keeps its sign at the end of the range (colours, signs).
+    const TMoneySum sum = query->Field(column).AsMoneySum();
+    const qint64 money = sum.FitsInt64()    ? sum.Units64()
+                         : sum.IsNegative() ? std::numeric_limits<qint64>::min()
+                                            : std::numeric_limits<qint64>::max();
     query->SetRecNo(before);
     return money;
 }
@@ -230,7 +238,7 @@ QVariant TQueryTableModel::data(const QModelIndex &index, int role) const
         if (f.IsNull())
             result = QVariant();
         else if (f.IsMoney())
-            result = f.AsMoney();
+            result = rawValue(sourceRow, index.column());
         else if (isDateColumn(f))
             result = DateFromDouble(f.AsDateTime());
         else
@@ -240,7 +248,7 @@ QVariant TQueryTableModel::data(const QModelIndex &index, int role) const
         if (custom != m_displayTexts.constEnd())
             result = (*custom)(f.IsNull() ? QVariant() : f.AsVariant());
         else if (f.IsMoney())
-            result = FormatAmount(f.AsCurrency(), true);
+            result = FormatAmount(f.AsMoneySum(), true);
         else if (isDateColumn(f))
             result = f.IsNull()
                          ? QString()

@@ -13,7 +13,8 @@ class TQuery;
 
 // A query on the budget file shown as a table model: its columns in order, an optional row
 // filter and a position. Money columns display as amounts with zero blank, date columns in the
-// locale's short format; RawRole gives the stored value (qint64 money, QDate dates).
+// locale's short format; RawRole gives the stored value (qint64 money, a sum
+// beyond 64 bits as its nearest double; QDate dates).
 class TQueryTableModel : public TCursorModel
 {
     Q_OBJECT

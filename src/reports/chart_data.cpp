@@ -52,28 +52,29 @@ TTotalsOverviewData TotalsOverviewData(Tdm &dm, const QDate &calendarDate)
     const QDate to = firstOfMonthIndex(m + 1);
     const auto sums = totals.MonthlySums(from, to);
     auto row = sums.cbegin();
-    double running = totals.GetInitialRunningTotal(DateToDouble(from));
+    // Exact sums; the chart gets doubles for its scale only.
+    TMoneySum running = totals.GetInitialRunningTotal(DateToDouble(from));
     for (int index = m - 11; index <= m; ++index) {
-        qint64 inflow = 0;
-        qint64 outflow = 0;
+        TMoneySum inflow;
+        TMoneySum outflow;
         if (row != sums.cend() && row->Month == index) {
             inflow = row->Inflow;
             outflow = row->Outflow;
             ++row;
         }
-        double expectedIn = 0;
-        double expectedOut = 0;
+        TMoneySum expectedIn;
+        TMoneySum expectedOut;
         const QDate first = firstOfMonthIndex(index);
         totals.GetExpectedTotals(expectedIn, expectedOut, DateToDouble(first));
-        const double income = MoneyToDouble(inflow) + expectedIn;
-        const double expense = MoneyToDouble(outflow) + expectedOut;
-        const double net = income - expense;
+        const TMoneySum income = inflow + expectedIn;
+        const TMoneySum expense = outflow + expectedOut;
+        const TMoneySum net = income - expense;
         running += net;
         data.Labels.append(monthLabel(first));
-        data.Income.append(income);
-        data.Expenses.append(expense);
-        data.NetIncome.append(net);
-        data.RunningTotal.append(running);
+        data.Income.append(income.ToDouble());
+        data.Expenses.append(expense.ToDouble());
+        data.NetIncome.append(net.ToDouble());
+        data.RunningTotal.append(running.ToDouble());
     }
     return data;
 }
@@ -92,12 +93,12 @@ TCategoryTrendData CategoryTrendData(Tdm &dm, int catid, const QDate &calendarDa
     const int back = categories.GetCategoryBackColor(0, catid);
     data.Color = back == CategoryColors::clWindow ? QColor(Qt::blue) : ChartColor(back);
     for (int index = m - 5; index <= m; ++index) {
-        qint64 amount = 0;
+        TMoneySum amount;
         if (row != sums.cend() && row->Month == index) {
             amount = row->Inflow - row->Outflow;
             ++row;
         }
-        const double value = MoneyToDouble(amount);
+        const double value = amount.ToDouble();
         data.Values.append(expense ? -value : value);
         data.Labels.append(monthLabel(firstOfMonthIndex(index)));
     }
@@ -144,28 +145,28 @@ TExpensesPieData ExpensesPieData(Tdm &dm, const QDate &calendarDate, TPiePeriod 
         data.Title += QStringLiteral(", ") + texts.Last12Months;
     data.Title += QStringLiteral(", ") + (byGroups ? texts.ByGroups : texts.ByCategories);
 
-    qint64 income = 0;
-    qint64 expense = 0;
+    TMoneySum income;
+    TMoneySum expense;
     try {
         dm.Totals().GetIncomeAndExpense(DateToDouble(from), DateToDouble(to), income, expense);
     } catch (const std::exception &) {
-        income = expense = 0;
+        income = expense = TMoneySum();
     }
-    const double I = MoneyToDouble(income);
-    const double X = -MoneyToDouble(expense);
+    const double I = income.ToDouble();
+    const double X = -expense.ToDouble();
     const int limit = I > X ? 9 : 10;
 
     auto rows = dm.Totals().ExpensesPieChart(byGroups, DateToDouble(from), DateToDouble(to));
     struct Row
     {
         QVariant key;
-        qint64 expense;
+        TMoneySum expense;
     };
     QList<Row> sorted;
     const QString keyField = byGroups ? QStringLiteral("groupname") : QStringLiteral("catid");
     for (rows->First(); !rows->Eof(); rows->Next())
         sorted.append({rows->FieldByName(keyField).AsVariant(),
-                       rows->FieldByName(QStringLiteral("expense")).AsMoney()});
+                       rows->FieldByName(QStringLiteral("expense")).AsMoneySum()});
     // Expenses are negative: ascending puts the largest first.
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Row &a, const Row &b) { return a.expense < b.expense; });
@@ -173,7 +174,7 @@ TExpensesPieData ExpensesPieData(Tdm &dm, const QDate &calendarDate, TPiePeriod 
     double other = 0;
     int i = 0;
     for (const Row &row : std::as_const(sorted)) {
-        const double value = -MoneyToDouble(row.expense);
+        const double value = -row.expense.ToDouble();
         if (value <= 0)
             continue;
         TPieSlice slice;

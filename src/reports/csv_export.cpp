@@ -81,7 +81,7 @@ private:
     QChar m_separator;
 };
 
-QString amount(qint64 money, const QLocale &locale)
+QString amount(TMoneySum money, const QLocale &locale)
 {
     return ReportFormat::Amount(money, locale, ReportFormat::Zero::Space);
 }
@@ -140,8 +140,8 @@ void ExportTransactionsToFile(Tdm &dm, const QString &fileName, const TCursorMod
                       ? QString()
                       : locale.toString(DateFromDouble(date.toDouble()), QLocale::ShortFormat),
                   source->Value(r, name).toString(), source->Value(r, notes).toString(),
-                  amount(source->Value(r, inflow).toLongLong(), locale),
-                  amount(source->Value(r, outflow).toLongLong(), locale)});
+                  amount(TMoneySum::FromUnits(source->Value(r, inflow).toLongLong()), locale),
+                  amount(TMoneySum::FromUnits(source->Value(r, outflow).toLongLong()), locale)});
     }
     csv.commit();
 }
@@ -178,7 +178,7 @@ void ExportCategoriesSummaryToFile(Tdm &dm, const QString &fileName, double date
                            kind.IsNull() ? QString() : QString::number(kind.AsInteger()),
                            QString::number(q.FieldByName(QStringLiteral("tcount")).AsInteger())};
         for (const char *money : {"inflow", "outflow", "inflowYTD", "outflowYTD", "YTDNet"})
-            values.append(amount(q.FieldByName(QLatin1String(money)).AsMoney(), locale));
+            values.append(amount(q.FieldByName(QLatin1String(money)).AsMoneySum(), locale));
         csv.line(values);
     }
     q.SetRecNo(keep);

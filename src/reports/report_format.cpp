@@ -1,6 +1,7 @@
 #include "reports/report_format.h"
 
 #include "ledger/category_colors.h"
+#include "shell/date_utils.h"
 
 #include <cstdlib>
 
@@ -17,24 +18,22 @@ QString grouped(qint64 whole, const QLocale &locale)
 
 } // namespace
 
-QString Amount(qint64 tenThousandths, const QLocale &locale, Zero zero)
+QString Amount(TMoneySum sum, const QLocale &locale, Zero zero)
 {
-    // Hundredths, half away from zero.
-    const bool negative = tenThousandths < 0;
-    const quint64 magnitude =
-        negative ? quint64(0) - quint64(tenThousandths) : quint64(tenThousandths);
-    const quint64 cents = (magnitude + 50) / 100;
-    if (cents == 0) {
+    if (sum.RoundedCents() == 0) {
         if (zero == Zero::Blank)
             return QString();
         if (zero == Zero::Space)
             return QStringLiteral(" ");
     }
-    QString text = grouped(qint64(cents / 100), locale) + locale.decimalPoint() +
-                   QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
-    if (negative && cents != 0)
-        text.prepend(QLatin1Char('-'));
-    return text;
+    QLocale withGroups = locale;
+    withGroups.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return FormatSum(sum, withGroups);
+}
+
+QString Amount(qint64 tenThousandths, const QLocale &locale, Zero zero)
+{
+    return Amount(TMoneySum::FromUnits(tenThousandths), locale, zero);
 }
 
 QString Count(qint64 count, const QLocale &locale, Zero zero)

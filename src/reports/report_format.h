@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/money.h"
+
 #include <QColor>
 #include <QLocale>
 #include <QString>
@@ -15,7 +17,9 @@ enum class Zero
     Space  // " " (the CSV form)
 };
 
-// Group separators, two decimals (rounded half away from zero), a leading "-" for negatives.
+// Group separators, two decimals (rounded half away from zero), a leading "-" for negatives:
+// FormatSum with the locale's groups.
+QString Amount(TMoneySum sum, const QLocale &locale, Zero zero = Zero::Shown);
 QString Amount(qint64 tenThousandths, const QLocale &locale, Zero zero = Zero::Shown);
 // Group separators, no decimals.
 QString Count(qint64 count, const QLocale &locale, Zero zero = Zero::Shown);

@@ -2,6 +2,7 @@
 
 #include "reports/report_format.h"
 #include "shell/date_utils.h"
+#include "store/sql_engine.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -101,7 +102,7 @@ void TReportLayout::paginate()
     if (m_paginated)
         return;
     Cursor cursor;
-    cursor.sums.assign((m_tpl.groups.size() + 1) * m_tpl.columns.size(), 0);
+    cursor.sums.assign((m_tpl.groups.size() + 1) * m_tpl.columns.size(), TMoneySum());
     while (!cursor.done) {
         m_pageStarts.push_back(cursor);
         fillPage(cursor, nullptr);
@@ -214,13 +215,13 @@ void TReportLayout::apply(Cursor &cursor, const Item &item)
         for (size_t c = 0; c < columns; ++c) {
             if (!m_tpl.columns[c].sum)
                 continue;
-            const qint64 v = columnValue(m_tpl.columns[c], cursor.row);
+            const TMoneySum v = columnValue(m_tpl.columns[c], cursor.row);
             for (size_t level = 0; level < levels; ++level)
                 cursor.sums[level * columns + c] += v;
         }
     } else if (item.kind == TReportBand::Kind::GroupFooter) {
         std::fill_n(cursor.sums.begin() + qsizetype(size_t(item.level) * columns),
-                    qsizetype(columns), 0);
+                    qsizetype(columns), TMoneySum());
     }
 }
 
@@ -305,7 +306,7 @@ TReportBand TReportLayout::makeBand(const Cursor &cursor, const Item &item)
 }
 
 TReportBand TReportLayout::totalLine(TReportBand::Kind kind, int level, const QString &label,
-                                     const qint64 *sums, int row) const
+                                     const TMoneySum *sums, int row) const
 {
     TReportBand band;
     band.kind = kind;
@@ -446,13 +447,13 @@ QString TReportLayout::expand(const QString &text, int row) const
     return result;
 }
 
-qint64 TReportLayout::columnValue(const TReportTemplate::Column &column, int row) const
+TMoneySum TReportLayout::columnValue(const TReportTemplate::Column &column, int row) const
 {
-    qint64 value = 0;
+    TMoneySum value;
     for (const QString &field : column.plus)
-        value += m_rows->Value(row, field).toLongLong();
+        value += MoneySumOfStorage(m_rows->Value(row, field));
     for (const QString &field : column.minus)
-        value -= m_rows->Value(row, field).toLongLong();
+        value -= MoneySumOfStorage(m_rows->Value(row, field));
     return value;
 }
 
@@ -472,15 +473,15 @@ QString TReportLayout::cellText(const TReportTemplate::Column &column, int row) 
         return ReportFormat::Amount(columnValue(column, row), m_context.locale,
                                     ReportFormat::Zero::Blank);
     case F::Count:
-        return ReportFormat::Count(columnValue(column, row), m_context.locale,
+        return ReportFormat::Count(columnValue(column, row).Units64(), m_context.locale,
                                    ReportFormat::Zero::Blank);
     }
     return QString();
 }
 
-QString TReportLayout::sumText(const TReportTemplate::Column &column, qint64 value) const
+QString TReportLayout::sumText(const TReportTemplate::Column &column, TMoneySum value) const
 {
     if (column.format == TReportTemplate::Format::Count)
-        return ReportFormat::Count(value, m_context.locale);
+        return ReportFormat::Count(value.Units64(), m_context.locale);
     return ReportFormat::Amount(value, m_context.locale);
 }

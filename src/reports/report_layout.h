@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/money.h"
+
 #include "reports/report_rows.h"
 #include "reports/report_template.h"
 #include "reports/report_texts.h"
@@ -113,7 +115,7 @@ private:
         int row = 0;
         int item = 0;
         int line = 0;
-        std::vector<qint64> sums; // (groups + 1) x columns; the last block is the report's
+        std::vector<TMoneySum> sums; // (groups + 1) x columns; the last block is the report's
         bool done = false;
     };
 
@@ -127,13 +129,14 @@ private:
     double contentRight() const;
     QString expand(const QString &text, int row) const;
     QString cellText(const TReportTemplate::Column &column, int row) const;
-    qint64 columnValue(const TReportTemplate::Column &column, int row) const;
-    QString sumText(const TReportTemplate::Column &column, qint64 value) const;
+    // Exact: a column's sum over a year of rows may pass 64 bits. Counts are sums too.
+    TMoneySum columnValue(const TReportTemplate::Column &column, int row) const;
+    QString sumText(const TReportTemplate::Column &column, TMoneySum value) const;
     TReportBand pageHeader(int number, int count) const;
     TReportBand columnTitles(double indent) const;
     TReportBand pageFooter(int number, int count) const;
     TReportBand totalLine(TReportBand::Kind kind, int level, const QString &label,
-                          const qint64 *sums, int row) const;
+                          const TMoneySum *sums, int row) const;
     double textHeight(const TReportCell &cell) const;
 
     TReportTemplate m_tpl;

@@ -4,6 +4,7 @@
 #include "ledger/transactions_model.h"
 #include "shell/date_utils.h"
 #include "store/query.h"
+#include "store/sql_engine.h"
 
 #include <QDate>
 #include <QHash>
@@ -130,7 +131,7 @@ std::unique_ptr<TReportRows> ReportRowsOfQuery(TQuery &query, const QStringList 
             const TField f = query.Field(c);
             if (f.IsNull())
                 continue;
-            row[size_t(c)] = f.IsMoney() ? QVariant(f.AsMoney()) : f.AsVariant();
+            row[size_t(c)] = f.IsMoney() ? MoneySumStorage(f.AsMoneySum()) : f.AsVariant();
         }
         snapshot->rows.push_back(std::move(row));
     }

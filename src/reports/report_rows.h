@@ -9,7 +9,8 @@
 class TCursorModel;
 class TQuery;
 
-// The rows a report walks, by index. Values: money as qint64 ten-thousandths, dates as day
+// The rows a report walks, by index. Values: money as ten-thousandths in a sum's storage form
+// (qint64, a 16-byte blob beyond 64 bits: MoneySumOfStorage reads both), dates as day
 // numbers (double), counts and ids as integers, text as QString; null for an unknown field.
 class TReportRows
 {

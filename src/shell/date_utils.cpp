@@ -178,25 +178,55 @@ double MoneyToDouble(qint64 money)
 
 QString FormatUnits(qint64 money, bool zeroAsBlank)
 {
+    return FormatUnits(TMoneySum::FromUnits(money), zeroAsBlank);
+}
+
+namespace {
+
+__extension__ typedef unsigned __int128 TWide;
+
+// The locale's digits of a whole number, grouped as the locale groups; numbers beyond 64 bits
+// are grouped by threes.
+QString wholeText(TWide whole, const QLocale &locale)
+{
+    if (whole <= TWide(std::numeric_limits<qulonglong>::max()))
+        return locale.toString(qulonglong(whole));
+    QString digits;
+    for (; whole > 0; whole /= 10)
+        digits.prepend(QChar(locale.zeroDigit().at(0).unicode() + int(whole % 10)));
+    if (!(locale.numberOptions() & QLocale::OmitGroupSeparator))
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, locale.groupSeparator());
+    return digits;
+}
+
+} // namespace
+
+QString FormatSum(TMoneySum money, const QLocale &locale)
+{
     // Cents from the exact ten-thousandths, half away from zero: a leftover of a ten-thousandth
     // never shows, and what rounds to zero is "0.00", never "-0.00".
-    qint64 cents = money / 100;
-    const qint64 rest = money % 100;
-    if (rest >= 50)
-        ++cents;
-    else if (rest <= -50)
-        --cents;
-    if (zeroAsBlank && cents == 0)
-        return QString();
-    const QLocale locale;
-    const quint64 magnitude = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    const TMoneySum::TUnits cents = money.RoundedCents();
+    const TWide magnitude = cents < 0 ? TWide(0) - TWide(cents) : TWide(cents);
     QString fraction = locale.toString(qulonglong(magnitude % 100));
     if (magnitude % 100 < 10)
         fraction.prepend(locale.zeroDigit());
-    QString text = locale.toString(qulonglong(magnitude / 100)) + locale.decimalPoint() + fraction;
+    QString text = wholeText(magnitude / 100, locale) + locale.decimalPoint() + fraction;
     if (cents < 0)
         text.prepend(QLatin1Char('-'));
     return text;
+}
+
+QString FormatUnits(TMoneySum money, bool zeroAsBlank)
+{
+    if (zeroAsBlank && money.RoundedCents() == 0)
+        return QString();
+    return FormatSum(money, QLocale());
+}
+
+QString FormatAmount(TMoneySum amount, bool zeroAsBlank)
+{
+    return FormatUnits(amount, zeroAsBlank);
 }
 
 QString FormatAmount(TMoney amount, bool zeroAsBlank)

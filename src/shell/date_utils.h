@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QtGlobal>
 
@@ -41,5 +42,11 @@ double MoneyToDouble(qint64 money);
 // from zero), "-" for negatives. Grids show zero as blank. FormatUnits takes any sum of
 // ten-thousandths, also beyond one amount's cap.
 QString FormatUnits(qint64 money, bool zeroAsBlank = false);
+QString FormatUnits(TMoneySum money, bool zeroAsBlank = false);
+// The one form of a sum with two decimals, which FormatUnits and the reports share: rounded half
+// away from zero (RoundedCents), the locale's digits, point and groups, "-" for negatives and
+// never "-0.00"; exact at any size.
+QString FormatSum(TMoneySum money, const QLocale &locale);
 QString FormatAmount(TMoney amount, bool zeroAsBlank = false);
+QString FormatAmount(TMoneySum amount, bool zeroAsBlank = false);
 QString FormatAmount(double amount, bool zeroAsBlank = false);

@@ -27,6 +27,46 @@ TMoney TMoney::operator-(TMoney other) const
     return FromUnits(m_units - other.m_units);
 }
 
+namespace {
+__extension__ typedef unsigned __int128 TBits;
+} // namespace
+
+TMoneySum TMoneySum::operator+(TMoneySum other) const
+{
+    TUnits result = 0;
+    if (__builtin_add_overflow(m_units, other.m_units, &result))
+        throw TMoneyOverflow();
+    return TMoneySum(result);
+}
+
+TMoneySum TMoneySum::operator-(TMoneySum other) const
+{
+    TUnits result = 0;
+    if (__builtin_sub_overflow(m_units, other.m_units, &result))
+        throw TMoneyOverflow();
+    return TMoneySum(result);
+}
+
+QByteArray TMoneySum::ToBlob() const
+{
+    QByteArray blob(16, '\0');
+    auto bits = static_cast<TBits>(m_units);
+    for (int i = 0; i < 16; ++i, bits >>= 8)
+        blob[i] = char(quint8(bits & 0xFF));
+    return blob;
+}
+
+bool TMoneySum::FromBlob(QByteArrayView blob, TMoneySum &sum)
+{
+    if (blob.size() != 16)
+        return false;
+    TBits bits = 0;
+    for (int i = 15; i >= 0; --i)
+        bits = (bits << 8) | quint8(blob[i]);
+    sum = TMoneySum(static_cast<TUnits>(bits));
+    return true;
+}
+
 namespace MoneyGrammar {
 
 namespace {

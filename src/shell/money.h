@@ -4,7 +4,11 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <QByteArray>
+#include <QByteArrayView>
+
 #include <compare>
+#include <limits>
 #include <stdexcept>
 
 // An amount of money: exact ten-thousandths (the budget file's currency), never a double. Every
@@ -53,6 +57,63 @@ private:
         : m_units(units)
     {}
     qint64 m_units = 0;
+};
+
+// A sum of amounts: exact ten-thousandths in 128 bits, so that no sum of 64-bit amounts a
+// budget file can hold overflows. Totals (of a month, a year, a category, a report) are sums;
+// each is kept, added and compared exactly and rounded to cents in one place (RoundedCents).
+// Arithmetic beyond the 128-bit range (never reached by sums of 64-bit values) throws
+// TMoneyOverflow.
+class TMoneySum
+{
+public:
+    __extension__ typedef __int128 TUnits;
+
+    constexpr TMoneySum() = default;
+    constexpr TMoneySum(TMoney amount)
+        : m_units(amount.Units())
+    {}
+    static constexpr TMoneySum FromUnits(qint64 units) { return TMoneySum(TUnits(units)); }
+    static constexpr TMoneySum FromWideUnits(TUnits units) { return TMoneySum(units); }
+
+    constexpr TUnits Units() const { return m_units; }
+    constexpr bool IsZero() const { return m_units == 0; }
+    constexpr bool IsNegative() const { return m_units < 0; }
+    // True when the sum fits one 64-bit integer (Units64 then gives it).
+    constexpr bool FitsInt64() const
+    {
+        return m_units >= TUnits(std::numeric_limits<qint64>::min()) &&
+               m_units <= TUnits(std::numeric_limits<qint64>::max());
+    }
+    constexpr qint64 Units64() const { return qint64(m_units); }
+
+    TMoneySum operator+(TMoneySum other) const;
+    TMoneySum operator-(TMoneySum other) const;
+    TMoneySum operator-() const { return TMoneySum() - *this; }
+    TMoneySum &operator+=(TMoneySum other) { return *this = *this + other; }
+    TMoneySum &operator-=(TMoneySum other) { return *this = *this - other; }
+    constexpr auto operator<=>(const TMoneySum &) const = default;
+
+    // Whole cents, half away from zero: the one rounding of every sum shown with two decimals.
+    constexpr TUnits RoundedCents() const
+    {
+        const TUnits half = m_units < 0 ? -50 : 50;
+        return (m_units + half) / 100;
+    }
+    // For drawing only (a chart's scale): the nearest double.
+    double ToDouble() const { return double(m_units) / double(TMoney::UnitsPerWhole); }
+
+    // The storage form of a sum beyond 64 bits: 16 bytes, little-endian two's complement. A
+    // budget file keeps sums that fit as integers and only larger ones this way.
+    QByteArray ToBlob() const;
+    // Reads ToBlob's form; false for anything else.
+    static bool FromBlob(QByteArrayView blob, TMoneySum &sum);
+
+private:
+    constexpr explicit TMoneySum(TUnits units)
+        : m_units(units)
+    {}
+    TUnits m_units = 0;
 };
 
 // The one grammar of amounts as text. A single digit reader (an optional sign, digits with an

@@ -42,3 +42,26 @@ QString MoneyText(qint64 money)
     AppendMoneyText(text, money);
     return QString::fromLatin1(text);
 }
+
+QString MoneyText(TMoneySum money)
+{
+    if (money.FitsInt64())
+        return MoneyText(money.Units64());
+    __extension__ typedef unsigned __int128 TWide;
+    const bool negative = money.IsNegative();
+    const TWide rest = negative ? TWide(0) - TWide(money.Units()) : TWide(money.Units());
+    QByteArray whole;
+    for (TWide w = rest / 10000; w > 0; w /= 10)
+        whole.prepend(char('0' + int(w % 10)));
+    int fraction = int(rest % 10000);
+    char digits[4];
+    for (int i = 3; i >= 0; --i) {
+        digits[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    int shown = 4;
+    while (shown > 2 && digits[shown - 1] == '0')
+        --shown;
+    QByteArray text = (negative ? "-" : "") + whole + '.' + QByteArray(digits, shown);
+    return QString::fromLatin1(text);
+}

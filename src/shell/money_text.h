@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/date_utils.h"
+#include "shell/money.h"
 
 #include <QChar>
 #include <QString>
@@ -14,6 +15,8 @@
 // "1234.50", "-0.05", "0.1234": "." as the point, at least two decimals and as many more (up to
 // four) as the amount needs.
 QString MoneyText(qint64 money);
+// The same of a sum, exact also beyond 64 bits.
+QString MoneyText(TMoneySum money);
 // The same appended to UTF-8 (or Latin-1) bytes.
 void AppendMoneyText(QByteArray &out, qint64 money);
 // The same written to `out` (at least MoneyCharsSize bytes); the number of bytes written.

@@ -30,8 +30,9 @@ QString groupSql(const QString &where)
 {
     return QStringLiteral("SELECT ") + KeyOfRow +
            QStringLiteral(", CASE WHEN typeof(catid)='integer' THEN catid ELSE %1 END, count(*), "
-                          "sum(coalesce(inflow, 0)), sum(coalesce(outflow, 0)), "
-                          "sum(coalesce(inflow-outflow, 0)) FROM transactions WHERE tdate IS NOT "
+                          "penricot_sum(coalesce(inflow, 0)), penricot_sum(coalesce(outflow, 0)), "
+                          "penricot_sum(coalesce(inflow-outflow, 0)) FROM transactions WHERE tdate "
+                          "IS NOT "
                           "NULL AND (%2) GROUP BY 1, 2")
                .arg(TMonthTotalsCache::NullCategory)
                .arg(where);
@@ -41,7 +42,8 @@ using GroupKey = std::pair<QString, qint64>;
 
 struct Sums
 {
-    qint64 tcount = 0, inflow = 0, outflow = 0, net = 0;
+    qint64 tcount = 0;
+    TMoneySum inflow, outflow, net;
 };
 
 void addChecked(qint64 &to, qint64 value)
@@ -249,9 +251,9 @@ void TMonthTotalsCache::Rebuild()
         while (slice.step()) {
             Sums &sums = groups[{slice.columnText(0), slice.columnInt64(1)}];
             addChecked(sums.tcount, slice.columnInt64(2));
-            addChecked(sums.inflow, slice.columnInt64(3));
-            addChecked(sums.outflow, slice.columnInt64(4));
-            addChecked(sums.net, slice.columnInt64(5));
+            sums.inflow += slice.columnMoneySum(3);
+            sums.outflow += slice.columnMoneySum(4);
+            sums.net += slice.columnMoneySum(5);
         }
         done = std::min(mark.rowCount, done + Slice);
         if (upto == std::numeric_limits<qint64>::max())
@@ -269,9 +271,9 @@ void TMonthTotalsCache::Rebuild()
         insert.bindStorage(1, key.first);
         insert.bindStorage(2, key.second);
         insert.bindStorage(3, sums.tcount);
-        insert.bindStorage(4, sums.inflow);
-        insert.bindStorage(5, sums.outflow);
-        insert.bindStorage(6, sums.net);
+        insert.bindStorage(4, MoneySumStorage(sums.inflow));
+        insert.bindStorage(5, MoneySumStorage(sums.outflow));
+        insert.bindStorage(6, MoneySumStorage(sums.net));
         insert.execute();
     }
     writeMark(mark);
@@ -304,7 +306,8 @@ std::vector<TMonthTotalsCache::TGroup> readGroups(TSqlStatement &select)
     std::vector<TMonthTotalsCache::TGroup> groups;
     while (select.step())
         groups.push_back({select.columnText(0), select.columnInt64(1), select.columnInt64(2),
-                          select.columnInt64(3), select.columnInt64(4), select.columnInt64(5)});
+                          select.columnMoneySum(3), select.columnMoneySum(4),
+                          select.columnMoneySum(5)});
     return groups;
 }
 
@@ -314,9 +317,9 @@ void bindGroup(TSqlStatement &statement, const TMonthTotalsCache::TGroup &g, int
     statement.bindStorage(1, g.ym);
     statement.bindStorage(2, g.catid);
     statement.bindStorage(3, sign * g.tcount);
-    statement.bindStorage(4, sign * g.inflow);
-    statement.bindStorage(5, sign * g.outflow);
-    statement.bindStorage(6, sign * g.net);
+    statement.bindStorage(4, MoneySumStorage(sign > 0 ? g.inflow : -g.inflow));
+    statement.bindStorage(5, MoneySumStorage(sign > 0 ? g.outflow : -g.outflow));
+    statement.bindStorage(6, MoneySumStorage(sign > 0 ? g.net : -g.net));
 }
 
 } // namespace
@@ -333,8 +336,9 @@ void TMonthTotalsCache::applyOne(const TGroup &g, int sign)
 {
     TSqlStatement update(m_connection,
                          QStringLiteral("UPDATE monthtotals SET tcount=tcount+?3, "
-                                        "inflow=inflow+?4, outflow=outflow+?5, net=net+?6 "
-                                        "WHERE ym=?1 AND catid=?2"));
+                                        "inflow=penricot_add(inflow, ?4), "
+                                        "outflow=penricot_add(outflow, ?5), "
+                                        "net=penricot_add(net, ?6) WHERE ym=?1 AND catid=?2"));
     bindGroup(update, g, sign);
     if (update.execute() == 0) {
         TSqlStatement insert(m_connection,
@@ -421,9 +425,9 @@ QStringList TMonthTotalsCache::Verify(bool full, int *checked)
                 g.ym = ym;
                 g.catid = select.columnInt64(1);
                 g.tcount = select.columnInt64(2);
-                g.inflow = select.columnInt64(3);
-                g.outflow = select.columnInt64(4);
-                g.net = select.columnInt64(5);
+                g.inflow = select.columnMoneySum(3);
+                g.outflow = select.columnMoneySum(4);
+                g.net = select.columnMoneySum(5);
                 scanned[ym].push_back(std::move(g));
             }
         }

@@ -9,9 +9,10 @@
 #include <vector>
 
 // Per month and category sums of the transactions (count, in, out, net), kept in the budget file
-// (table monthtotals) so that opening a file and its year-to-date and running totals never read
-// every transaction. The stores keep it exact: every write of transactions takes the rows it
-// changes out of the totals and puts them back as stored, in the same engine transaction.
+// (table monthtotals; a sum beyond 64 bits as penricot_sum's blob, so no month overflows) so that
+// opening a file and its year-to-date and running totals never read every transaction. The stores
+// keep it exact: every write of transactions takes the rows it changes out of the totals and puts
+// them back as stored, in the same engine transaction.
 //
 // Table monthtotalsmark records what the transactions table looked like when the totals were
 // last known to be right: its row count, highest row id and id counter, its newest stamp and how
@@ -36,7 +37,8 @@ public:
     // The catid under which rows without a category are kept.
     static constexpr qint64 NullCategory = -2147483649LL;
     // Raised when the way totals are kept changes; a mark of another version means a rebuild.
-    static constexpr qint64 Version = 1;
+    // 2: sums beyond 64 bits are kept exactly (as blobs) instead of failing.
+    static constexpr qint64 Version = 2;
 
     explicit TMonthTotalsCache(TSqlConnection &connection);
     ~TMonthTotalsCache();
@@ -65,9 +67,9 @@ public:
         QString ym;
         qint64 catid = 0;
         qint64 tcount = 0;
-        qint64 inflow = 0;
-        qint64 outflow = 0;
-        qint64 net = 0;
+        TMoneySum inflow;
+        TMoneySum outflow;
+        TMoneySum net;
     };
     // Compares the kept totals with the rows: a sample of months (the newest, the oldest and some
     // between), or every month with `full`. The months that differ ("~odd" for unkeyable rows),

@@ -130,9 +130,17 @@ qint64 TField::AsMoney() const
     return AsInteger();
 }
 
+TMoneySum TField::AsMoneySum() const
+{
+    const QVariant v = raw();
+    if (v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::LongLong)
+        return MoneySumOfStorage(v);
+    return TMoneySum::FromUnits(AsMoney());
+}
+
 double TField::AsCurrency() const
 {
-    return MoneyToDouble(AsMoney());
+    return AsMoneySum().ToDouble();
 }
 
 qint64 TField::AsInteger() const

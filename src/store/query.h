@@ -32,7 +32,9 @@ public:
     double AsFloat() const;
     // The value as ten-thousandths of the currency: exact for integer values.
     qint64 AsMoney() const;
-    // AsMoney as an amount.
+    // A sum of money (penricot_sum's integer or, beyond 64 bits, its blob), exact.
+    TMoneySum AsMoneySum() const;
+    // AsMoneySum as an amount (for a chart's scale, a filter's comparison).
     double AsCurrency() const;
     qint64 AsInteger() const;
     QString AsString() const;

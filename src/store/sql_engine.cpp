@@ -226,6 +226,101 @@ void lastFinal(sqlite3_context *ctx)
     }
 }
 
+// The value of a sum in storage: an integer, or beyond 64 bits a 16-byte blob; NULL is none.
+// A real (a value another program wrote) is taken rounded half away from zero.
+bool sumOfValue(sqlite3_value *v, TMoneySum &sum)
+{
+    switch (sqlite3_value_numeric_type(v)) {
+    case SQLITE_INTEGER:
+        sum = TMoneySum::FromUnits(sqlite3_value_int64(v));
+        return true;
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        sum = TMoneySum::FromUnits(std::isfinite(d) ? MoneyUnitsOfStoredReal(d) : 0);
+        return true;
+    }
+    case SQLITE_BLOB:
+        return TMoneySum::FromBlob(QByteArrayView(static_cast<const char *>(sqlite3_value_blob(v)),
+                                                  sqlite3_value_bytes(v)),
+                                   sum);
+    default:
+        return false;
+    }
+}
+
+void resultSum(sqlite3_context *ctx, TMoneySum sum)
+{
+    if (sum.FitsInt64()) {
+        sqlite3_result_int64(ctx, sum.Units64());
+    } else {
+        const QByteArray blob = sum.ToBlob();
+        sqlite3_result_blob(ctx, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+    }
+}
+
+// penricot_sum(x): the exact sum of money values; sum() stops with an error past 64 bits. The
+// engine's aggregate memory is only 8-byte aligned: the 128-bit sum is copied in and out.
+struct TSumState
+{
+    char units[sizeof(TMoneySum::TUnits)];
+    bool any;
+};
+
+void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *state = static_cast<TSumState *>(sqlite3_aggregate_context(ctx, sizeof(TSumState)));
+    TMoneySum value;
+    if (!state || !sumOfValue(argv[0], value))
+        return;
+    TMoneySum::TUnits units = 0;
+    std::memcpy(&units, state->units, sizeof(units));
+    try {
+        units = (TMoneySum::FromWideUnits(units) + value).Units();
+    } catch (const TMoneyOverflow &) {
+        sqlite3_result_error(ctx, "The sum overflows.", -1);
+        return;
+    }
+    std::memcpy(state->units, &units, sizeof(units));
+    state->any = true;
+}
+
+void sumFinal(sqlite3_context *ctx)
+{
+    auto *state = static_cast<TSumState *>(sqlite3_aggregate_context(ctx, 0));
+    if (!state || !state->any) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    TMoneySum::TUnits units = 0;
+    std::memcpy(&units, state->units, sizeof(units));
+    resultSum(ctx, TMoneySum::FromWideUnits(units));
+}
+
+// penricot_net(a, b) and penricot_add(a, b): a - b and a + b of two sums (NULL counts as 0),
+// exact.
+void combine(sqlite3_context *ctx, sqlite3_value **argv, int sign)
+{
+    TMoneySum a;
+    TMoneySum b;
+    sumOfValue(argv[0], a);
+    sumOfValue(argv[1], b);
+    try {
+        resultSum(ctx, sign > 0 ? a + b : a - b);
+    } catch (const TMoneyOverflow &) {
+        sqlite3_result_error(ctx, "The sum overflows.", -1);
+    }
+}
+
+void netFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    combine(ctx, argv, -1);
+}
+
+void addFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    combine(ctx, argv, 1);
+}
+
 void registerFunctions(sqlite3 *db)
 {
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -237,6 +332,12 @@ void registerFunctions(sqlite3 *db)
     sqlite3_create_function_v2(db, "now", 0, SQLITE_UTF8, nullptr, nowFunction, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, "last", 1, SQLITE_UTF8, nullptr, nullptr, lastStep, lastFinal,
+                               nullptr);
+    sqlite3_create_function_v2(db, "penricot_sum", 1, pure, nullptr, nullptr, sumStep, sumFinal,
+                               nullptr);
+    sqlite3_create_function_v2(db, "penricot_net", 2, pure, nullptr, netFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "penricot_add", 2, pure, nullptr, addFunction, nullptr, nullptr,
                                nullptr);
 }
 
@@ -251,6 +352,9 @@ bool isKnownFunction(const char *name)
         "month",
         "now",
         "last",
+        "penricot_sum",
+        "penricot_net",
+        "penricot_add",
         "count",
         "sum",
         "total",
@@ -582,6 +686,11 @@ QVariant TSqlStatement::columnValue(int column) const
     default:
         return QVariant();
     }
+}
+
+TMoneySum TSqlStatement::columnMoneySum(int column) const
+{
+    return MoneySumOfStorage(columnValue(column));
 }
 
 bool TSqlStatement::columnIsNull(int column) const
@@ -1170,4 +1279,38 @@ void TSqlTransaction::Commit()
     m_connection.Execute(m_outermost ? QStringLiteral("COMMIT")
                                      : QStringLiteral("RELEASE penricot_work"));
     m_done = true;
+}
+
+QVariant MoneySumStorage(TMoneySum sum)
+{
+    return sum.FitsInt64() ? QVariant(sum.Units64()) : QVariant(sum.ToBlob());
+}
+
+TMoneySum MoneySumOfStorage(const QVariant &value)
+{
+    TMoneySum sum;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return TMoneySum::FromUnits(value.toLongLong());
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        return TMoneySum::FromUnits(std::isfinite(d) ? MoneyUnitsOfStoredReal(d) : 0);
+    }
+    case QMetaType::QByteArray:
+        TMoneySum::FromBlob(value.toByteArray(), sum);
+        return sum;
+    case QMetaType::QString:
+        return TMoneySum::FromUnits(value.toString().toLongLong());
+    default:
+        return sum;
+    }
+}
+
+qint64 MoneyUnitsOfStoredReal(double units)
+{
+    // Half away from zero, saturated at the 64-bit range.
+    constexpr double Limit = 9.2233720368547748e18;
+    if (!(std::fabs(units) < Limit))
+        return units < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    return qint64(std::round(units));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/money.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -123,6 +125,8 @@ public:
     bool columnIsNull(int column) const;
     qint64 columnInt64(int column) const;
     QString columnText(int column) const;
+    // A sum as penricot_sum gives it (an integer, or a 16-byte blob beyond 64 bits).
+    TMoneySum columnMoneySum(int column) const;
 
 private:
     TSqlConnection &m_connection;
@@ -261,3 +265,13 @@ private:
 QString QuoteIdentifier(const QString &name);
 // True for plain names the program itself writes into SQL (letters, digits, '_').
 bool IsPlainIdentifier(const QString &name);
+
+// Sums in SQL: the program's statements sum money with penricot_sum(x), which is exact in 128
+// bits, and add and subtract sums with penricot_add(a, b) and penricot_net(a, b). A sum that fits
+// 64 bits is an integer; a larger one a 16-byte blob (TMoneySum::ToBlob). These read and write that
+// form.
+QVariant MoneySumStorage(TMoneySum sum);
+TMoneySum MoneySumOfStorage(const QVariant &value);
+// A money value another program stored as a real, in ten-thousandths: rounded half away from
+// zero, saturated at the 64-bit range.
+qint64 MoneyUnitsOfStoredReal(double units);

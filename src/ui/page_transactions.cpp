@@ -325,7 +325,7 @@ void TPageTransactions::ShowDaySummary()
         day = DateFromDouble(rows->CurrentRow()->tdate);
     if (!day.isValid())
         day = m_host->CalendarDate();
-    double income = 0, expense = 0, refund = 0;
+    TMoneySum income, expense, refund;
     if (m_host->Connected()) {
         const TDailyTotals &totals = dm->Totals().DailyTotals;
         // The daily totals are those of the month shown.

@@ -36,6 +36,11 @@ QColor TotalsColor(double p, double q)
     return QColor(r, g, b);
 }
 
+QColor TotalsColor(TMoneySum income, TMoneySum expense)
+{
+    return TotalsColor(income.ToDouble(), expense.ToDouble());
+}
+
 namespace {
 
 QLabel *valueLabel(const QString &name, QWidget *parent)
@@ -48,10 +53,10 @@ QLabel *valueLabel(const QString &name, QWidget *parent)
 }
 
 // The expected net income's explanation: negative numbers in parentheses.
-QString inParentheses(double value)
+QString inParentheses(TMoneySum value)
 {
-    const QString text = FormatAmount(std::fabs(value));
-    return value < 0 ? QStringLiteral("(") + text + QStringLiteral(")") : text;
+    const QString text = FormatAmount(value.IsNegative() ? -value : value);
+    return value.RoundedCents() < 0 ? QStringLiteral("(") + text + QStringLiteral(")") : text;
 }
 
 } // namespace
@@ -107,7 +112,7 @@ TTotalsPanels::TTotalsPanels(Place place, QWidget *parent)
         layout->addWidget(day);
         layout->setContentsMargins(0, 0, 0, 0);
         for (QLabel *label : {laNetIncome, laExpectedTotal, laRunningTotal})
-            showOnShape(label, 0, QColor(0xAA, 0xFF, 0xAA));
+            showOnShape(label, TMoneySum(), QColor(0xAA, 0xFF, 0xAA));
         return;
     }
     layout->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +121,7 @@ TTotalsPanels::TTotalsPanels(Place place, QWidget *parent)
     layout->addWidget(running);
     // Light green until the first refresh.
     for (QLabel *label : {laNetIncome, laExpectedTotal, laRunningTotal})
-        showOnShape(label, 0, QColor(0xAA, 0xFF, 0xAA));
+        showOnShape(label, TMoneySum(), QColor(0xAA, 0xFF, 0xAA));
 }
 
 QWidget *TTotalsPanels::group(const QString &name, QLabel *&title)
@@ -136,7 +141,7 @@ QWidget *TTotalsPanels::group(const QString &name, QLabel *&title)
     return panel;
 }
 
-void TTotalsPanels::showOnShape(QLabel *label, double value, const QColor &color)
+void TTotalsPanels::showOnShape(QLabel *label, TMoneySum value, const QColor &color)
 {
     label->setText(FormatAmount(value));
     // The data colour is fixed; its text is chosen to read on it in any theme.
@@ -146,22 +151,22 @@ void TTotalsPanels::showOnShape(QLabel *label, double value, const QColor &color
                              .arg(color.name(), text.name()));
 }
 
-void TTotalsPanels::ShowActual(double totalIn, double totalOut, double netIncome,
-                               double runningTotal)
+void TTotalsPanels::ShowActual(TMoneySum totalIn, TMoneySum totalOut, TMoneySum netIncome,
+                               TMoneySum runningTotal)
 {
     laIncome->setText(FormatAmount(totalIn));
     laExpenses->setText(FormatAmount(totalOut));
     showOnShape(laNetIncome, netIncome, TotalsColor(totalIn, totalOut));
-    showOnShape(laRunningTotal, runningTotal, TotalsColor(runningTotal, 0));
+    showOnShape(laRunningTotal, runningTotal, TotalsColor(runningTotal, TMoneySum()));
 }
 
-void TTotalsPanels::ShowExpected(double totalIn, double totalOut, double expectedIn,
-                                 double expectedOut)
+void TTotalsPanels::ShowExpected(TMoneySum totalIn, TMoneySum totalOut, TMoneySum expectedIn,
+                                 TMoneySum expectedOut)
 {
     laExpectedIncome->setText(FormatAmount(expectedIn));
     laExpectedExpense->setText(FormatAmount(expectedOut));
-    const double netIncome = totalIn - totalOut;
-    const double value = netIncome + expectedIn - expectedOut;
+    const TMoneySum netIncome = totalIn - totalOut;
+    const TMoneySum value = netIncome + expectedIn - expectedOut;
     showOnShape(laExpectedTotal, value, TotalsColor(totalIn + expectedIn, totalOut + expectedOut));
     const QString hint = QStringLiteral("%1 + %2 - %3 = %4")
                              .arg(inParentheses(netIncome), inParentheses(expectedIn),
@@ -169,7 +174,7 @@ void TTotalsPanels::ShowExpected(double totalIn, double totalOut, double expecte
     laExpectedTotal->setToolTip(hint);
 }
 
-void TTotalsPanels::ShowDay(const QString &label, double income, double expense)
+void TTotalsPanels::ShowDay(const QString &label, TMoneySum income, TMoneySum expense)
 {
     if (!m_dayTitle)
         return;

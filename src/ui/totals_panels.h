@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/money.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -9,6 +11,8 @@ class TMainTexts;
 // The colour of a totals shape for an income side and an expense side: green deepens as income
 // exceeds expenses, red as expenses exceed income, pale yellow when they are equal.
 QColor TotalsColor(double income, double expense);
+// The same of exact sums (the colour is the one place they become doubles).
+QColor TotalsColor(TMoneySum income, TMoneySum expense);
 
 // The actual, expected and running totals of the month: in the side bar (three panels one above
 // the other) or, in netbook mode, as the bottom panel of the Transactions page, which also
@@ -25,10 +29,12 @@ public:
     };
     TTotalsPanels(Place place, QWidget *parent = nullptr);
 
-    void ShowActual(double totalIn, double totalOut, double netIncome, double runningTotal);
-    void ShowExpected(double totalIn, double totalOut, double expectedIn, double expectedOut);
+    void ShowActual(TMoneySum totalIn, TMoneySum totalOut, TMoneySum netIncome,
+                    TMoneySum runningTotal);
+    void ShowExpected(TMoneySum totalIn, TMoneySum totalOut, TMoneySum expectedIn,
+                      TMoneySum expectedOut);
     // Bottom panel only: the day's label (" Today: "), income with refunds and expenses.
-    void ShowDay(const QString &label, double income, double expense);
+    void ShowDay(const QString &label, TMoneySum income, TMoneySum expense);
     void Retranslate(const TMainTexts &texts);
 
     QLabel *laIncome = nullptr;
@@ -43,7 +49,7 @@ public:
 
 private:
     QWidget *group(const QString &name, QLabel *&title);
-    static void showOnShape(QLabel *label, double value, const QColor &color);
+    static void showOnShape(QLabel *label, TMoneySum value, const QColor &color);
 
     Place m_place;
     QLabel *m_actualTitle = nullptr;

@@ -47,6 +47,7 @@ bool TUpdateCheck::Start(bool silent, bool atStart)
     m_updater->TimeoutMs = m_source.TimeoutMs;
     m_updater->PublicKey = m_source.PublicKey;
     m_updater->InstalledPath = InstalledPath;
+    m_updater->NewestIssued = IssuedFromText(m_settings.ReadString(UpdateIni::NewestIssued, {}));
     m_updater->OfferProc = [this](const TUpdateOffer &offer, TSelfUpdater &updater) {
         return TfmSelfUpdate::ShowUpdate(
             offer.Version, offer.Description, offer.LinkText, offer.LinkAddress,
@@ -65,6 +66,11 @@ bool TUpdateCheck::Start(bool silent, bool atStart)
 
 void TUpdateCheck::checked(int result)
 {
+    // Remembered before anything else, so that an older offer is refused from now on.
+    const QDateTime newest = m_updater->NewestIssued;
+    const QDateTime stored = IssuedFromText(m_settings.ReadString(UpdateIni::NewestIssued, {}));
+    if (newest.isValid() && (!stored.isValid() || stored < newest))
+        m_settings.WriteString(UpdateIni::NewestIssued, IssuedText(newest));
     WriteLastUpdate(m_settings, Now());
     if (m_reportResult && result == 0)
         ShowMessageBox(TfmSelfUpdate::UpToDateText(), Mb::Ok | Mb::IconInformation);

@@ -2,6 +2,7 @@
 
 #include "shell/file_ops.h"
 
+#include <QByteArrayMatcher>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,6 +55,49 @@ bool ReplaceProgramFile(const QString &source, const QString &target, QString *e
         return false;
     }
     return FileOps::CopyFileComplete(source, target, true, error);
+}
+
+QByteArray PenricotProgramMark()
+{
+    return QByteArray("penricot-program-file:") + QByteArray("7d3f1c9e52a84b06");
+}
+
+bool IsInstalledPenricotProgram(const QString &path, QString *why)
+{
+    const auto refuse = [&](const QString &what) {
+        if (why)
+            *why = QStringLiteral("%1 is not an installed Penricot program: %2").arg(path, what);
+        return false;
+    };
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return refuse(QStringLiteral("it is a link"));
+    if (!info.isFile())
+        return refuse(QStringLiteral("no such file"));
+    if (!info.isExecutable())
+        return refuse(QStringLiteral("it is not executable"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    if (file.read(4) != QByteArrayView("\x7f"
+                                       "ELF"))
+        return refuse(QStringLiteral("it is no ELF program"));
+    const QByteArray mark = PenricotProgramMark();
+    const QByteArrayMatcher matcher(mark);
+    QByteArray tail;
+    bool found = false;
+    while (!found && !file.atEnd()) {
+        const QByteArray chunk = tail + file.read(1 << 20);
+        if (chunk.size() == tail.size())
+            break;
+        found = matcher.indexIn(chunk) >= 0;
+        tail = chunk.right(mark.size() - 1);
+    }
+    if (!found)
+        return refuse(QStringLiteral("it does not carry Penricot's mark"));
+    if (ClassifyInstallation(path) == TInstallKind::PackageManaged)
+        return refuse(QStringLiteral("it belongs to the package manager"));
+    return true;
 }
 
 bool RunsElevated()

@@ -18,6 +18,15 @@ TInstallKind ClassifyInstallation(const QString &programPath);
 // True when `programPath` is listed by an installed Debian package.
 bool OwnedByPackage(const QString &programPath);
 
+// The mark the program file carries (src/main.cpp holds it whole); assembled here from two
+// halves, so that no other program linking this code holds it.
+QByteArray PenricotProgramMark();
+
+// What the copy step of an update may replace: a regular file (not a link) that is an
+// executable ELF program carrying PenricotProgramMark, outside the package manager's folders.
+// Otherwise false, and `why` says what the file is not.
+bool IsInstalledPenricotProgram(const QString &path, QString *why = nullptr);
+
 // Replaces `target` by a copy of `source` atomically (written aside, synced, renamed), the
 // copy executable (rwxr-xr-x). On failure the target is as it was and `error` says why.
 bool ReplaceProgramFile(const QString &source, const QString &target, QString *error = nullptr);

@@ -22,6 +22,10 @@ bool VerifyRelease(const TVersionInfo &info, const QByteArray &publicKey, QStrin
         return fail(QStringLiteral("the version file names no download size"));
     if (info.Sha256.size() != 32)
         return fail(QStringLiteral("the version file names no SHA-256 of the download"));
+    if (!info.Issued.isValid())
+        return fail(QStringLiteral("the version file names no issue date"));
+    if (info.Url.isEmpty())
+        return fail(QStringLiteral("the version file names no download address"));
     if (info.Signature.size() != crypto_sign_BYTES)
         return fail(QStringLiteral("the version file carries no signature"));
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)

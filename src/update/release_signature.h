@@ -9,7 +9,8 @@
 // its private half, which is kept outside the source tree (scripts/sign_release.sh).
 QByteArray BuiltInReleaseKey();
 
-// True when the version file names a download (size and SHA-256) and its Ed25519 signature
-// over version, size, hash and description checks against `publicKey`. Otherwise `reason` says
+// True when the version file names a download (size, SHA-256, address), an issue date, and its
+// Ed25519 signature over all of them, version and description included, checks against
+// `publicKey`. Otherwise `reason` says
 // what is wrong.
 bool VerifyRelease(const TVersionInfo &info, const QByteArray &publicKey, QString *reason);

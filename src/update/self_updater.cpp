@@ -191,6 +191,14 @@ void TSelfUpdater::versionAnswered(QNetworkReply *reply)
         finishCheck(2);
         return;
     }
+    if (NewestIssued.isValid() && info->Issued < NewestIssued) {
+        LastError = QStringLiteral("version %1 refused: issued %2, before the newest offer "
+                                   "already seen (%3)")
+                        .arg(info->Version, IssuedText(info->Issued), IssuedText(NewestIssued));
+        finishCheck(2);
+        return;
+    }
+    NewestIssued = info->Issued;
     m_offered = *info;
 
     TUpdateOffer offer;
@@ -254,6 +262,11 @@ bool TSelfUpdater::Proceed(const TUpdateFailureProc &failure, const TUpdateCance
         fail(QStringLiteral("no signed release to download"));
         return false;
     }
+    if (url != QUrl(m_offered.Url)) {
+        fail(QStringLiteral("refused the download address %1: the signed release names %2")
+                 .arg(url.toDisplayString(), m_offered.Url));
+        return false;
+    }
     if (ClassifyInstallation(InstalledPath) == TInstallKind::PackageManaged) {
         fail(QStringLiteral("%1 belongs to the package manager and is not replaced")
                  .arg(InstalledPath));
@@ -266,8 +279,11 @@ bool TSelfUpdater::Proceed(const TUpdateFailureProc &failure, const TUpdateCance
         return false;
     }
     const QString path = folder + FSetupName;
-    if (QFileInfo::exists(path) && !QFile::remove(path))
+    // Writing over a download that cannot go would mix old bytes into the new file.
+    if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path)) {
         fail(QStringLiteral("cannot delete the earlier download %1").arg(path));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
@@ -413,17 +429,42 @@ bool TSelfUpdater::install(const QString &downloaded, QString *error)
     return true;
 }
 
-bool TSelfUpdater::CopyMe(const QString &source, const QString &destination, int waitMs)
+bool TSelfUpdater::CopyMe(const QString &source, const QString &destination, int waitMs,
+                          QString *error)
 {
-    if (source.isEmpty() || destination.isEmpty() || !QFileInfo(source).isFile() ||
-        !mayReplace(destination))
+    QString why;
+    const bool refused = [&] {
+        if (source.isEmpty() || destination.isEmpty() || !QFileInfo(source).isFile()) {
+            why = QStringLiteral("no program to copy");
+            return true;
+        }
+        // Only ever an installed Penricot program: the command line names any file.
+        if (!IsInstalledPenricotProgram(destination, &why))
+            return true;
+        if (QFileInfo(source).canonicalFilePath() == QFileInfo(destination).canonicalFilePath()) {
+            why = QStringLiteral("%1 is this program itself").arg(destination);
+            return true;
+        }
+        if (!mayReplace(destination)) {
+            why = QStringLiteral("%1 may not be replaced by this user").arg(destination);
+            return true;
+        }
         return false;
+    }();
+    if (refused) {
+        if (error)
+            *error = why;
+        qCWarning(lcUpdate).noquote() << "Update setup:" << why;
+        return false;
+    }
     for (int attempt = 0; attempt < 4; ++attempt) {
         // The old program may still be closing.
         QThread::msleep(ulong(waitMs));
-        if (ReplaceProgramFile(source, destination))
+        if (ReplaceProgramFile(source, destination, &why))
             return true;
     }
+    if (error)
+        *error = why;
     return false;
 }
 

@@ -36,8 +36,9 @@ using TUpdateOfferProc = std::function<int(const TUpdateOffer &offer, TSelfUpdat
 // it, checks it against the signed version file and replaces the installed program.
 //
 // Every request goes over https with certificate checks; a redirect to another host or to
-// plain http is refused. A download is kept only when its size and SHA-256 are those of the
-// signed version file; otherwise it is deleted and never started.
+// plain http is refused. An offer is made only when it is signed and not older than the newest
+// one seen; the download comes only from the signed address and is kept only when its size and
+// SHA-256 are those of the signed version file; otherwise it is deleted and never started.
 class TSelfUpdater : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,10 @@ public:
     QString ElevationProgram = QStringLiteral("pkexec");
     TUpdateOfferProc OfferProc; // without it an offer counts as declined
     QString LastError;          // why the last step failed, as written to the log
+    // The issue date of the newest signed offer seen so far (kept in the settings by the
+    // caller). An offer issued before it is an old one served again and is refused; a newer
+    // one moves it on.
+    QDateTime NewestIssued;
 
     // Starts the check and returns at once; Finished(result) follows: 0 no newer version,
     // 1 update started, 2 the update is not available (download failed or refused), 3 no usable
@@ -82,8 +87,10 @@ public:
     // The private folder and name the download is written to.
     QString DownloadPath() const;
 
-    // The self-replacement steps of the "setup" command line.
-    static bool CopyMe(const QString &source, const QString &destination, int waitMs = 1000);
+    // The self-replacement steps of the "setup" command line. CopyMe replaces only an installed
+    // Penricot program (IsInstalledPenricotProgram); otherwise `error` says why it refused.
+    static bool CopyMe(const QString &source, const QString &destination, int waitMs = 1000,
+                       QString *error = nullptr);
     static bool StartMe(const QString &path, int waitMs = 500);
 
     // The program to start after this process has ended (set by a successful Proceed); the

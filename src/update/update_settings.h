@@ -50,6 +50,9 @@ namespace UpdateIni {
 inline const QString Server = QStringLiteral("Update\\Server");
 inline const QString VersionFile = QStringLiteral("Update\\VersionFile");
 inline const QString ProductPage = QStringLiteral("Update\\ProductPage");
+// The issue date of the newest signed offer seen ("2026-12-13T09:30:00Z"); older ones are
+// refused.
+inline const QString NewestIssued = QStringLiteral("Update\\NewestIssued");
 // A placeholder until the vendor's server exists; the reserved .example name never resolves.
 inline const QString DefaultServer = QStringLiteral("https://www.penricot.example");
 inline const QString DefaultVersionFile = QStringLiteral("/update/penricot.ver");

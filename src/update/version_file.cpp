@@ -1,5 +1,6 @@
 #include "update/version_file.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -15,7 +16,7 @@ std::optional<TVersionInfo> ParseVersionFile(const QByteArray &data)
 
     TVersionInfo info;
     bool seenVersion = false, seenDescription = false, seenSize = false, seenSha = false,
-         seenSignature = false;
+         seenSignature = false, seenIssued = false, seenUrl = false;
     const auto takeFirst = [](bool &seen) {
         const bool first = !seen;
         seen = true;
@@ -42,6 +43,10 @@ std::optional<TVersionInfo> ParseVersionFile(const QByteArray &data)
                                    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
                                });
             info.Sha256 = isHex ? QByteArray::fromHex(hex) : QByteArray();
+        } else if (name == QLatin1String("issued") && takeFirst(seenIssued)) {
+            info.Issued = IssuedFromText(value);
+        } else if (name == QLatin1String("url") && takeFirst(seenUrl)) {
+            info.Url = value;
         } else if (name == QLatin1String("signature") && takeFirst(seenSignature)) {
             const auto decoded = QByteArray::fromBase64Encoding(
                 value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -84,5 +89,25 @@ QByteArray SignedReleaseMessage(const TVersionInfo &info)
 {
     return "penricot-release\nversion=" + info.Version.toUtf8() +
            "\nsize=" + QByteArray::number(info.Size) + "\nsha256=" + info.Sha256.toHex() +
+           "\nissued=" + IssuedText(info.Issued).toUtf8() + "\nurl=" + info.Url.toUtf8() +
            "\ndescription=" + info.Description.toUtf8() + "\n";
+}
+
+QString IssuedText(const QDateTime &issued)
+{
+    return issued.isValid() ? issued.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"))
+                            : QString();
+}
+
+QDateTime IssuedFromText(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$"));
+    if (!form.match(text).hasMatch())
+        return {};
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    const QTime time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
 }

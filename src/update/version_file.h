@@ -1,20 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 // The update server's version file: lines of name=value. Besides the release's version and
-// description it names the download's size and SHA-256 and carries an Ed25519 signature over
-// those four values.
+// description it names the download's size, SHA-256 and address and the time the offer was
+// issued, and carries an Ed25519 signature over all of them: an old offer served again is told
+// by its date, a download from elsewhere by its address.
 struct TVersionInfo
 {
     QString Version;
     QString Description;
     qint64 Size = -1;     // bytes of the download, -1 when not given or not a number
     QByteArray Sha256;    // 32 raw bytes, empty when not given or malformed
+    QDateTime Issued;     // "issued=YYYY-MM-DDTHH:MM:SSZ" (UTC); invalid when missing or other
+    QString Url;          // "url=": the download's address
     QByteArray Signature; // 64 raw bytes, empty when not given or malformed
 };
 
@@ -35,3 +39,7 @@ int CompareVersions(const QList<quint64> &a, const QList<quint64> &b);
 
 // The exact bytes the release signature covers.
 QByteArray SignedReleaseMessage(const TVersionInfo &info);
+// The one text form of an issue date: "2026-12-13T09:30:00Z".
+QString IssuedText(const QDateTime &issued);
+// Reads exactly that form; an invalid QDateTime for anything else.
+QDateTime IssuedFromText(const QString &text);

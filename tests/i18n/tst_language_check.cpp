@@ -68,6 +68,11 @@ void TestLanguageCheck::faultsAreFound_data()
                              << QStringLiteral("line 2: \"[\" in the text");
     QTest::newRow("empty text") << header + "1=\n2=%s von %d\n3=&B\n"
                                 << QStringLiteral("[TfmMain] 1: empty");
+    QTest::newRow("NUL byte") << header + QByteArray("1=Da&tei\0x\n2=%s von %d\n3=&B\n", 27)
+                              << QStringLiteral("[TfmMain] 1: control characters in the text");
+    QTest::newRow("escape") << header + "1=Da&tei\x1b"
+                                        "7\n2=%s von %d\n3=&B\n"
+                            << QStringLiteral("[TfmMain] 1: control characters in the text");
     QTest::newRow("other section") << QByteArray("[TfmAbout]\n1=Da&tei\n2=%s von %d\n3=&B\n")
                                    << QStringLiteral("[TfmMain] 1: missing");
     QTest::newRow("not UTF-8") << header + "1=Da&tei \xE4\n2=%s von %d\n3=&B\n"

@@ -70,15 +70,15 @@ void TestBusinessModel::repair()
 void TestBusinessModel::dailyTotals()
 {
     TDailyTotals totals;
-    totals.Add(3).FExpense = 12.5;
+    totals.Add(3).FExpense = money("12.5");
     TDailyTotal &dup = totals.Add(3);
-    dup.FExpense = 99;
-    totals.Add(7).FIncome = 40;
-    totals.GetTotal(7)->FRefund = 2;
-    QCOMPARE(totals.GetTotalExpense(3), 12.5); // the first item of the day wins
-    QCOMPARE(totals.GetTotalIncome(7), 40.0);
-    QCOMPARE(totals.GetTotalRefund(7), 2.0);
-    QCOMPARE(totals.GetTotalExpense(4), 0.0);
+    dup.FExpense = money("99");
+    totals.Add(7).FIncome = money("40");
+    totals.GetTotal(7)->FRefund = money("2");
+    QCOMPARE(totals.GetTotalExpense(3), moneyOf(12.5)); // the first item of the day wins
+    QCOMPARE(totals.GetTotalIncome(7), moneyOf(40.0));
+    QCOMPARE(totals.GetTotalRefund(7), moneyOf(2.0));
+    QCOMPARE(totals.GetTotalExpense(4), moneyOf(0.0));
     QVERIFY(totals.GetTotal(4) == nullptr);
     QCOMPARE(totals.Count(), 3);
 }

@@ -40,6 +40,7 @@ private slots:
     void defaultsOnEmptyFile();
     void defaultsRefusedOnFileWithCategories();
     void defaultsInTheUsersLanguage();
+    void unusableTextsOfALanguageAreRefused();
     void addStoresAsTyped_data();
     void addStoresAsTyped();
     void addRefusesBadInput_data();
@@ -117,6 +118,50 @@ void TestCliCategories::defaultsInTheUsersLanguage()
     QVERIFY(byName(list, QStringLiteral("Groceries")).isEmpty());
     QCOMPARE(byName(list, QStringLiteral("Car Gas")).value(QStringLiteral("group")).toString(),
              QStringLiteral("Transportation"));
+}
+
+// Names and groups a language gives empty or with control characters are refused, each
+// logged with the file and the id; the English text stands in.
+void TestCliCategories::unusableTextsOfALanguageAreRefused()
+{
+    const QString path = TBudgetFileStore::DataFolder() + QStringLiteral("xx.lng");
+    QFile language(path);
+    QVERIFY(language.open(QIODevice::WriteOnly));
+    static const char text[] = "[TfmInitialSetup]\r\n"
+                               "10103=Es\x01sen\r\n"    // a group with a control character
+                               "10108=\r\n"             // an empty name
+                               "10109=Auto\0kredit\r\n" // a NUL inside the name
+                               "10110=   \r\n"          // nothing but spaces
+                               "10111=Caf\xc3\xa9\x1b"
+                               "7\r\n" // an escape
+                               "10112=Lebensmittel\r\n";
+    language.write(text, sizeof(text) - 1);
+    language.close();
+    {
+        TSettingsStore settings(GetSettingsFileName());
+        settings.WriteString(Ini::Language, QStringLiteral("xx"));
+    }
+    const ProcessRun run = cli({QStringLiteral("categories"), file, QStringLiteral("--defaults")});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray list = QJsonDocument::fromJson(run.out).array();
+    QCOMPARE(list.size(), DefaultCategories::Count);
+    for (const QJsonValue &v : list) {
+        const QString name = v.toObject().value(QStringLiteral("name")).toString();
+        const QString group = v.toObject().value(QStringLiteral("group")).toString();
+        QVERIFY(!name.trimmed().isEmpty());
+        for (const QString &text : {name, group})
+            for (const QChar c : text)
+                QVERIFY2(c.category() != QChar::Other_Control, qPrintable(text));
+    }
+    // The usable text is taken, the others are English.
+    QCOMPARE(byName(list, QStringLiteral("Lebensmittel")).value(QStringLiteral("group")).toString(),
+             QStringLiteral("Food"));
+    for (const char *english : {"Bank Charges", "Car Finance", "Mortgage/Rent", "Cafe & Take out"})
+        QVERIFY2(!byName(list, QString::fromLatin1(english)).isEmpty(), english);
+    for (const char *id : {"10103", "10108", "10109", "10110", "10111"})
+        QVERIFY2(run.err.contains(path.toUtf8() + ": [TfmInitialSetup] " + id + ": "),
+                 run.err.constData());
+    QVERIFY(!run.err.contains("10112"));
 }
 
 void TestCliCategories::addStoresAsTyped_data()

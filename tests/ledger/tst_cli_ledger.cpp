@@ -47,7 +47,7 @@ private slots:
     void largestAmountIsExact();
     void notesFitTheColumnAndPrintAsValidJson();
     void storesCutNotesBetweenCharacters();
-    void monthTooLargeToAddUpSaysSo();
+    void monthPastSixtyFourBitsAddsUpExactly();
     void helpNamesTheLimits();
 
 private:
@@ -321,32 +321,24 @@ void TestCliLedger::storesCutNotesBetweenCharacters()
     QCOMPARE(stored, QString(199, QLatin1Char('a')));
 }
 
-void TestCliLedger::monthTooLargeToAddUpSaysSo()
+void TestCliLedger::monthPastSixtyFourBitsAddsUpExactly()
 {
     // A hand-edited file with amounts no program of ours writes: their sum passes the 64-bit
-    // range.
+    // range and is still added up exactly.
     f->dm->DBConnectionOpen();
     for (int i = 0; i < 2; ++i)
         f->dm->Connection().Execute(
             QStringLiteral("INSERT INTO transactions (tdate, typeid, inflow, outflow, catid, atid) "
                            "VALUES ('2024-03-02', 1, 0, 9000000000000000000, 2, 0)"));
     f->dm->DBConnectionClose();
-    const QStringList totals{QStringLiteral("totals"), file, QStringLiteral("--month"),
-                             QStringLiteral("2024-03")};
-    Run r = runCli(totals);
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains("too large to be added up"), r.err.constData());
-    // Nothing stays broken: once the row is corrected the month shows again.
-    f->dm->DBConnectionOpen();
-    f->dm->Connection().Execute(QStringLiteral("UPDATE transactions SET outflow=10000"));
-    f->dm->DBConnectionClose();
-    r = runCli(totals);
+    const Run r = runCli(
+        {QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2024-03")});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.json.value(QStringLiteral("actual"))
-                 .toObject()
-                 .value(QStringLiteral("TotalOut"))
-                 .toString(),
-             QStringLiteral("2.00"));
+    const QJsonObject actual = r.json.value(QStringLiteral("actual")).toObject();
+    QCOMPARE(actual.value(QStringLiteral("TotalOut")).toString(),
+             QStringLiteral("1800000000000000.00"));
+    QCOMPARE(actual.value(QStringLiteral("NetIncome")).toString(),
+             QStringLiteral("-1800000000000000.00"));
 }
 
 void TestCliLedger::helpNamesTheLimits()

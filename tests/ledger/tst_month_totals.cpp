@@ -27,9 +27,7 @@ QString describe(const std::vector<TGroup> &groups)
                      .arg(g.ym)
                      .arg(g.catid)
                      .arg(g.tcount)
-                     .arg(g.inflow)
-                     .arg(g.outflow)
-                     .arg(g.net);
+                     .arg(MoneyText(g.inflow), MoneyText(g.outflow), MoneyText(g.net));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -294,7 +292,7 @@ void TestMonthTotals::olderLayoutsAreBuiltOnce()
     f->dm->Totals().RefreshActualTotals();
     const qint64 all =
         f->scalar(QStringLiteral("SELECT sum(outflow) FROM transactions")).toLongLong();
-    QCOMPARE(MoneyFromDouble(f->dm->Totals().RunningTotal), -all);
+    QCOMPARE(f->dm->Totals().RunningTotal, TMoneySum::FromUnits(-all));
     // Built once: the next open finds them current.
     reopen();
     QVERIFY(f->dm->MonthTotals().Ensure());

@@ -171,7 +171,7 @@ void TestPeriodTotals::singleDayPeriodHasMonthWideTotals()
     const TTransactionsModel &working = f->dm->Transactions().tmTransactions();
     QCOMPARE(working.RecordCount(), 1);
     QCOMPARE(working.Row(0).tid, mid);
-    QCOMPARE(t.TotalOut, 60.0);
+    QCOMPARE(t.TotalOut, moneyOf(60.0));
     QCOMPARE(t.quCategories().FieldValue(QStringLiteral("catid")).toInt(), food);
     QCOMPARE(t.quCategories().FieldValue(QStringLiteral("outflow")).toDouble(), 60.0);
     QCOMPARE(t.quCategories().FieldValue(QStringLiteral("tcount")).toInt(), 3);
@@ -197,27 +197,27 @@ void TestPeriodTotals::incomeExpenseRefundExample()
     TPeriodTotals &t = f->dm->Totals();
     t.RefreshActualTotals();
 
-    QCOMPARE(t.TotalIn, 105.0);
-    QCOMPARE(t.TotalOut, 42.0);
-    QCOMPARE(t.NetIncome, 63.0);
-    QCOMPARE(t.RunningTotal, 40.0 + 63.0);
+    QCOMPARE(t.TotalIn, moneyOf(105.0));
+    QCOMPARE(t.TotalOut, moneyOf(42.0));
+    QCOMPARE(t.NetIncome, moneyOf(63.0));
+    QCOMPARE(t.RunningTotal, moneyOf(40.0 + 63.0));
     QCOMPARE(t.DailyTotals.Count(), 3);
-    QCOMPARE(t.DailyTotals.GetTotalIncome(12), 100.0);
-    QCOMPARE(t.DailyTotals.GetTotalExpense(12), 30.0);
-    QCOMPARE(t.DailyTotals.GetTotalRefund(12), 5.0);
-    QCOMPARE(t.DailyTotals.GetTotalExpense(20), 5.0);
+    QCOMPARE(t.DailyTotals.GetTotalIncome(12), moneyOf(100.0));
+    QCOMPARE(t.DailyTotals.GetTotalExpense(12), moneyOf(30.0));
+    QCOMPARE(t.DailyTotals.GetTotalRefund(12), moneyOf(5.0));
+    QCOMPARE(t.DailyTotals.GetTotalExpense(20), moneyOf(5.0));
     // The out of an income category reaches TotalOut but no day figure.
-    QCOMPARE(t.DailyTotals.GetTotalExpense(25), 0.0);
-    QCOMPARE(t.DailyTotals.GetTotalIncome(25), 0.0);
-    QCOMPARE(t.DailyTotals.GetTotalExpense(1), 0.0);
+    QCOMPARE(t.DailyTotals.GetTotalExpense(25), moneyOf(0.0));
+    QCOMPARE(t.DailyTotals.GetTotalIncome(25), moneyOf(0.0));
+    QCOMPARE(t.DailyTotals.GetTotalExpense(1), moneyOf(0.0));
 
     // Income 100, expense 30, refund 5 alone: 105 / 30 / 75.
     f->dm->Connection().Execute(QStringLiteral(
         "DELETE FROM transactions WHERE tdate>='2024-03-20' AND tdate<'2024-04-01'"));
     t.RefreshActualTotals();
-    QCOMPARE(t.TotalIn, 105.0);
-    QCOMPARE(t.TotalOut, 30.0);
-    QCOMPARE(t.NetIncome, 75.0);
+    QCOMPARE(t.TotalIn, moneyOf(105.0));
+    QCOMPARE(t.TotalOut, moneyOf(30.0));
+    QCOMPARE(t.NetIncome, moneyOf(75.0));
 }
 
 void TestPeriodTotals::summaryRowsAndYtdNetSigns()
@@ -464,11 +464,11 @@ void TestPeriodTotals::expectedTotals()
     f->dm->UpdateDays(0, day(2024, 3, 15));
     TPeriodTotals &t = f->dm->Totals();
     t.RefreshExpectedTotals();
-    QCOMPARE(t.ExpectedOut, 12.5 * times);
-    QCOMPARE(t.ExpectedIn, 100.0 * times);
-    double in = -1, out = -1;
+    QCOMPARE(t.ExpectedOut, moneyOf(12.5 * times));
+    QCOMPARE(t.ExpectedIn, moneyOf(100.0 * times));
+    TMoneySum in = money("-1"), out = money("-1");
     QVERIFY(t.GetExpectedTotals(in, out, day(2024, 3, 31) + 0.9));
-    QCOMPARE(out, 12.5 * times);
+    QCOMPARE(out, moneyOf(12.5 * times));
 }
 
 void TestPeriodTotals::categoryFilter_data()
@@ -578,17 +578,17 @@ void TestPeriodTotals::monthByMonthQueries()
     const auto food23 = t.MonthlySums(QDate(2023, 1, 1), QDate(2025, 1, 1), food);
     QCOMPARE(food23.size(), size_t(2));
     QCOMPARE(food23[0].Month, 2023 * 12 + 11);
-    QCOMPARE(food23[0].Outflow, qint64(10'000));
+    QCOMPARE(food23[0].Outflow, TMoneySum::FromUnits(10'000));
     QCOMPARE(food23[1].Month, 24288);
-    QCOMPARE(food23[1].Inflow - food23[1].Outflow, qint64(-60'000));
+    QCOMPARE(food23[1].Inflow - food23[1].Outflow, TMoneySum::FromUnits(-60'000));
 
     // Any day of the bounding months selects whole months.
     const auto all = t.MonthlySums(QDate(2024, 1, 20), QDate(2024, 12, 31));
     QCOMPARE(all.size(), size_t(2));
-    QCOMPARE(all[0].Inflow, qint64(40'000));
-    QCOMPARE(all[0].Outflow, qint64(100'000));
+    QCOMPARE(all[0].Inflow, TMoneySum::FromUnits(40'000));
+    QCOMPARE(all[0].Outflow, TMoneySum::FromUnits(100'000));
     QCOMPARE(all[1].Month, 24289);
-    QCOMPARE(all[1].Inflow, qint64(70'000));
+    QCOMPARE(all[1].Inflow, TMoneySum::FromUnits(70'000));
     QVERIFY(t.MonthlySums(QDate(2026, 1, 1), QDate(2027, 1, 1)).empty());
 }
 
@@ -596,12 +596,12 @@ void TestPeriodTotals::initialRunningTotalAndEarliestDate()
 {
     TPeriodTotals &t = f->dm->Totals();
     QVERIFY(t.GetEarliestDate() < 1);
-    QCOMPARE(t.GetInitialRunningTotal(day(2024, 3, 1)), 0.0);
+    QCOMPARE(t.GetInitialRunningTotal(day(2024, 3, 1)), moneyOf(0.0));
     f->addTransaction(day(2024, 2, 10), ttIncome, 100, 0);
     f->addTransaction(day(2024, 2, 29), ttExpense, 30.55, 0);
     f->addTransaction(day(2024, 3, 1), ttExpense, 1000, 0);
-    QCOMPARE(t.GetInitialRunningTotal(day(2024, 3, 1) + 0.9), 69.45);
-    QCOMPARE(t.GetInitialRunningTotal(day(2024, 2, 10)), 0.0);
+    QCOMPARE(t.GetInitialRunningTotal(day(2024, 3, 1) + 0.9), moneyOf(69.45));
+    QCOMPARE(t.GetInitialRunningTotal(day(2024, 2, 10)), moneyOf(0.0));
     QCOMPARE(t.GetEarliestDate(), day(2024, 2, 10));
 }
 
@@ -632,10 +632,10 @@ void TestPeriodTotals::expenseBreakdown()
         perGroup.insert(byGroup->FieldByName(QStringLiteral("groupname")).AsString(),
                         byGroup->FieldByName(QStringLiteral("expense")).AsCurrency());
     QCOMPARE(perGroup, (QMap<QString, double>{{"Car", -40}, {"Home", -525}}));
-    qint64 income = 0, expense = 0;
+    TMoneySum income, expense;
     t.GetIncomeAndExpense(day(2024, 3, 1), day(2024, 4, 1), income, expense);
-    QCOMPARE(income, money(900));
-    QCOMPARE(expense, money(-565));
+    QCOMPARE(income, TMoneySum::FromUnits(money(900)));
+    QCOMPARE(expense, TMoneySum::FromUnits(money(-565)));
 }
 
 void TestPeriodTotals::emptyBudgetFile()
@@ -644,14 +644,14 @@ void TestPeriodTotals::emptyBudgetFile()
     f->addCategory(QStringLiteral("Wages"), ctIncomeCategory);
     f->dm->UpdateMonth(day(2024, 3, 1));
     TPeriodTotals &t = f->dm->Totals();
-    t.TotalIn = 99;
+    t.TotalIn = money("99");
     t.RefreshCategories(-1);
     t.RefreshActualTotals();
     t.RefreshExpectedTotals();
-    QCOMPARE(t.TotalIn, 0.0);
-    QCOMPARE(t.RunningTotal, 0.0);
+    QCOMPARE(t.TotalIn, moneyOf(0.0));
+    QCOMPARE(t.RunningTotal, moneyOf(0.0));
     QCOMPARE(t.DailyTotals.Count(), 0);
-    QCOMPARE(t.ExpectedOut, 0.0);
+    QCOMPARE(t.ExpectedOut, moneyOf(0.0));
     QCOMPARE(t.quCategories().RecordCount(), 2);
     QCOMPARE(t.quTransCat().RecordCount(), 0);
 }
@@ -662,14 +662,14 @@ void TestPeriodTotals::closedConnectionKeepsOldValues()
     f->dm->UpdateMonth(day(2024, 3, 1));
     TPeriodTotals &t = f->dm->Totals();
     t.RefreshActualTotals();
-    t.ExpectedIn = 3;
+    t.ExpectedIn = money("3");
     f->dm->DBConnectionClose();
     t.RefreshActualTotals();
     t.RefreshExpectedTotals();
     t.RefreshCategories(-1);
-    QCOMPARE(t.TotalIn, 10.0);
-    QCOMPARE(t.ExpectedIn, 3.0);
-    QCOMPARE(t.GetInitialRunningTotal(day(2025, 1, 1)), 0.0);
+    QCOMPARE(t.TotalIn, moneyOf(10.0));
+    QCOMPARE(t.ExpectedIn, moneyOf(3.0));
+    QCOMPARE(t.GetInitialRunningTotal(day(2025, 1, 1)), moneyOf(0.0));
     QCOMPARE(t.ExpensesPieChart(false, day(2024, 3, 1), day(2024, 4, 1)), nullptr);
 }
 
@@ -696,7 +696,7 @@ void TestPeriodTotals::compareWithDirect()
     const qint64 running = f->dm->GetOneMoney(
         QStringLiteral("SELECT sum(inflow-outflow) FROM transactions WHERE tdate < :e"), QString(),
         {TParam::Date(QStringLiteral("e"), b.E)});
-    QCOMPARE(MoneyFromDouble(t.RunningTotal), running);
+    QCOMPARE(t.RunningTotal, TMoneySum::FromUnits(running));
 }
 
 void TestPeriodTotals::monthCacheFollowsEveryWrite()
@@ -775,13 +775,13 @@ void TestPeriodTotals::oddDatesAreReadDirectly()
     QVERIFY(t.quCategories().Locate(QStringLiteral("catid"), qint64(food)));
     QCOMPARE(t.quCategories().FieldValue(QStringLiteral("outflow")).toDouble(), 10.0);
     QCOMPARE(t.quCategories().FieldValue(QStringLiteral("outflowYTD")).toDouble(), 15.0);
-    QCOMPARE(t.RunningTotal, -15.0);
+    QCOMPARE(t.RunningTotal, moneyOf(-15.0));
     // Gone again: the cache serves.
     f->dm->Connection().Execute(
         QStringLiteral("DELETE FROM transactions WHERE tdate='2024-03-00'"));
     compareWithDirect();
     QVERIFY(cached());
-    QCOMPARE(t.RunningTotal, -10.0);
+    QCOMPARE(t.RunningTotal, moneyOf(-10.0));
 }
 
 void TestPeriodTotals::workingTableReadsStoredForms()
@@ -798,7 +798,7 @@ void TestPeriodTotals::workingTableReadsStoredForms()
     QCOMPARE(m.Row(0).inflow, qint64(125000));
     QCOMPARE(m.Row(1).outflow, qint64(70000));
     compareWithDirect();
-    QCOMPARE(f->dm->Totals().TotalIn, 12.5);
+    QCOMPARE(f->dm->Totals().TotalIn, moneyOf(12.5));
 }
 
 QTEST_GUILESS_MAIN(TestPeriodTotals)

@@ -122,4 +122,9 @@ inline char *toString(const TMoney &amount)
 {
     return qstrdup(MoneyText(amount.Units()).toLatin1().constData());
 }
+template <>
+inline char *toString(const TMoneySum &sum)
+{
+    return qstrdup(MoneyText(sum).toLatin1().constData());
+}
 } // namespace QTest

@@ -142,7 +142,7 @@ void TestQuickEntry::enterAddsShowsAndClears()
     QVERIFY(row);
     QCOMPARE(row->tid, tid);
     QCOMPARE(row->notes, QStringLiteral("bread"));
-    QCOMPARE(dm->Totals().TotalOut, 12.5);
+    QCOMPARE(dm->Totals().TotalOut, moneyOf(12.5));
     // Amount and notes cleared; date, type and category kept; the category has the focus.
     QVERIFY(panel->edAmount->text().isEmpty());
     QVERIFY(panel->edNotes->Text().isEmpty());
@@ -155,7 +155,7 @@ void TestQuickEntry::enterAddsShowsAndClears()
     QTest::keyClicks(panel->edAmount, QStringLiteral("3"));
     QTest::keyClick(panel->cbCategory, Qt::Key_Enter);
     QCOMPARE(added.size(), 2);
-    QCOMPARE(dm->Totals().TotalOut, 15.5);
+    QCOMPARE(dm->Totals().TotalOut, moneyOf(15.5));
     QVERIFY(prompts->shown.isEmpty());
 }
 

@@ -62,12 +62,22 @@ void TestStartup::setupVariantsStartNormally_data()
         << QStringList{QStringLiteral("Setup"), QStringLiteral("/tmp/whatever")};
     QTest::newRow("setup with three arguments")
         << QStringList{QStringLiteral("setup"), QStringLiteral("/tmp/a"), QStringLiteral("b")};
+    // Any other file is refused and left as it was, never replaced by the program.
+    QTest::newRow("setup of a text file")
+        << QStringList{QStringLiteral("setup"), QStringLiteral("VICTIM")};
 }
 
 void TestStartup::setupVariantsStartNormally()
 {
     QFETCH(QStringList, arguments);
     TestHome home;
+    const QString victim = home.file(QStringLiteral("victim.txt"));
+    {
+        QFile notes(victim);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("my notes");
+    }
+    arguments.replaceInStrings(QStringLiteral("VICTIM"), victim);
     const QString server = TSingleInstanceGuard().serverName();
     QProcess penricot;
     penricot.start(QStringLiteral(PENRICOT_BINARY), arguments);
@@ -75,6 +85,11 @@ void TestStartup::setupVariantsStartNormally()
     QVERIFY2(waitUntilListening(server, penricot, 15000), "penricot did not start normally");
     stop(penricot);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/whatever")));
+    QFile notes(victim);
+    QVERIFY(notes.open(QIODevice::ReadOnly));
+    QCOMPARE(notes.readAll(), QByteArray("my notes"));
+    if (arguments.contains(victim))
+        QVERIFY(penricot.readAllStandardError().contains("not an installed Penricot program"));
 }
 
 void TestStartup::secondInstanceHandsOverAndExits()
@@ -106,7 +121,11 @@ void TestStartup::copyAndStart()
         script.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
     }
     QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Only an installed Penricot program is replaced.
     QVERIFY(WritePatternFile(target, 100));
+    QVERIFY(!TSelfUpdater::CopyMe(source, target, 0));
+    QVERIFY(QFile::remove(target));
+    QVERIFY(QFile::copy(QStringLiteral(PENRICOT_BINARY), target));
     QVERIFY(TSelfUpdater::CopyMe(source, target, 0));
     QFile copied(target);
     QVERIFY(copied.open(QIODevice::ReadOnly));

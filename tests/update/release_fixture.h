@@ -13,6 +13,9 @@ struct TestReleaseKey
 {
     QByteArray publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
     QByteArray secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
+    // What the version files made below name as the download's address and issue date.
+    QString downloadUrl;
+    QDateTime issued = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
 
     TestReleaseKey()
     {
@@ -41,6 +44,8 @@ struct TestReleaseKey
         info.Description = description;
         info.Size = payload.size();
         info.Sha256 = QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+        info.Issued = issued;
+        info.Url = downloadUrl;
         return format(info, sign(info));
     }
 
@@ -48,6 +53,7 @@ struct TestReleaseKey
     {
         return "version=" + info.Version.toUtf8() + "\r\ndescription=" + info.Description.toUtf8() +
                "\r\nsize=" + QByteArray::number(info.Size) + "\r\nsha256=" + info.Sha256.toHex() +
+               "\r\nissued=" + IssuedText(info.Issued).toUtf8() + "\r\nurl=" + info.Url.toUtf8() +
                "\r\nsignature=" + signature.toBase64() + "\r\n";
     }
 };

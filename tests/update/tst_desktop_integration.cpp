@@ -196,7 +196,14 @@ void TestDesktopIntegration::elevatedCopyStepReplacesAndEnds()
     TestHome home;
     const QString target = home.file(QStringLiteral("installed/penricot"));
     QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
-    QVERIFY(WritePatternFile(target, 1000));
+    // An older Penricot program: the program's bytes and some more.
+    QVERIFY(QFile::copy(QStringLiteral(PENRICOT_BINARY), target));
+    {
+        QFile older(target);
+        QVERIFY(older.open(QIODevice::Append));
+        older.write("an older build");
+    }
+    QVERIFY(sha(target) != sha(QStringLiteral(PENRICOT_BINARY)));
     QProcess step;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PKEXEC_UID"), QString::number(1000));

@@ -12,6 +12,7 @@
 
 namespace {
 const QString Script = QStringLiteral(PENRICOT_SOURCE_DIR "/scripts/sign_release.sh");
+const QString Url = QStringLiteral("https://www.penricot.example/downloads/penricot-1.10.exe");
 
 ProcessRun sign(const QString &key, const QStringList &args)
 {
@@ -60,7 +61,8 @@ void TestReleaseSignature::initTestCase()
 
 void TestReleaseSignature::scriptSignsWhatTheProgramChecks()
 {
-    const ProcessRun run = sign(m_key, {m_program, QStringLiteral("1.10.0.0"),
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    const ProcessRun run = sign(m_key, {m_program, QStringLiteral("1.10.0.0"), Url,
                                         QStringLiteral("Grüße: faster start, safer files")});
     QCOMPARE(run.exitCode, 0);
     const auto info = ParseVersionFile(run.out);
@@ -68,6 +70,8 @@ void TestReleaseSignature::scriptSignsWhatTheProgramChecks()
     QCOMPARE(info->Version, QStringLiteral("1.10.0.0"));
     QCOMPARE(info->Description, QStringLiteral("Grüße: faster start, safer files"));
     QCOMPARE(info->Size, 100000);
+    QCOMPARE(info->Url, Url);
+    QVERIFY(info->Issued >= before && info->Issued <= QDateTime::currentDateTimeUtc());
     QFile program(m_program);
     QVERIFY(program.open(QIODevice::ReadOnly));
     QCOMPARE(info->Sha256, QCryptographicHash::hash(program.readAll(), QCryptographicHash::Sha256));
@@ -81,7 +85,8 @@ void TestReleaseSignature::scriptSignsWhatTheProgramChecks()
 void TestReleaseSignature::changedValuesFailTheCheck_data()
 {
     QTest::addColumn<QString>("field");
-    for (const char *field : {"version", "size", "sha256", "description", "signature"})
+    for (const char *field :
+         {"version", "size", "sha256", "issued", "url", "description", "signature"})
         QTest::newRow(field) << QString::fromLatin1(field);
 }
 
@@ -96,6 +101,10 @@ void TestReleaseSignature::changedValuesFailTheCheck()
         info.Size += 1;
     else if (field == QLatin1String("sha256"))
         info.Sha256[0] = char(info.Sha256[0] ^ 1);
+    else if (field == QLatin1String("issued"))
+        info.Issued = info.Issued.addSecs(1);
+    else if (field == QLatin1String("url"))
+        info.Url.replace(QStringLiteral("1.10"), QStringLiteral("1.09"));
     else if (field == QLatin1String("description"))
         info.Description += QLatin1Char('!');
     else
@@ -113,16 +122,23 @@ void TestReleaseSignature::scriptRefuses_data()
     const QString program = QStringLiteral("PROGRAM");
     QTest::newRow("key inside the repository")
         << QStringLiteral(PENRICOT_SOURCE_DIR "/CMakeLists.txt")
-        << QStringList{program, QStringLiteral("1.0"), QStringLiteral("x")}
+        << QStringList{program, QStringLiteral("1.0"), Url, QStringLiteral("x")}
         << "inside the repository";
     QTest::newRow("no key") << QString()
-                            << QStringList{program, QStringLiteral("1.0"), QStringLiteral("x")}
+                            << QStringList{program, QStringLiteral("1.0"), Url, QStringLiteral("x")}
                             << "PENRICOT_RELEASE_KEY";
     QTest::newRow("version with letters")
-        << "KEY" << QStringList{program, QStringLiteral("1.0-beta"), QStringLiteral("x")}
+        << "KEY" << QStringList{program, QStringLiteral("1.0-beta"), Url, QStringLiteral("x")}
         << "version";
+    QTest::newRow("no download address")
+        << "KEY" << QStringList{program, QStringLiteral("1.0"), QStringLiteral("x")} << "usage";
+    QTest::newRow("plain http address")
+        << "KEY"
+        << QStringList{program, QStringLiteral("1.0"), QStringLiteral("http://a.example/p"),
+                       QStringLiteral("x")}
+        << "https";
     QTest::newRow("description of two lines")
-        << "KEY" << QStringList{program, QStringLiteral("1.0"), QStringLiteral("a\nb")}
+        << "KEY" << QStringList{program, QStringLiteral("1.0"), Url, QStringLiteral("a\nb")}
         << "one line";
 }
 

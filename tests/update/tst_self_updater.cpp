@@ -60,6 +60,12 @@ private slots:
     void laterStopsTheDownload();
     void packageManagedProgramIsNeverReplaced();
     void builtInKeyIsAKey();
+    void oldOfferServedAgainIsRefused_data();
+    void oldOfferServedAgainIsRefused();
+    void downloadOnlyFromTheSignedAddress();
+    void undeletableEarlierDownloadStops();
+    void setupReplacesOnlyAPenricotProgram_data();
+    void setupReplacesOnlyAPenricotProgram();
 
 private:
     // Runs a check with the given offer behaviour; the result.
@@ -96,6 +102,7 @@ void TestSelfUpdater::init()
     qputenv("TMPDIR", m_home->file(QStringLiteral("tmp")).toLocal8Bit());
     m_server = std::make_unique<TestUpdateServer>();
     QVERIFY(m_server->listen());
+    m_key.downloadUrl = m_server->base() + SetupPath;
     m_installed = m_home->file(QStringLiteral("bin/penricot"));
     QDir().mkpath(m_home->file(QStringLiteral("bin")));
     QVERIFY(writeFile(m_installed, "old program"));
@@ -473,6 +480,140 @@ void TestSelfUpdater::builtInKeyIsAKey()
     QVERIFY(VerifyRelease(info, m_key.publicKey, &reason));
     QVERIFY(!VerifyRelease(info, BuiltInReleaseKey(), &reason));
     QVERIFY(reason.contains(QLatin1String("signature")));
+}
+
+void TestSelfUpdater::oldOfferServedAgainIsRefused_data()
+{
+    QTest::addColumn<int>("seenDaysAfter"); // the newest seen offer against this one's date
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("nothing seen yet") << 1000 << true;
+    QTest::newRow("older than one seen") << 1 << false;
+    QTest::newRow("the same offer again") << 0 << true;
+    QTest::newRow("newer than one seen") << -1 << true;
+}
+
+void TestSelfUpdater::oldOfferServedAgainIsRefused()
+{
+    QFETCH(int, seenDaysAfter);
+    QFETCH(bool, offered);
+    if (seenDaysAfter != 1000)
+        m_updater->NewestIssued = m_key.issued.addDays(seenDaysAfter);
+    const QDateTime before = m_updater->NewestIssued;
+    m_server->routes.insert(VersionPath, {200, m_key.versionFile("1.9.4.0", "x"), {}, {}});
+    QCOMPARE(check(), offered ? 3 : 2);
+    QCOMPARE(m_offers, offered ? 1 : 0);
+    if (offered) {
+        QCOMPARE(m_updater->NewestIssued, m_key.issued);
+    } else {
+        QVERIFY2(m_updater->LastError.contains(QStringLiteral("before the newest offer")),
+                 qPrintable(m_updater->LastError));
+        QCOMPARE(m_updater->NewestIssued, before);
+    }
+    // The date is signed: moving it on breaks the signature.
+    QByteArray moved = m_key.versionFile("1.9.4.0", "x");
+    moved.replace(IssuedText(m_key.issued).toUtf8(), IssuedText(m_key.issued.addDays(30)).toUtf8());
+    m_server->routes.insert(VersionPath, {200, moved, {}, {}});
+    m_offers = 0;
+    QCOMPARE(check(), 2);
+    QCOMPARE(m_offers, 0);
+    QVERIFY(m_updater->LastError.contains(QStringLiteral("signature")));
+}
+
+// The address in the settings must be the one the release signs; nothing else is asked.
+void TestSelfUpdater::downloadOnlyFromTheSignedAddress()
+{
+    const QByteArray program = MarkerProgram(m_marker);
+    m_key.downloadUrl = m_server->base() + QStringLiteral("/downloads/penricot-1.9.4.exe");
+    m_server->routes.insert(VersionPath, {200, m_key.versionFile("1.9.4.0", program), {}, {}});
+    m_server->routes.insert(SetupPath, {200, program, {}, {}});
+    m_offerAction = 1;
+    QCOMPARE(check(), 2);
+    QCOMPARE(m_failures, 1);
+    QVERIFY2(m_updater->LastError.contains(QStringLiteral("penricot-1.9.4.exe")),
+             qPrintable(m_updater->LastError));
+    QCOMPARE(m_server->requested, QStringList{VersionPath});
+    QCOMPARE(readAll(m_installed), QByteArray("old program"));
+    // An unsigned address does not pass either.
+    m_key.downloadUrl.clear();
+    m_server->routes.insert(VersionPath, {200, m_key.versionFile("1.9.4.0", program), {}, {}});
+    m_failures = 0;
+    QCOMPARE(check(), 2);
+    QCOMPARE(m_offers, 1);
+    QVERIFY(m_updater->LastError.contains(QStringLiteral("no download address")));
+}
+
+void TestSelfUpdater::undeletableEarlierDownloadStops()
+{
+    const QByteArray program = MarkerProgram(m_marker);
+    m_server->routes.insert(VersionPath, {200, m_key.versionFile("1.9.4.0", program), {}, {}});
+    m_server->routes.insert(SetupPath, {200, program, {}, {}});
+    m_offerAction = 1;
+    // Check once so the download path is known, then put something there that does not go.
+    QCOMPARE(check(), 1);
+    TSelfUpdater::SetPendingRestart(QString());
+    QVERIFY(writeFile(m_installed, "old program"));
+    const QString earlier = m_updater->DownloadPath();
+    QVERIFY(QDir().mkpath(earlier));
+    QVERIFY(writeFile(earlier + QStringLiteral("/kept"), "earlier"));
+    m_server->requested.clear();
+    QCOMPARE(check(), 2);
+    QCOMPARE(m_failures, 1);
+    QVERIFY2(m_updater->LastError.contains(QStringLiteral("cannot delete the earlier download")),
+             qPrintable(m_updater->LastError));
+    QCOMPARE(m_server->requested, QStringList{VersionPath});
+    QCOMPARE(readAll(m_installed), QByteArray("old program"));
+    QCOMPARE(readAll(earlier + QStringLiteral("/kept")), QByteArray("earlier"));
+    QVERIFY(TSelfUpdater::PendingRestart().isEmpty());
+}
+
+void TestSelfUpdater::setupReplacesOnlyAPenricotProgram_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("text file") << "victim.txt" << false;
+    QTest::newRow("script holding the mark") << "script" << false;
+    QTest::newRow("another ELF program") << "cli" << false;
+    QTest::newRow("link to a Penricot program") << "link" << false;
+    QTest::newRow("Penricot program not executable") << "noexec" << false;
+    QTest::newRow("no such file") << "missing" << false;
+    QTest::newRow("installed Penricot program") << "penricot" << true;
+}
+
+void TestSelfUpdater::setupReplacesOnlyAPenricotProgram()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, replaced);
+    const QString folder = m_home->file(QStringLiteral("install/"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("penricot");
+    QVERIFY(QFile::copy(QStringLiteral(PENRICOT_BINARY), program));
+    const QString path = folder + target;
+    if (target == QLatin1String("victim.txt")) {
+        QVERIFY(writeFile(path, "my notes"));
+    } else if (target == QLatin1String("script")) {
+        QVERIFY(writeFile(path, "#!/bin/sh\n# " + PenricotProgramMark() + "\n"));
+        QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
+    } else if (target == QLatin1String("cli")) {
+        QVERIFY(QFile::copy(QStringLiteral(PENRICOT_CLI_BINARY), path));
+    } else if (target == QLatin1String("link")) {
+        QVERIFY(QFile::link(program, path));
+    } else if (target == QLatin1String("noexec")) {
+        QVERIFY(QFile::copy(program, path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QByteArray before = readAll(path);
+    const QString source = m_home->file(QStringLiteral("new-penricot"));
+    QVERIFY(writeFile(source, "new program"));
+    QString error;
+    QCOMPARE(TSelfUpdater::CopyMe(source, path, 0, &error), replaced);
+    if (replaced) {
+        QCOMPARE(readAll(path), QByteArray("new program"));
+    } else {
+        QVERIFY2(error.contains(QStringLiteral("not an installed Penricot program")),
+                 qPrintable(error));
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(readAll(program).size(), QFileInfo(QStringLiteral(PENRICOT_BINARY)).size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSelfUpdater)

@@ -122,6 +122,7 @@ private slots:
     void menuCommandReports();
     void updateNowReplacesTheProgram();
     void laterStopsARunningDownload();
+    void offerOlderThanOneSeenIsRefused();
     void versionRequestDoesNotBlock();
     void packageManagedProgramGetsTheProductPage();
     void questionDialogStoresItsBoxes_data();
@@ -162,6 +163,7 @@ void TestUpdateCheck::init()
     m_server = std::make_unique<TestUpdateServer>();
     QVERIFY(m_server->listen());
     m_settings->WriteString(QStringLiteral("Update\\Server"), m_server->base());
+    m_key.downloadUrl = m_server->base() + QStringLiteral("/downloads/penricot.exe");
     m_prompts = std::make_unique<ScriptedPrompts>();
     SetPrompts(m_prompts.get());
     m_driver = std::make_unique<DialogDriver>();
@@ -369,6 +371,31 @@ void TestUpdateCheck::laterStopsARunningDownload()
     QVERIFY(m_prompts->shown.isEmpty());
     QCOMPARE(m_updateStarted, 0);
     QVERIFY(TSelfUpdater::PendingRestart().isEmpty());
+}
+
+// The newest offer seen is kept in the settings: an older one served on a later day is refused.
+void TestUpdateCheck::offerOlderThanOneSeenIsRefused()
+{
+    const QByteArray program = MarkerProgram(m_home->file(QStringLiteral("marker")));
+    const QDateTime newest = m_key.issued;
+    m_server->routes.insert(versionPath(), {200, m_key.versionFile(Newer, program), {}, {}});
+    QCOMPARE(run(false, false), 3); // "Later"
+    QCOMPARE(m_driver->seen, (QStringList{QStringLiteral("ask"), QStringLiteral("offer")}));
+    QCOMPARE(TSettingsStore(m_settings->fileName()).ReadString(UpdateIni::NewestIssued, {}),
+             IssuedText(newest));
+
+    m_key.issued = newest.addSecs(-3600);
+    m_server->routes.insert(versionPath(), {200, m_key.versionFile(Newer, program), {}, {}});
+    m_driver = std::make_unique<DialogDriver>(); // a dialog may come back at the same address
+    m_driver->updateNow = true;
+    QCOMPARE(run(false, false), 2);
+    QCOMPARE(m_driver->seen, QStringList{QStringLiteral("ask")});
+    QCOMPARE(m_prompts->shown.size(), 1);
+    QCOMPARE(m_prompts->shown.first().text,
+             QStringLiteral("Updates are not available at this moment"));
+    QCOMPARE(readAll(m_installed), QByteArray("old program"));
+    QCOMPARE(TSettingsStore(m_settings->fileName()).ReadString(UpdateIni::NewestIssued, {}),
+             IssuedText(newest));
 }
 
 // The menu command returns while the server is still being asked; the window keeps working.
