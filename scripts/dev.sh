@@ -76,6 +76,8 @@ test)
     python3 "$here/scripts/check_layers.py" --self-test
     "$here/scripts/check_format.sh"
     "$here/scripts/check_format.sh" --self-test
+    python3 "$here/scripts/check_function_length.py"
+    python3 "$here/scripts/check_function_length.py" --self-test
     configure_and_build
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"

@@ -124,6 +124,23 @@ void PiePeriodBounds(const QDate &calendarDate, TPiePeriod period, QDate &from, 
     }
 }
 
+namespace {
+
+// "Expenses for March, 2026, Year To Date, by groups".
+QString pieTitle(const QDate &calendarDate, TPiePeriod period, bool byGroups,
+                 const TChartTexts &texts)
+{
+    QString title = texts.ExpensesFor + QLatin1Char(' ') +
+                    QLocale().toString(calendarDate, QStringLiteral("MMMM, yyyy"));
+    if (period == TPiePeriod::YearToDate)
+        title += QStringLiteral(", ") + texts.YearToDate;
+    else if (period == TPiePeriod::Last12Months)
+        title += QStringLiteral(", ") + texts.Last12Months;
+    return title + QStringLiteral(", ") + (byGroups ? texts.ByGroups : texts.ByCategories);
+}
+
+} // namespace
+
 TExpensesPieData ExpensesPieData(Tdm &dm, const QDate &calendarDate, TPiePeriod period,
                                  bool byGroups, bool all, const TChartTexts &texts)
 {
@@ -137,13 +154,7 @@ TExpensesPieData ExpensesPieData(Tdm &dm, const QDate &calendarDate, TPiePeriod 
     QDate from;
     QDate to;
     PiePeriodBounds(calendarDate, period, from, to);
-    data.Title = texts.ExpensesFor + QLatin1Char(' ') +
-                 QLocale().toString(calendarDate, QStringLiteral("MMMM, yyyy"));
-    if (period == TPiePeriod::YearToDate)
-        data.Title += QStringLiteral(", ") + texts.YearToDate;
-    else if (period == TPiePeriod::Last12Months)
-        data.Title += QStringLiteral(", ") + texts.Last12Months;
-    data.Title += QStringLiteral(", ") + (byGroups ? texts.ByGroups : texts.ByCategories);
+    data.Title = pieTitle(calendarDate, period, byGroups, texts);
 
     TMoneySum income;
     TMoneySum expense;

@@ -238,62 +238,43 @@ QString TSelfUpdater::DownloadPath() const
     return folder.isEmpty() ? QString() : folder + FSetupName;
 }
 
-bool TSelfUpdater::Proceed(const TUpdateFailureProc &failure, const TUpdateCancelProc &cancel,
-                           const TUpdateProgressProc &progress)
+// Why the offered download may not go ahead (empty when it may), and the path it goes to.
+QString TSelfUpdater::prepareDownload(const QUrl &url, QString &path) const
 {
-    FFailureProc = failure;
-    FCancelProc = cancel;
-    FProgressProc = progress;
-    const auto fail = [this](const QString &why) {
-        LastError = why;
-        m_downloadLogged = true;
-        qCWarning(lcUpdate).noquote() << "Update download:" << why;
-        if (FFailureProc)
-            FFailureProc();
-    };
-
-    const QUrl url(FSetupURL);
-    if (url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        fail(QStringLiteral("refused the download address %1: only https is used")
-                 .arg(url.toDisplayString()));
-        return false;
-    }
-    if (m_offered.Size <= 0 || m_offered.Sha256.size() != 32) {
-        fail(QStringLiteral("no signed release to download"));
-        return false;
-    }
-    if (url != QUrl(m_offered.Url)) {
-        fail(QStringLiteral("refused the download address %1: the signed release names %2")
-                 .arg(url.toDisplayString(), m_offered.Url));
-        return false;
-    }
-    if (ClassifyInstallation(InstalledPath) == TInstallKind::PackageManaged) {
-        fail(QStringLiteral("%1 belongs to the package manager and is not replaced")
-                 .arg(InstalledPath));
-        return false;
-    }
+    if (url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return QStringLiteral("refused the download address %1: only https is used")
+            .arg(url.toDisplayString());
+    if (m_offered.Size <= 0 || m_offered.Sha256.size() != 32)
+        return QStringLiteral("no signed release to download");
+    if (url != QUrl(m_offered.Url))
+        return QStringLiteral("refused the download address %1: the signed release names %2")
+            .arg(url.toDisplayString(), m_offered.Url);
+    if (ClassifyInstallation(InstalledPath) == TInstallKind::PackageManaged)
+        return QStringLiteral("%1 belongs to the package manager and is not replaced")
+            .arg(InstalledPath);
     QString why;
     const QString folder = privateDownloadFolder(&why);
-    if (folder.isEmpty() || FSetupName.isEmpty() || FSetupName.contains(QLatin1Char('/'))) {
-        fail(folder.isEmpty() ? why : QStringLiteral("no usable download name"));
-        return false;
-    }
-    const QString path = folder + FSetupName;
+    if (folder.isEmpty() || FSetupName.isEmpty() || FSetupName.contains(QLatin1Char('/')))
+        return folder.isEmpty() ? why : QStringLiteral("no usable download name");
+    path = folder + FSetupName;
     // Writing over a download that cannot go would mix old bytes into the new file.
-    if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path)) {
-        fail(QStringLiteral("cannot delete the earlier download %1").arg(path));
-        return false;
-    }
+    if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path))
+        return QStringLiteral("cannot delete the earlier download %1").arg(path);
+    return QString();
+}
+
+// Downloads the offered release to the path and checks its size and SHA-256; the reason it
+// failed, or empty (also when the user cancelled it).
+QString TSelfUpdater::download(const QUrl &url, const QString &path, bool &cancelled)
+{
+    QString why;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 received = 0;
-    bool cancelled = false;
     bool failed = false;
     QNetworkReply *reply = m_network->get(makeRequest(url, TimeoutMs));
     guardRedirects(reply);
@@ -368,6 +349,32 @@ bool TSelfUpdater::Proceed(const TUpdateFailureProc &failure, const TUpdateCance
             why = QStringLiteral("the download's SHA-256 is not the signed release's");
         }
     }
+    return failed ? why : QString();
+}
+
+bool TSelfUpdater::Proceed(const TUpdateFailureProc &failure, const TUpdateCancelProc &cancel,
+                           const TUpdateProgressProc &progress)
+{
+    FFailureProc = failure;
+    FCancelProc = cancel;
+    FProgressProc = progress;
+    const auto fail = [this](const QString &why) {
+        LastError = why;
+        m_downloadLogged = true;
+        qCWarning(lcUpdate).noquote() << "Update download:" << why;
+        if (FFailureProc)
+            FFailureProc();
+    };
+
+    const QUrl url(FSetupURL);
+    QString path;
+    if (const QString refused = prepareDownload(url, path); !refused.isEmpty()) {
+        fail(refused);
+        return false;
+    }
+    bool cancelled = false;
+    QString why = download(url, path, cancelled);
+    const bool failed = !why.isEmpty();
     if (failed || cancelled) {
         QFile::remove(path);
         if (failed)

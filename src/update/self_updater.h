@@ -107,6 +107,8 @@ private:
     void versionAnswered(QNetworkReply *reply);
     // Follows a redirect only to the same host over https.
     void guardRedirects(QNetworkReply *reply);
+    QString prepareDownload(const QUrl &url, QString &path) const;
+    QString download(const QUrl &url, const QString &path, bool &cancelled);
     bool install(const QString &downloaded, QString *error);
 
     QNetworkAccessManager *m_network = nullptr;
