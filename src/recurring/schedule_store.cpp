@@ -500,6 +500,12 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
     const auto own = m_movedTo.find(transaction.FAutoId);
     if (stored > due && (own == m_movedTo.end() || own->second != stored))
         return 0;
+    if (const auto made = m_stored.find({transaction.FAutoId, due});
+        made != m_stored.end() &&
+        m_db.GetOne(QStringLiteral("SELECT 1 FROM transactions WHERE tid=:tid"), QString(),
+                    {TParam::Integer(QStringLiteral("tid"), made->second)})
+            .isValid())
+        return 0;
     const int tid = add(transaction);
     if (tid <= 0)
         return tid;
@@ -514,6 +520,7 @@ int TScheduleStore::AddScheduledTransaction(TTransaction &transaction,
                      TParam::Integer(QStringLiteral("atid"), transaction.FAutoId)}) > 0;
     }
     work.Commit();
+    m_stored[{transaction.FAutoId, due}] = tid;
     if (moved)
         m_movedTo[transaction.FAutoId] = DateOf(next);
     m_db.Dirty = true;

@@ -169,4 +169,7 @@ private:
     std::unique_ptr<TScheduleModel> m_model;
     // The next date this store last gave each schedule by approving an occurrence.
     std::map<int, double> m_movedTo;
+    // The transaction this store made of each occurrence (rule, due date): one offered twice,
+    // by a list that was open meanwhile, is not stored again while that transaction exists.
+    std::map<std::pair<int, double>, int> m_stored;
 };

@@ -55,6 +55,7 @@ private slots:
     void importStoresNothingAnotherImportStoredMeanwhile();
     void aFailingStepUndoesTheWholeCommand();
     void namesSayWhatChanged();
+    void anOccurrenceOfferedTwiceIsStoredOnce();
     void aFileReplacedMeanwhileTakesTheChangeOrSaysSo_data();
     void aFileReplacedMeanwhileTakesTheChangeOrSaysSo();
 
@@ -284,6 +285,42 @@ void TestCommands::namesSayWhatChanged()
              3);
     // A used category without a replacement is refused.
     QVERIFY_THROWS_EXCEPTION(TCommandError, Commands::DeleteCategory(*f->dm, home));
+}
+
+void TestCommands::anOccurrenceOfferedTwiceIsStoredOnce()
+{
+    const int rent = f->addCategory(QStringLiteral("Rent"), ctExpenseCategory);
+    const int gone = f->addCategory(QStringLiteral("Gone"), ctExpenseCategory);
+    f->addSchedule(day(2024, 3, 1), 0, 4, 0, 10, rent);
+    const auto offered = [this] {
+        std::vector<std::unique_ptr<TTransaction>> due;
+        f->dm->Schedules().TryProcessSchedule(
+            0, [&](std::unique_ptr<TTransaction> t) { due.push_back(std::move(t)); },
+            day(2024, 4, 15));
+        return due;
+    };
+    const auto stored = [this] {
+        return f->scalar(QStringLiteral("SELECT count(*) FROM transactions WHERE atid>0")).toInt();
+    };
+    // March and April; a batch whose second line fails stores neither, and the retry of the
+    // first is not taken for a line already stored.
+    auto due = offered();
+    QCOMPARE(due.size(), size_t(2));
+    due[1]->FCategory = gone;
+    Commands::DeleteCategory(*f->dm, gone, 0);
+    QVERIFY_THROWS_EXCEPTION(TCommandError,
+                             Commands::ApproveOccurrences(*f->dm, {due[0].get(), due[1].get()}));
+    QCOMPARE(stored(), 0);
+    QVERIFY(Commands::ApproveOccurrence(*f->dm, *due[0]) > 0);
+    // The same occurrence from a list still open in this process: stored once. April after
+    // March still goes in.
+    QCOMPARE(Commands::ApproveOccurrence(*f->dm, *due[0]), 0);
+    due[1]->FCategory = rent;
+    QVERIFY(Commands::ApproveOccurrence(*f->dm, *due[1]) > 0);
+    QCOMPARE(Commands::ApproveOccurrence(*f->dm, *due[1]), 0);
+    QCOMPARE(stored(), 2);
+    QCOMPARE(f->scalar(QStringLiteral("SELECT tnext FROM schedule")).toString().left(10),
+             QStringLiteral("2024-05-01"));
 }
 
 void TestCommands::aFileReplacedMeanwhileTakesTheChangeOrSaysSo_data()
