@@ -39,6 +39,7 @@ private slots:
     void restoreOffersOwnBackupsAndAsksForOthers();
     void restoreAsksBeforeDroppingThePassword();
     void budgetFileManager();
+    void firstStartOpensTheNamedFile();
     void firstActivationOffersDueTransactions();
 
 private:
@@ -200,6 +201,28 @@ void TestMainWindow::restoreAsksBeforeDroppingThePassword()
     prompts->answers = {Id::Yes};
     window.mnRestoreClick(backup);
     QVERIFY(!TSqlConnection::IsSealed(file));
+}
+
+void TestMainWindow::firstStartOpensTheNamedFile()
+{
+    dm->Connection().Execute(
+        QStringLiteral("INSERT INTO transactions (tdate, notes) VALUES ('2024-05-01', 'named')"));
+    const QString named = home->file(QStringLiteral("Elsewhere.pnrc"));
+    TfmMain(dm.get()).mnSaveCopyClick(named);
+    QVERIFY(QFile::exists(named));
+
+    // A home without settings: the program's first start, given a file.
+    TestHome fresh;
+    Tdm started;
+    started.DataModuleCreate(QString(), named);
+    QVERIFY(started.CheckConnection());
+    QCOMPARE(started.GetDBFileName(), named);
+    QCOMPARE(started.GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 1);
+    // No standard budget was made beside it.
+    QVERIFY(!QFile::exists(fresh.file(QStringLiteral("Documents/Penricot/penricot.pnrc"))));
+    TfmMain window(&started);
+    QVERIFY(window.windowTitle().endsWith(QStringLiteral(" - Penricot")));
+    started.DataModuleDestroy();
 }
 
 void TestMainWindow::failedBackupSaysWhy()
