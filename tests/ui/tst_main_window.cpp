@@ -154,6 +154,7 @@ void TestMainWindow::restoreOffersOwnBackupsAndAsksForOthers()
             const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(\((.*)\)$)"))
                                                   .match(dialog->selectedNameFilter());
             offered = QDir(folder).entryList({m.captured(1)}, QDir::Files);
+            SaveScreenshot(dialog, QStringLiteral("restore-choice"));
             // Typed as a user would: the folder's listing may not have been read yet.
             dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(other);
             static_cast<QDialog *>(dialog)->accept(); // as the Open button
