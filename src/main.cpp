@@ -107,7 +107,9 @@ int main(int argc, char *argv[])
     int rc = 0;
     {
         Tdm dm;
-        dm.DataModuleCreate();
+        // A file named on the command line (a double-clicked budget) is opened also on the
+        // first start.
+        dm.DataModuleCreate(QString(), TSingleInstanceGuard::BudgetFileArgument(arguments));
         {
             TfmMain window(&dm);
             QObject::connect(

@@ -74,7 +74,7 @@ void Tdm::Translate(quint16 iKey, const QString &value)
     TranslateLedgerText(iKey, value);
 }
 
-void Tdm::DataModuleCreate(const QString &settingsFile)
+void Tdm::DataModuleCreate(const QString &settingsFile, const QString &openFile)
 {
     SetTranslatorAppName(GetProductName());
     SetSettings(std::make_unique<TSettingsStore>(settingsFile.isEmpty() ? GetSettingsFileName()
@@ -90,7 +90,7 @@ void Tdm::DataModuleCreate(const QString &settingsFile)
                          if (CheckConnection())
                              FCategories->LoadCategories();
                      });
-    FBudgetFileStore->CurrentBudgetFile = FBudgetFileStore->GetBudgetFileToLoad();
+    FBudgetFileStore->CurrentBudgetFile = FBudgetFileStore->GetBudgetFileToLoad(openFile);
     InitData();
 }
 

@@ -50,8 +50,10 @@ public:
     // --- start-up and shutdown
     // Opens the settings file, counts the launch, chooses the language, registers with the
     // translator and chooses the budget file to open (creating the standard one on a first
-    // start). `settingsFile` empty: the user's settings file.
-    void DataModuleCreate(const QString &settingsFile = QString());
+    // start, unless `openFile` names an existing budget file to open instead). `settingsFile`
+    // empty: the user's settings file.
+    void DataModuleCreate(const QString &settingsFile = QString(),
+                          const QString &openFile = QString());
     // Backs up a changed budget file, stores the launch count and unregisters.
     void DataModuleDestroy();
     int LaunchCounter = 0;

@@ -60,21 +60,27 @@ QString TBudgetFileStore::GetNewBudgetAlias() const
     return m_files.GetNewBudgetAlias(m_texts.Text(30018, QStringLiteral("My Finances")));
 }
 
-TBudgetFile *TBudgetFileStore::GetBudgetFileToLoad()
+TBudgetFile *TBudgetFileStore::EntryForFile(const QString &fileName)
+{
+    if (TBudgetFile *entry = m_files.GetBudgetFileByFileName(fileName))
+        return entry;
+    TBudgetFile *entry = m_files.Add(fileName, GetNewBudgetAlias());
+    m_files.SaveBudgetFiles();
+    return entry;
+}
+
+TBudgetFile *TBudgetFileStore::GetBudgetFileToLoad(const QString &requested)
 {
     const QString defaultPath = m_files.GetDefaultBudgetFileName();
     m_files.LoadBudgetFiles();
+    if (!requested.isEmpty() && QFileInfo(requested).isFile())
+        return EntryForFile(QFileInfo(requested).absoluteFilePath());
     // A restore killed half-way left the file beside its path: it is put back rather than an
     // empty budget made in its place.
     if (!defaultPath.isEmpty())
         recoverInterruptedRestore(defaultPath);
-    if (!defaultPath.isEmpty() && QFileInfo::exists(defaultPath)) {
-        if (TBudgetFile *entry = m_files.GetBudgetFileByFileName(defaultPath))
-            return entry;
-        TBudgetFile *entry = m_files.Add(defaultPath, GetNewBudgetAlias());
-        m_files.SaveBudgetFiles();
-        return entry;
-    }
+    if (!defaultPath.isEmpty() && QFileInfo::exists(defaultPath))
+        return EntryForFile(defaultPath);
     const QString path = GetNewBudgetFileName(true);
     recoverInterruptedRestore(path);
     // The standard file may be listed already (its entry kept its alias).

@@ -40,9 +40,12 @@ public:
     QString GetNewBudgetFileName(bool takeFirst) const;
     QString GetNewBudgetAlias() const;
 
-    // The entry to open at start; creates (or adopts) the standard file when there is no
-    // usable default.
-    TBudgetFile *GetBudgetFileToLoad();
+    // The entry to open at start: `requested` (an existing file named on the command line,
+    // listed when new) or else the default; creates (or adopts) the standard file when there
+    // is no usable default.
+    TBudgetFile *GetBudgetFileToLoad(const QString &requested = QString());
+    // The list's entry for the existing file `fileName`, added (and the list saved) when new.
+    TBudgetFile *EntryForFile(const QString &fileName);
     // Opens the current entry with the password loop and brings its layout up to date. A
     // missing file opens nothing and says nothing.
     void LoadDatabase();

@@ -11,6 +11,11 @@
 #include <QPainter>
 #include <QPixmap>
 
+QString MenuText(const QString &name)
+{
+    return QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QIcon CategoryGlyph(const TCategory &category)
 {
     if (category.FColor == CategoryColors::clWindowText &&
@@ -44,7 +49,7 @@ void FillCategoryMenu(QMenu *menu, const TCategoryStore &categories, int listTyp
         for (const TCategory *category : *list) {
             if (!category || category->FId <= 0 || category->FId == leaveOut)
                 continue;
-            QAction *item = menu->addAction(CategoryGlyph(*category), category->FName);
+            QAction *item = menu->addAction(CategoryGlyph(*category), MenuText(category->FName));
             item->setData(category->FId);
             const int id = category->FId;
             QObject::connect(item, &QAction::triggered, menu, [chosen, id] { chosen(id); });

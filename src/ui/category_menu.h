@@ -9,6 +9,9 @@ class QMenu;
 class TCategory;
 class TCategoryStore;
 
+// A category name as a menu or button text: an "&" is shown, not taken as a shortcut mark.
+QString MenuText(const QString &name);
+
 // The glyph of a category in a menu: a rounded square in its colours; a null icon for a category
 // without colours of its own.
 QIcon CategoryGlyph(const TCategory &category);

@@ -11,6 +11,7 @@
 #include "shell/prompts.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
+#include "ui/category_menu.h"
 #include "ui/form_import_rules.h"
 
 #include <QApplication>
@@ -485,7 +486,8 @@ void TfmImportTransactions::showCategoryMenu(const QPoint &pos)
             if (c->FId <= 0)
                 continue;
             const int id = c->FId;
-            menu.addAction(categoryGlyph(*c), c->FName, this, [this, id] { ChooseCategory(id); });
+            menu.addAction(categoryGlyph(*c), MenuText(c->FName), this,
+                           [this, id] { ChooseCategory(id); });
         }
         menu.addSeparator();
     }

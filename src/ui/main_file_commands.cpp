@@ -6,9 +6,11 @@
 #include "data/data_module.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
+#include "store/budget_file.h"
 #include "store/form_backup_setup.h"
 #include "store/form_budget_file_manager.h"
 #include "store/form_db_password.h"
+#include "store/sql_engine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,18 @@
 #include <sys/stat.h>
 
 namespace {
+
+// A file dialog pattern for the copies of `budgetFile`: the dialog splits patterns at spaces
+// and reads brackets, so such characters match as any one character.
+QString ownBackupPattern(const QString &budgetFile, const QString &suffix)
+{
+    QString stem = QFileInfo(budgetFile).completeBaseName() + suffix;
+    for (QChar &c : stem)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('-') &&
+            c != QLatin1Char('.'))
+            c = QLatin1Char('?');
+    return stem + QStringLiteral("_*.pnrc");
+}
 
 class WaitCursor
 {
@@ -241,13 +255,39 @@ void TfmMain::mnRestoreClick(const QString &givenSource)
 {
     if (!connected())
         return;
+    TBackupStore &backups = m_dm->Backups();
+    backups.ReadBackupSettings(false);
+    const QString target = m_dm->GetDBFileName();
+    const TBudgetFile *current = m_dm->CurrentBudgetFile();
+    const QString openName = current && !current->FAlias.isEmpty()
+                                 ? current->FAlias
+                                 : QFileInfo(target).completeBaseName();
     QString source = givenSource;
     if (source.isEmpty()) {
-        m_dm->Backups().ReadBackupSettings(false);
-        source = QFileDialog::getOpenFileName(this, mnRestore->text().remove(QLatin1Char('&')),
-                                              m_dm->Backups().BackupSettings.Location,
-                                              budgetFileFilter());
-        if (source.isEmpty())
+        QFileDialog dialog(this, mnRestore->text().remove(QLatin1Char('&')),
+                           backups.BackupSettings.Location);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        // The open file's own copies come first and alone; other files' copies take a choice.
+        dialog.setNameFilters({m_texts.Format(TMainTexts::idOwnBackups, {openName}) +
+                                   QStringLiteral(" (%1)").arg(
+                                       ownBackupPattern(target, backups.BackupSettings.Suffix)),
+                               budgetFileFilter()});
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        source = dialog.selectedFiles().constFirst();
+    }
+    if (QFileInfo::exists(source)) {
+        const QString copyName = QFileInfo(source).fileName();
+        if (!backups.IsOwnBackup(target, source) &&
+            ShowMessageBox(
+                m_texts.Format(TMainTexts::idRestoreOtherFile, {copyName, openName, openName}),
+                Mb::YesNo | Mb::IconWarning | Mb::DefButton2) != Id::Yes)
+            return;
+        const bool protectedNow =
+            !m_dm->ConnectionParameters().Password.isEmpty() || TSqlConnection::IsSealed(target);
+        if (protectedNow && !TSqlConnection::IsSealed(source) &&
+            ShowMessageBox(m_texts.Format(TMainTexts::idRestoreDropsPassword, {openName, copyName}),
+                           Mb::YesNo | Mb::IconWarning | Mb::DefButton2) != Id::Yes)
             return;
     }
     bool restored = false;

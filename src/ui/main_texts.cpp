@@ -81,6 +81,13 @@ const English EnglishTexts[] = {
     {TMainTexts::idRestored,
      "The database was restored from selected source. Previous database is moved to the "
      "Recycle Bin."},
+    {TMainTexts::idOwnBackups, "Backups of %s"},
+    {TMainTexts::idRestoreOtherFile,
+     "\"%s\" is not a backup of the open budget file \"%s\". Replace the data of \"%s\" with "
+     "this copy?"},
+    {TMainTexts::idRestoreDropsPassword,
+     "The open budget file \"%s\" is protected by a password, but the copy \"%s\" is not. "
+     "After the restore the budget file has no password. Restore anyway?"},
     {TMainTexts::idType, "Type"},
     {TMainTexts::idYesterday, "Yesterday"},
     {TMainTexts::idExpenses, "Expenses"},

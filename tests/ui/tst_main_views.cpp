@@ -73,6 +73,7 @@ private slots:
     void searchBoxes();
     void deleteSelectedTransactions();
     void refileSelectedRows();
+    void categoryMenuShowsAmpersands();
     void recurringPage();
     void storedStateAndGarbage();
     void netbookMode();
@@ -461,6 +462,24 @@ void TestMainViews::refileSelectedRows()
     toFood->trigger();
     QVERIFY(rows.Locate(QStringLiteral("notes"), QStringLiteral("flat")));
     QCOMPARE(rows.CurrentRow()->name, QStringLiteral("Food"));
+}
+
+void TestMainViews::categoryMenuShowsAmpersands()
+{
+    const int cafe = addCategory(QStringLiteral("Cafe & Take out"), 1);
+    addTransaction(Today(), ttExpense, 4, food, QStringLiteral("lunch"));
+    TfmMain window(dm.get());
+    window.pcMain()->setCurrentIndex(int(TMainPage::Transactions));
+    QMenu *change = window.PageTransactions()->mnChangeCategory;
+    emit change->aboutToShow();
+    QAction *toCafe = nullptr;
+    for (QAction *a : change->actions())
+        if (a->data().toInt() == cafe && !a->isSeparator())
+            toCafe = a;
+    QVERIFY(toCafe);
+    // A single "&" would mark the next letter as the shortcut and vanish from the menu.
+    QCOMPARE(toCafe->text(), QStringLiteral("Cafe && Take out"));
+    QCOMPARE(toCafe->iconText(), QStringLiteral("Cafe & Take out"));
 }
 
 void TestMainViews::recurringPage()

@@ -1,17 +1,24 @@
+#include "app/file_commands.h"
 #include "data/data_module.h"
+#include "modal_driver.h"
 #include "recurring/form_approve_transactions.h"
 #include "shell/date_utils.h"
 #include "shell/settings_store.h"
 #include "shell/utils.h"
 #include "store/form_budget_file_manager.h"
+#include "store/sql_engine.h"
 #include "test_support.h"
 #include "ui/main.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -29,7 +36,10 @@ private slots:
     void fileMenuFollowsTheConnection();
     void compactCopyBackupRestore();
     void failedBackupSaysWhy();
+    void restoreOffersOwnBackupsAndAsksForOthers();
+    void restoreAsksBeforeDroppingThePassword();
     void budgetFileManager();
+    void firstStartOpensTheNamedFile();
     void firstActivationOffersDueTransactions();
 
 private:
@@ -106,12 +116,114 @@ void TestMainWindow::compactCopyBackupRestore()
     QCOMPARE(dm->Backups().HistoryList(QStringLiteral("My Finances")).size(), 1);
 
     dm->Connection().Execute(QStringLiteral("DELETE FROM transactions"));
+    prompts->answers = {Id::Yes}; // the saved copy is not one of the backups: confirmed
     window.mnRestoreClick(copy);
     QVERIFY(prompts->shown.last().text.startsWith(
         QStringLiteral("The database was restored from selected source.")));
     QCOMPARE(dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 1);
     window.mnRestoreClick(home->file(QStringLiteral("missing.pnrc")));
     QCOMPARE(prompts->shown.last().text, QStringLiteral("The database was not restored."));
+}
+
+void TestMainWindow::restoreOffersOwnBackupsAndAsksForOthers()
+{
+    TfmMain window(dm.get());
+    const QString folder = home->file(QStringLiteral("backups/"));
+    dm->Backups().BackupSettings.Location = folder;
+    dm->Backups().WriteBackupSettings();
+    const auto count = [this] {
+        return dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt();
+    };
+    dm->Connection().Execute(
+        QStringLiteral("INSERT INTO transactions (tdate, notes) VALUES ('2024-05-01', 'mine')"));
+    window.mnBackupClick();
+    const QStringList own = dm->Backups().HistoryList(QStringLiteral("My Finances"));
+    QCOMPARE(own.size(), 1);
+    // Another budget file's copy in the same folder.
+    dm->Connection().Execute(
+        QStringLiteral("INSERT INTO transactions (tdate, notes) VALUES ('2024-05-02', 'theirs')"));
+    const QString other = folder + QStringLiteral("Household_backup_20250101_090000.pnrc");
+    window.mnSaveCopyClick(other);
+    QVERIFY(QFile::exists(other));
+    dm->Connection().Execute(QStringLiteral("DELETE FROM transactions"));
+
+    for (const int answer : {int(Id::No), int(Id::Yes)}) {
+        QStringList offered;
+        WhenModal<QFileDialog>([&](QFileDialog *dialog) {
+            // Only the open file's copies match the filter the dialog starts with.
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(\((.*)\)$)"))
+                                                  .match(dialog->selectedNameFilter());
+            offered = QDir(folder).entryList({m.captured(1)}, QDir::Files);
+            SaveScreenshot(dialog, QStringLiteral("restore-choice"));
+            // Typed as a user would: the folder's listing may not have been read yet.
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(other);
+            static_cast<QDialog *>(dialog)->accept(); // as the Open button
+        });
+        prompts->answers = {answer};
+        prompts->shown.clear();
+        window.mnRestoreClick();
+        QCOMPARE(offered, QStringList{QFileInfo(own.first()).fileName()});
+        QVERIFY(!prompts->shown.isEmpty());
+        const QString asked = prompts->shown.first().text;
+        QVERIFY2(asked.contains(QLatin1String("Household_backup_20250101_090000.pnrc")) &&
+                     asked.contains(QLatin1String("\"My Finances\"")),
+                 qPrintable(asked));
+        QVERIFY(dm->CheckConnection());
+        QCOMPARE(count(), answer == Id::Yes ? 2 : 0);
+    }
+}
+
+void TestMainWindow::restoreAsksBeforeDroppingThePassword()
+{
+    TfmMain window(dm.get());
+    dm->Backups().BackupSettings.Location = home->file(QStringLiteral("backups/"));
+    dm->Backups().WriteBackupSettings();
+    window.mnBackupClick();
+    // Kept aside under a name of the file's own: later backups may be sealed in its place.
+    const QString backup =
+        home->file(QStringLiteral("backups/penricot_backup_20200101_000000.pnrc"));
+    QVERIFY(QFile::copy(dm->Backups().HistoryList(QStringLiteral("My Finances")).value(0), backup));
+    QVERIFY(!TSqlConnection::IsSealed(backup));
+    Commands::SetPassword(*dm, QStringLiteral("pw"));
+    prompts->passwords = {QStringLiteral("pw")};
+    window.ReloadBudgetFile();
+    QVERIFY(dm->CheckConnection());
+    const QString file = dm->GetDBFileName();
+    QVERIFY(TSqlConnection::IsSealed(file));
+
+    prompts->shown.clear();
+    prompts->answers = {Id::No};
+    window.mnRestoreClick(backup);
+    QCOMPARE(prompts->shown.size(), 1);
+    QVERIFY2(prompts->shown.first().text.contains(QLatin1String("password")),
+             qPrintable(prompts->shown.first().text));
+    QVERIFY(TSqlConnection::IsSealed(file));
+
+    prompts->answers = {Id::Yes};
+    window.mnRestoreClick(backup);
+    QVERIFY(!TSqlConnection::IsSealed(file));
+}
+
+void TestMainWindow::firstStartOpensTheNamedFile()
+{
+    dm->Connection().Execute(
+        QStringLiteral("INSERT INTO transactions (tdate, notes) VALUES ('2024-05-01', 'named')"));
+    const QString named = home->file(QStringLiteral("Elsewhere.pnrc"));
+    TfmMain(dm.get()).mnSaveCopyClick(named);
+    QVERIFY(QFile::exists(named));
+
+    // A home without settings: the program's first start, given a file.
+    TestHome fresh;
+    Tdm started;
+    started.DataModuleCreate(QString(), named);
+    QVERIFY(started.CheckConnection());
+    QCOMPARE(started.GetDBFileName(), named);
+    QCOMPARE(started.GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 1);
+    // No standard budget was made beside it.
+    QVERIFY(!QFile::exists(fresh.file(QStringLiteral("Documents/Penricot/penricot.pnrc"))));
+    TfmMain window(&started);
+    QVERIFY(window.windowTitle().endsWith(QStringLiteral(" - Penricot")));
+    started.DataModuleDestroy();
 }
 
 void TestMainWindow::failedBackupSaysWhy()
