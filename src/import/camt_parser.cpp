@@ -403,16 +403,7 @@ void CamtReader::addLine(const CamtEntry &entry, const CamtDetails *details, con
 
 int CamtReader::finish()
 {
-    const int count = int(m_lines.size());
-    // Taken out first: a receiver may free a line and with it an account's list entry.
-    std::vector<std::unique_ptr<TParsedTransaction>> lines = std::move(m_lines);
-    for (auto &line : lines) {
-        if (m_item)
-            m_item(std::move(line));
-    }
-    lines.clear();
-    m_accounts.clear(); // accounts with lines live on; empty ones go
-    return count;
+    return DeliverLines(m_lines, m_item, m_accounts);
 }
 
 } // namespace

@@ -308,15 +308,7 @@ int Mt940Reader::finish()
     field();
     if (m_pending)
         m_lines.push_back(std::move(m_pending));
-    const int count = int(m_lines.size());
-    std::vector<std::unique_ptr<TParsedTransaction>> lines = std::move(m_lines);
-    for (auto &line : lines) {
-        if (m_item)
-            m_item(std::move(line));
-    }
-    lines.clear();
-    m_accounts.clear();
-    return count;
+    return DeliverLines(m_lines, m_item, m_accounts);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // How a reader reports to the one who asked for the file. Load modes of TLoadCallback.
 namespace LoadMode {
@@ -46,4 +47,23 @@ private:
 inline bool CallLoad(const TLoadCallback &load, int mode, int progress)
 {
     return load ? load(mode, progress) : true;
+}
+
+// Hands the lines read to the receiver, each once, and lets accounts without lines go; the
+// number of lines. The lines are taken out first: a receiver may free a line and with it an
+// account's list entry.
+template <class Accounts>
+int DeliverLines(std::vector<std::unique_ptr<TParsedTransaction>> &pending,
+                 const TImportItemCallback &item, Accounts &accounts)
+{
+    std::vector<std::unique_ptr<TParsedTransaction>> lines = std::move(pending);
+    pending.clear();
+    const int count = int(lines.size());
+    for (auto &line : lines) {
+        if (item)
+            item(std::move(line));
+    }
+    lines.clear();
+    accounts.clear(); // accounts with lines live on; empty ones go
+    return count;
 }

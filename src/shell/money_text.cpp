@@ -6,6 +6,24 @@
 #include <array>
 #include <charconv>
 
+namespace {
+
+// The four decimals of a fraction in ten-thousandths; how many are shown (at least two,
+// trailing zeros beyond them dropped).
+int fractionDigits(int fraction, char (&digits)[4])
+{
+    for (int i = 3; i >= 0; --i) {
+        digits[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    int shown = 4;
+    while (shown > 2 && digits[shown - 1] == '0')
+        --shown;
+    return shown;
+}
+
+} // namespace
+
 int MoneyChars(qint64 money, char *out)
 {
     // Magnitude without overflow for the most negative value.
@@ -16,15 +34,8 @@ int MoneyChars(qint64 money, char *out)
         *p++ = '-';
     p = std::to_chars(p, out + MoneyCharsSize, rest / 10000).ptr;
     *p++ = '.';
-    int fraction = int(rest % 10000);
     char digits[4];
-    for (int i = 3; i >= 0; --i) {
-        digits[i] = char('0' + fraction % 10);
-        fraction /= 10;
-    }
-    int shown = 4;
-    while (shown > 2 && digits[shown - 1] == '0')
-        --shown;
+    const int shown = fractionDigits(int(rest % 10000), digits);
     for (int i = 0; i < shown; ++i)
         *p++ = digits[i];
     return int(p - out);
@@ -53,15 +64,8 @@ QString MoneyText(TMoneySum money)
     QByteArray whole;
     for (TWide w = rest / 10000; w > 0; w /= 10)
         whole.prepend(char('0' + int(w % 10)));
-    int fraction = int(rest % 10000);
     char digits[4];
-    for (int i = 3; i >= 0; --i) {
-        digits[i] = char('0' + fraction % 10);
-        fraction /= 10;
-    }
-    int shown = 4;
-    while (shown > 2 && digits[shown - 1] == '0')
-        --shown;
+    const int shown = fractionDigits(int(rest % 10000), digits);
     QByteArray text = (negative ? "-" : "") + whole + '.' + QByteArray(digits, shown);
     return QString::fromLatin1(text);
 }
