@@ -73,6 +73,14 @@ void TDatabase::DBConnectionOpen(TSqlConnection::OpenMode mode)
                         .arg(QDir::toNativeSeparators(file), problems);
 }
 
+// Tables a later Penricot adds (history, budgets) carry this prefix, so a file that version
+// wrote still opens here; nothing here reads or changes them.
+bool TDatabase::IsLaterVersionTable(const QString &table) const
+{
+    return table.startsWith(QLatin1String("penricot_"), Qt::CaseInsensitive) &&
+           !Schema.TableByName(table);
+}
+
 void TDatabase::refuseForeignObjects()
 {
     // Tables and indexes the program never makes: another program's data, or planted to steer
@@ -84,6 +92,8 @@ void TDatabase::refuseForeignObjects()
         const QString type = objects.columnText(0);
         const QString name = objects.columnText(1);
         const TTableStructure *table = Schema.TableByName(objects.columnText(2));
+        if (IsLaterVersionTable(objects.columnText(2)))
+            continue;
         const bool known =
             type == QLatin1String("table")
                 ? (table ||

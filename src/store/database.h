@@ -125,6 +125,7 @@ public:
 private:
     // Throws (Kind::Untrusted) when the open file holds tables or indexes not in Schema.
     void refuseForeignObjects();
+    bool IsLaterVersionTable(const QString &table) const;
     std::unique_ptr<TQuery> openQuery(const QString &sql, const TParams &params);
     std::unique_ptr<TQuery> openRow(const QString &table, const QString &idColumn, qint64 id);
 

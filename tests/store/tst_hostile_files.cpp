@@ -196,6 +196,16 @@ void TestHostileFiles::refusedOrHarmless_data()
         << QByteArray(
                "CREATE TABLE notes_of_mine (x TEXT); INSERT INTO notes_of_mine VALUES ('a');")
         << AddOne << "never has";
+    // A later version's own tables are left as they are, but still hold no code.
+    QTest::newRow("later version's table")
+        << QByteArray("CREATE TABLE penricot_history (id INTEGER PRIMARY KEY, what TEXT); "
+                      "CREATE INDEX penricot_history_what ON penricot_history (what);"
+                      "INSERT INTO penricot_history (what) VALUES ('x');")
+        << AddOne << QString();
+    QTest::newRow("later version's table with code")
+        << QByteArray("CREATE TABLE penricot_budget (id INTEGER, "
+                      "CHECK (length(hex(zeroblob(2000000000))) > 0));")
+        << AddOne << "expressions of its own";
 }
 
 void TestHostileFiles::refusedOrHarmless()
