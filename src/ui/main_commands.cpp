@@ -157,7 +157,7 @@ int TfmMain::FirstActivation()
         return dm.Schedules().TryProcessSchedule(atid, callback);
     };
     const int tid = TfmApproveTransactions::ShowForApprove(dm.Schedules(), dm.ScheduleTypes, 0, add,
-                                                           collect, this);
+                                                           collect, this, OccurrenceEditor(dm));
     if (tid > 0) {
         MarkDirty(ViewMask::Everything);
         const double date = dm.GetOneDateField(QStringLiteral("transactions"),

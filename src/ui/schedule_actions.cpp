@@ -14,6 +14,9 @@
 #include "shell/prompts.h"
 #include "shell/utils.h"
 #include "ui/category_actions.h"
+#include "ui/form_transaction.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -32,7 +35,7 @@ int approve(Tdm &dm, int atid, QWidget *parent, double today = 0)
         return dm.Schedules().TryProcessSchedule(id, callback, today);
     };
     return TfmApproveTransactions::ShowForApprove(dm.Schedules(), dm.ScheduleTypes, atid, add,
-                                                  collect, parent);
+                                                  collect, parent, OccurrenceEditor(dm));
 }
 
 // After an approval that added `tid` (0: none), the window goes to that transaction.
@@ -71,6 +74,14 @@ int editAndStore(Tdm &dm, TSchedule &schedule, bool isNew, const TRecurringTexts
 }
 
 } // namespace
+
+std::function<bool(TTransaction &)> OccurrenceEditor(Tdm &dm)
+{
+    // Over the approval list, which is the active window when a row is double-clicked.
+    return [&dm](TTransaction &occurrence) {
+        return TfmTransaction::EditTransaction(dm, occurrence, QApplication::activeWindow());
+    };
+}
 
 TRecurringOutcome StoreEditedSchedule(Tdm &dm, TSchedule &schedule, int result, bool isNew,
                                       QWidget *parent)

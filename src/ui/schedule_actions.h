@@ -28,6 +28,10 @@ struct TRecurringTexts
 // The recurring texts the main window has.
 TRecurringTexts RecurringTextsOf(const TMainTexts &texts);
 
+// Opens a due occurrence in the transaction dialog from the approval list (a double-click);
+// true when the user saved it.
+std::function<bool(TTransaction &)> OccurrenceEditor(Tdm &dm);
+
 struct TRecurringOutcome
 {
     // View flags to mark (MarkDirty with refresh); 0: nothing changed.

@@ -33,7 +33,6 @@ private slots:
     void refuses_data();
     void refuses();
     void tabOrder();
-    void approvalEditsThroughTheDialog();
     void typedDateOfAnotherMonthIsStored();
     void unreadableDateKeepsTheDialogOpen();
 
@@ -253,41 +252,6 @@ void TestFormTransaction::tabOrder()
         w = w->nextInFocusChain();
     }
     QCOMPARE(order, expected);
-}
-
-void TestFormTransaction::approvalEditsThroughTheDialog()
-{
-    TSchedule s;
-    s.FDate = day(2024, 3, 1);
-    s.FScheduleType = 4; // monthly
-    s.FTransactionType = ttExpense;
-    s.FAmountOut = money("9.99");
-    s.FCategory = rent;
-    QVERIFY(dm->Schedules().AddScheduleToDB(s) > 0);
-    dm->LoadScheduleTypes();
-    TfmApproveTransactions approve(dm->Schedules(), dm->ScheduleTypes);
-    approve.EditTransaction = [this](TTransaction &t) {
-        return TfmTransaction::EditTransaction(*dm, t);
-    };
-    const int rows = approve.Fill(0, [this](const TScheduleItemCallback &callback, int atid) {
-        return dm->Schedules().TryProcessSchedule(atid, callback, day(2024, 3, 1));
-    });
-    QCOMPARE(rows, 1);
-    QTreeWidgetItem *item = approve.lvApprove->topLevelItem(0);
-    WhenModal<TfmTransaction>([](TfmTransaction *dialog) {
-        TfmTransaction &d = *dialog;
-        QCOMPARE(d.edAmount->text(), QStringLiteral("9.99"));
-        d.edAmount->setText(QStringLiteral("10.49"));
-        d.btSave->click();
-    });
-    emit approve.lvApprove->itemDoubleClicked(item, 0);
-    QCOMPARE(approve.occurrence(item)->FAmountOut, money("10.49"));
-    const int tid = approve.Proceed([this](TTransaction &t) {
-        return dm->Schedules().AddScheduledTransaction(
-            t, [this](TTransaction &x) { return dm->Transactions().AddTransactionToDB(x); });
-    });
-    QVERIFY(tid > 0);
-    QCOMPARE(column(tid, QStringLiteral("outflow")).toLongLong(), qint64(104900));
 }
 
 void TestFormTransaction::typedDateOfAnotherMonthIsStored()

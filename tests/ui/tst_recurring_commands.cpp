@@ -5,12 +5,15 @@
 #include "modal_driver.h"
 #include "recurring/form_approve_transactions.h"
 #include "recurring/schedule_rules.h"
+#include "shell/amount_edit.h"
 #include "shell/utils.h"
+#include "ui/form_transaction.h"
 #include "ui/gui_prompts.h"
 #include "ui/schedule_actions.h"
 
 #include <QMessageBox>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -28,6 +31,7 @@ private slots:
     void heldScheduleNotDueOrFinishedDoesNothing();
     void processOffersDueOccurrences();
     void cancelledApprovalKeepsNextDate();
+    void doubleClickEditsAnOccurrenceBeforeItIsStored();
     void processTodayMovesNextDateToToday_data();
     void processTodayMovesNextDateToToday();
     void processTodayAnsweredNoDoesNothing();
@@ -175,6 +179,36 @@ void TestRecurringCommands::cancelledApprovalKeepsNextDate()
     QCOMPARE(outcome.mask, 0);
     QCOMPARE(transactionCount(), 0);
     QCOMPARE(nextDate(atid), QDate(2024, 1, 10));
+}
+
+void TestRecurringCommands::doubleClickEditsAnOccurrenceBeforeItIsStored()
+{
+    const int atid = addSchedule(QDate(2024, 3, 10), 4, false);
+    select(atid);
+    bool edited = false;
+    WhenModal<TfmApproveTransactions>([&edited](TfmApproveTransactions *approve) {
+        QCOMPARE(approve->lvApprove->topLevelItemCount(), 1);
+        QTreeWidgetItem *item = approve->lvApprove->topLevelItem(0);
+        WhenModal<TfmTransaction>([&edited](TfmTransaction *dialog) {
+            QCOMPARE(dialog->edAmount->text(), QStringLiteral("25.00"));
+            dialog->edAmount->setText(QStringLiteral("31.40"));
+            dialog->btSave->click();
+            edited = true;
+        });
+        emit approve->lvApprove->itemDoubleClicked(item, 0);
+        QCOMPARE(approve->occurrence(item)->FAmountOut, money("31.40"));
+        QTest::mouseClick(approve->btProceed, Qt::LeftButton);
+    });
+    const TRecurringOutcome outcome =
+        ProcessScheduleCommand(*dm, false, TRecurringTexts(), nullptr, day(2024, 3, 25));
+    QVERIFY(edited);
+    QVERIFY(outcome.tid > 0);
+    QCOMPARE(fixture
+                 ->scalar(QStringLiteral("SELECT outflow + 0 FROM transactions WHERE tid = %1")
+                              .arg(outcome.tid))
+                 .toLongLong(),
+             qint64(314000));
+    QCOMPARE(nextDate(atid), QDate(2024, 4, 10));
 }
 
 void TestRecurringCommands::processTodayMovesNextDateToToday_data()
