@@ -151,6 +151,10 @@ TPeriodTotals::TPeriodTotals(TDatabase &db, const TWorkingPeriod &period,
     m_quCategories->SetDisplayText(QStringLiteral("ctypeid"), [this](const QVariant &v) {
         return v.isNull() ? QString() : m_categories.GetCTypeIdName(v.toInt());
     });
+    // The row of transactions without a category.
+    m_quCategories->SetDisplayText(QStringLiteral("name"), [this](const QVariant &v) {
+        return v.isNull() ? m_texts.Text(TLedgerTexts::idUnknown) : v.toString();
+    });
     m_quCategories->SetDisplayText(QStringLiteral("tcount"), [](const QVariant &v) {
         return v.toLongLong() == 0 ? QString() : QString::number(v.toLongLong());
     });

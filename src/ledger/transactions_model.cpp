@@ -98,6 +98,9 @@ QVariant TTransactionsModel::data(const QModelIndex &index, int role) const
         return FormatAmount(MoneyToDouble(row.inflow), true);
     case colOutflow:
         return FormatAmount(MoneyToDouble(row.outflow), true);
+    case colName:
+        // No category, or one deleted by another program.
+        return row.name.isEmpty() ? m_texts.Text(TLedgerTexts::idUnknown) : row.name;
     case colTypeid:
         return row.typeId == 1   ? m_texts.Text(TLedgerTexts::idExpense)
                : row.typeId == 2 ? m_texts.Text(TLedgerTexts::idIncome)

@@ -11,6 +11,7 @@
 #include "ui/side_bar.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
@@ -57,6 +58,11 @@ void TfmMain::SetNetbookMode(bool on)
     m_transactions->SetNetbookMode(on);
     if (mnNetbook)
         mnNetbook->setChecked(on);
+    // The smaller minimum now, not at the next event: a resize that follows must not be
+    // held to the taller layout.
+    for (QWidget *w = m_sideBar; w; w = w->parentWidget())
+        if (w->layout())
+            w->layout()->activate();
 }
 
 QList<TDataGrid *> TfmMain::Grids() const
@@ -78,6 +84,12 @@ void TfmMain::RestoreSettings()
         SetNetbookMode(IsSmallScreen(area.height()));
         return;
     }
+    // The side bar's panels first: they decide the smallest height the geometry may have.
+    m_sideBar->SetHelpPanelClosed(settings->ReadInteger(key(QStringLiteral("HideHelpPanel")), 0) !=
+                                  0);
+    const int netbook = settings->ReadInteger(Ini::Netbook, -1);
+    if (netbook >= 0)
+        SetNetbookMode(netbook == 1);
     const QByteArray geometry = readBytes(*settings, QStringLiteral("Geometry"));
     if (!geometry.isEmpty() && restoreGeometry(geometry)) {
         // A stored placement that lies off every screen or is degenerate is not used.
@@ -102,10 +114,10 @@ void TfmMain::RestoreSettings()
     }
     const int chart = settings->ReadInteger(key(QStringLiteral("Chart1_Width")), 178);
     const int bottom = settings->ReadInteger(key(QStringLiteral("paCategoriesBottom_Height")), 201);
-    m_categories->spTransCat->setSizes({600, std::clamp(chart, 50, 2000)});
+    m_categories->spTransCat->setSizes(
+        {600, std::clamp(chart, TPageCategories::TrendChartMinimumWidth, 2000)});
     m_categories->spCategories->setSizes({400, std::clamp(bottom, 60, 2000)});
 
-    const int netbook = settings->ReadInteger(Ini::Netbook, -1);
     if (netbook < 0) {
         const bool small = IsSmallScreen(area.height());
         if (small) {
@@ -115,8 +127,6 @@ void TfmMain::RestoreSettings()
                 move(x(), 0);
         }
         SetNetbookMode(small);
-    } else {
-        SetNetbookMode(netbook == 1);
     }
     if (settings->ReadBoolean(Ini::Maximized, false))
         setWindowState(windowState() | Qt::WindowMaximized);

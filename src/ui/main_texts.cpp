@@ -88,6 +88,8 @@ const English EnglishTexts[] = {
     {TMainTexts::idRestoreDropsPassword,
      "The open budget file \"%s\" is protected by a password, but the copy \"%s\" is not. "
      "After the restore the budget file has no password. Restore anyway?"},
+    {TMainTexts::idOpenOnlineHelp, "Open Online Help..."},
+    {TMainTexts::idHideHelpPanel, "Hide help panel"},
     {TMainTexts::idType, "Type"},
     {TMainTexts::idYesterday, "Yesterday"},
     {TMainTexts::idExpenses, "Expenses"},

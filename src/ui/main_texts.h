@@ -79,6 +79,8 @@ public:
         idOwnBackups = 29190,
         idRestoreOtherFile = 29191,
         idRestoreDropsPassword = 29192,
+        idOpenOnlineHelp = 29193,
+        idHideHelpPanel = 29194,
         idType = 29123,
         idYesterday = 29125,
         idExpenses = 29126,

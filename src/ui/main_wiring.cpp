@@ -129,6 +129,11 @@ void TfmMain::buildHelpMenu()
     actions.Caption(m_helpMenu, TMainTexts::idHelpMenu);
     actions.Add(m_helpMenu, TMainTexts::idOnlineHelp, "mnOnlineHelp",
                 [] { HelpLinks::OpenOnlineHelp(); });
+    connect(m_sideBar, &TSideBar::onlineHelpRequested, this, [] { HelpLinks::OpenOnlineHelp(); });
+    connect(m_sideBar, &TSideBar::helpPanelClosed, this, [this] {
+        if (m_dm && m_dm->Settings())
+            m_dm->Settings()->WriteInteger(QStringLiteral("fmMain\\HideHelpPanel"), 1);
+    });
     actions
         .Add(m_helpMenu, TMainTexts::idDocumentation, "mnDocumentation",
              [this] { THelpWindow::ShowHelp(QString(), this); })

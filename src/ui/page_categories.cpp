@@ -60,7 +60,8 @@ TPageCategories::TPageCategories(Tdm *dm, QWidget *parent)
     grTransCat = new TDataGrid(QStringLiteral("grTransCat"), paCategoriesBottom);
     paChart1 = new QWidget(paCategoriesBottom);
     paChart1->setObjectName(QStringLiteral("paChart1"));
-    paChart1->setMinimumWidth(50);
+    // Narrower, its axis labels leave no room for the line.
+    paChart1->setMinimumWidth(TrendChartMinimumWidth);
     spTransCat = new QSplitter(Qt::Horizontal, paCategoriesBottom);
     spTransCat->setObjectName(QStringLiteral("spTransCat"));
     spTransCat->addWidget(grTransCat);

@@ -32,6 +32,9 @@ public:
     TPageCategories(Tdm *dm, QWidget *parent = nullptr);
     ~TPageCategories() override;
 
+    // The trend chart is never restored or dragged narrower than this.
+    static constexpr int TrendChartMinimumWidth = 150;
+
     // The page's commands: tool bars, context menus, keys, search, sorting and the trend chart.
     void WireCommands(TPageHost &host);
     QAction *btNew = nullptr;

@@ -4,8 +4,13 @@
 #include "ui/totals_panels.h"
 
 #include <QAbstractItemView>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TActivityCalendar::TActivityCalendar(QWidget *parent)
@@ -61,6 +66,7 @@ TSideBar::TSideBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("paSideBar"));
     mcActivityCalendar = new TActivityCalendar(this);
+    buildHelpPanel();
     pcAdd = new QStackedWidget(this);
     pcAdd->setObjectName(QStringLiteral("pcAdd"));
     for (const char *name : {"tsAddTransaction", "tsAddRecurring"}) {
@@ -75,11 +81,34 @@ TSideBar::TSideBar(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mcActivityCalendar);
+    layout->addWidget(paHelp);
     layout->addWidget(pcAdd);
     layout->addWidget(paTotals);
     layout->addStretch(1);
     // As wide as the calendar needs with the system font, never narrower than 237 pixels.
     setFixedWidth(std::max(mcActivityCalendar->sizeHint().width(), 237));
+}
+
+void TSideBar::buildHelpPanel()
+{
+    paHelp = new QFrame(this);
+    paHelp->setObjectName(QStringLiteral("paHelp"));
+    static_cast<QFrame *>(paHelp)->setFrameShape(QFrame::StyledPanel);
+    btOnlineHelp = new QPushButton(paHelp);
+    btOnlineHelp->setObjectName(QStringLiteral("btOnlineHelp"));
+    btHideHelp = new QToolButton(paHelp);
+    btHideHelp->setObjectName(QStringLiteral("btHideHelp"));
+    btHideHelp->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    btHideHelp->setAutoRaise(true);
+    auto *layout = new QHBoxLayout(paHelp);
+    layout->setContentsMargins(4, 2, 2, 2);
+    layout->addWidget(btOnlineHelp, 1);
+    layout->addWidget(btHideHelp, 0, Qt::AlignTop);
+    connect(btOnlineHelp, &QPushButton::clicked, this, &TSideBar::onlineHelpRequested);
+    connect(btHideHelp, &QToolButton::clicked, this, [this] {
+        SetHelpPanelClosed(true);
+        emit helpPanelClosed();
+    });
 }
 
 void TSideBar::SetAddPanel(int page, QWidget *panel)
@@ -98,11 +127,22 @@ void TSideBar::ShowAddPage(int page)
 
 void TSideBar::SetNetbookMode(bool on)
 {
+    m_netbook = on;
     paTotals->setVisible(!on);
+    paHelp->setVisible(!on && !m_helpClosed);
+}
+
+void TSideBar::SetHelpPanelClosed(bool closed)
+{
+    m_helpClosed = closed;
+    paHelp->setVisible(!m_netbook && !closed);
 }
 
 void TSideBar::Retranslate(const TMainTexts &texts)
 {
     mcActivityCalendar->setToolTip(texts(TMainTexts::idCalendarHint));
+    btOnlineHelp->setText(texts(TMainTexts::idOpenOnlineHelp));
+    btHideHelp->setToolTip(texts(TMainTexts::idHideHelpPanel));
+    btHideHelp->setAccessibleName(texts(TMainTexts::idHideHelpPanel));
     paTotals->Retranslate(texts);
 }

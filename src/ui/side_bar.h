@@ -3,7 +3,9 @@
 #include <QCalendarWidget>
 #include <QWidget>
 
+class QPushButton;
 class QStackedWidget;
+class QToolButton;
 class TMainTexts;
 class TTotalsPanels;
 
@@ -46,6 +48,10 @@ public:
     explicit TSideBar(QWidget *parent = nullptr);
 
     TActivityCalendar *mcActivityCalendar = nullptr;
+    // paHelp: "Open Online Help..." and its "x", which hides the panel for good.
+    QWidget *paHelp = nullptr;
+    QPushButton *btOnlineHelp = nullptr;
+    QToolButton *btHideHelp = nullptr;
     // pcAdd: page 0 "Add Transaction", page 1 "Add Recurring". Each page holds the panel put
     // there with SetAddPanel and is empty until then.
     QStackedWidget *pcAdd = nullptr;
@@ -53,6 +59,18 @@ public:
 
     void SetAddPanel(int page, QWidget *panel);
     void ShowAddPage(int page);
+    // The small-screen layout leaves out the totals and the help panel.
     void SetNetbookMode(bool on);
+    void SetHelpPanelClosed(bool closed);
     void Retranslate(const TMainTexts &texts);
+
+signals:
+    void onlineHelpRequested();
+    void helpPanelClosed();
+
+private:
+    void buildHelpPanel();
+
+    bool m_netbook = false;
+    bool m_helpClosed = false;
 };

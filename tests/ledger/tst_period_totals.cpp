@@ -279,6 +279,15 @@ void TestPeriodTotals::summaryRowsAndYtdNetSigns()
     QCOMPARE(
         m.headerData(m.Query().FieldIndex(QStringLiteral("YTDNet")), Qt::Horizontal).toString(),
         QStringLiteral("YTD Net"));
+    // The rows without a category read "Unknown", with no kind.
+    for (const qint64 orphan : {qint64(0), qint64(77)}) {
+        QVERIFY(m.Locate(QStringLiteral("catid"), orphan));
+        const int at = m.RecNo();
+        QCOMPARE(m.data(m.index(at, m.Query().FieldIndex(QStringLiteral("name")))).toString(),
+                 QStringLiteral("Unknown"));
+        QCOMPARE(m.data(m.index(at, m.Query().FieldIndex(QStringLiteral("ctypeid")))).toString(),
+                 QString());
+    }
 
     // quCategoriesColor has the same rows.
     TQuery &color = t.quCategoriesColor();

@@ -268,6 +268,11 @@ void TestTransactionStore::workingTableHoldsThePeriodInDateOrder()
     QCOMPARE(m.Row(2).name, QStringLiteral("Food"));
     QCOMPARE(m.Row(2).outflow, qint64(50000));
     QCOMPARE(m.Row(1).name, QString());
+    // No category (row 0) and a category that no longer exists (row 1) both read "Unknown".
+    for (const int row : {0, 1})
+        QCOMPARE(m.data(m.index(row, TTransactionsModel::colName)).toString(),
+                 QStringLiteral("Unknown"));
+    QCOMPARE(m.data(m.index(2, TTransactionsModel::colName)).toString(), QStringLiteral("Food"));
     QCOMPARE(m.data(m.index(2, TTransactionsModel::colOutflow)).toString(), QStringLiteral("5.00"));
     QCOMPARE(m.data(m.index(2, TTransactionsModel::colInflow)).toString(), QString());
     QCOMPARE(m.data(m.index(0, TTransactionsModel::colTypeid)).toString(),

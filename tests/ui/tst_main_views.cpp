@@ -26,7 +26,10 @@
 #include "ui/main_pages.h"
 #include "ui/search_box.h"
 #include "ui/side_bar.h"
+
 #include "ui/totals_panels.h"
+#include <QSplitter>
+#include <QToolButton>
 
 #include <QAction>
 #include <QApplication>
@@ -537,6 +540,7 @@ void TestMainViews::storedStateAndGarbage()
     settings.WriteString(QStringLiteral("fmMain\\grTransactions_AlternateRowColor"),
                          QStringLiteral("red"));
     settings.WriteString(Ini::Netbook, QStringLiteral("sometimes"));
+    settings.WriteInteger(QStringLiteral("fmMain\\Chart1_Width"), 40);
     settings.WriteStringList(QStringLiteral("grTransactions_sort"),
                              {QString(), QStringLiteral("Xnosuchfield")});
     {
@@ -547,12 +551,21 @@ void TestMainViews::storedStateAndGarbage()
         TDataGrid *grid = window.PageTransactions()->grTransactions;
         QCOMPARE(grid->AlternateColor(), QColor(0xCC, 0xFF, 0xCC));
         QVERIFY(!grid->horizontalHeader()->isSortIndicatorShown());
+        // A trend chart stored too narrow to read comes back wide enough.
+        window.findChild<QTabWidget *>()->setCurrentWidget(window.PageCategories());
+        QTRY_VERIFY(window.PageCategories()->paChart1->isVisible());
+        QVERIFY(window.PageCategories()->paChart1->width() >=
+                TPageCategories::TrendChartMinimumWidth);
         // The user's choices, kept at close.
         window.ChangeGridBackground(grid, QColor(0x20, 0x40, 0x60));
         const int date = grid->ColumnOf(QStringLiteral("tdate"));
         grid->horizontalHeader()->setSortIndicatorShown(true);
         grid->ShowSortIndicator(date, Qt::DescendingOrder);
         grid->horizontalHeader()->resizeSection(grid->ColumnOf(QStringLiteral("notes")), 333);
+        // The help panel until its "x" is clicked, and not in the small-screen layout.
+        QVERIFY(window.SideBar()->paHelp->isVisible());
+        QTest::mouseClick(window.SideBar()->btHideHelp, Qt::LeftButton);
+        QVERIFY(!window.SideBar()->paHelp->isVisible());
         window.SetNetbookMode(true);
         window.resize(900, 600);
         QVERIFY(window.close());
@@ -563,6 +576,7 @@ void TestMainViews::storedStateAndGarbage()
     QCOMPARE(reread.ReadString(QStringLiteral("fmMain\\grTransactions_AlternateRowColor")),
              QString::number(0x604020));
     QCOMPARE(reread.ReadInteger(Ini::Netbook), 1);
+    QCOMPARE(reread.ReadInteger(QStringLiteral("fmMain\\HideHelpPanel")), 1);
     dm->Settings()->Reload();
 
     TfmMain again(dm.get());
@@ -575,6 +589,8 @@ void TestMainViews::storedStateAndGarbage()
     QCOMPARE(dm->Transactions().tmTransactions().Row(0).notes, QStringLiteral("flat"));
     QVERIFY(again.NetbookMode());
     QCOMPARE(again.size(), QSize(900, 600));
+    again.SetNetbookMode(false);
+    QVERIFY(!again.SideBar()->paHelp->isVisible());
 }
 
 void TestMainViews::netbookMode()
@@ -590,12 +606,14 @@ void TestMainViews::netbookMode()
     QVERIFY(window.PageTransactions()->paBottomTotals->isVisible());
     QVERIFY(!window.PageTransactions()->paDaySummary->isVisible());
     QVERIFY(!window.SideBar()->paTotals->isVisible());
+    QVERIFY(!window.SideBar()->paHelp->isVisible());
     QCOMPARE(window.PageTransactions()->paBottomTotals->laExpenses->text(), FormatAmount(819.75));
     // The View menu's check mark follows; toggling shows the side bar's totals again.
     QVERIFY(window.mnNetbook->isChecked());
     window.mnNetbook->trigger();
     QVERIFY(!window.NetbookMode());
     QVERIFY(window.SideBar()->paTotals->isVisible());
+    QVERIFY(window.SideBar()->paHelp->isVisible());
     QVERIFY(!window.PageTransactions()->paBottomTotals->isVisible());
 }
 
