@@ -103,6 +103,16 @@ Qt::LayoutDirection LayoutDirectionOf(const QString &code)
     return QLocale(name).textDirection();
 }
 
+QLocale TQuillonTranslator::NamesLocale(const QString &code)
+{
+    if (code.isEmpty() || code == NoTranslationCode)
+        return QLocale();
+    QString name = code;
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    const QLocale locale(name);
+    return locale.language() == QLocale::C ? QLocale() : locale;
+}
+
 void TQuillonTranslator::SetLanguage(const QString &code)
 {
     FLanguage = code;

@@ -114,6 +114,9 @@ public:
 
     // The user's locale at creation; replaceable so a caller can decide for another locale.
     QLocale CurrentLocale() const { return FCurrentLocale; }
+    // The locale whose month and day names are those of a language file ("de-de"); the
+    // system's for no translation.
+    static QLocale NamesLocale(const QString &code);
     void SetCurrentLocale(const QLocale &locale) { FCurrentLocale = locale; }
 
     const QStringList &PathList() const { return FPathList; }

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include <algorithm>
 
 namespace {
@@ -27,7 +29,7 @@ public:
         calendar = new QCalendarWidget(this);
         calendar->setObjectName(QStringLiteral("calendar"));
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        calendar->setLocale(QLocale());
+        calendar->setLocale(TDateEdit::CalendarLocale());
         calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
         calendar->setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
         auto *layout = new QVBoxLayout(this);
@@ -84,6 +86,20 @@ QDate TDateEdit::date() const
 void TDateEdit::setDate(const QDate &date)
 {
     display(date);
+}
+
+namespace {
+std::optional<QLocale> calendarLocale;
+} // namespace
+
+void TDateEdit::SetCalendarLocale(const QLocale &locale)
+{
+    calendarLocale = locale;
+}
+
+QLocale TDateEdit::CalendarLocale()
+{
+    return calendarLocale.value_or(QLocale());
 }
 
 void TDateEdit::display(const QDate &date)

@@ -46,6 +46,10 @@ public:
     // The open calendar, or nullptr.
     QCalendarWidget *Calendar() const;
     QAction *CalendarAction() const { return m_calendarAction; }
+    // The month and day names of every calendar opened from now on: the program's language,
+    // while dates are written and read in the system's format.
+    static void SetCalendarLocale(const QLocale &locale);
+    static QLocale CalendarLocale();
 
 signals:
     // The date read from the field changed: typed, by a key, from the calendar or by setDate.

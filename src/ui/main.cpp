@@ -3,8 +3,10 @@
 
 #include "data/data_module.h"
 #include "i18n/language_menu.h"
+#include "i18n/translator.h"
 #include "ledger/transaction_store.h"
 #include "recurring/schedule_store.h"
+#include "shell/date_edit.h"
 #include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
@@ -252,6 +254,9 @@ void TfmMain::applyTexts()
     m_categories->Retranslate(t);
     m_overview->Retranslate(t);
     m_sideBar->Retranslate(t);
+    const QLocale names = TQuillonTranslator::NamesLocale(Translator().GetLanguage());
+    TDateEdit::SetCalendarLocale(names);
+    m_sideBar->SetCalendarLocale(names);
     if (m_transactions->laDailyTotalLabel->text().isEmpty() || connected())
         m_transactions->ShowDaySummary();
     UpdateCaption();

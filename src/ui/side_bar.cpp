@@ -138,6 +138,13 @@ void TSideBar::SetHelpPanelClosed(bool closed)
     paHelp->setVisible(!m_netbook && !closed);
 }
 
+void TSideBar::SetCalendarLocale(const QLocale &locale)
+{
+    const Qt::DayOfWeek first = mcActivityCalendar->firstDayOfWeek();
+    mcActivityCalendar->setLocale(locale);
+    mcActivityCalendar->setFirstDayOfWeek(first);
+}
+
 void TSideBar::Retranslate(const TMainTexts &texts)
 {
     mcActivityCalendar->setToolTip(texts(TMainTexts::idCalendarHint));

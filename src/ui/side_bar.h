@@ -63,6 +63,8 @@ public:
     void SetNetbookMode(bool on);
     void SetHelpPanelClosed(bool closed);
     void Retranslate(const TMainTexts &texts);
+    // Month and day names in the program's language; the week starts as the system's does.
+    void SetCalendarLocale(const QLocale &locale);
 
 signals:
     void onlineHelpRequested();

@@ -14,6 +14,7 @@
 #include "ledger/transactions_model.h"
 #include "modal_driver.h"
 #include "recurring/schedule_store.h"
+#include "shell/date_edit.h"
 #include "shell/date_utils.h"
 #include "shell/ini_constants.h"
 #include "shell/settings_store.h"
@@ -28,6 +29,7 @@
 #include "ui/side_bar.h"
 
 #include "ui/totals_panels.h"
+#include <QCalendarWidget>
 #include <QSplitter>
 #include <QToolButton>
 
@@ -82,6 +84,7 @@ private slots:
     void netbookMode();
     void captionWithoutFile();
     void languageSwitch();
+    void calendarsSpeakTheLanguage();
     void firstActivation();
     void budgetFileRemovedWhileOpen_data();
     void budgetFileRemovedWhileOpen();
@@ -656,6 +659,34 @@ void TestMainViews::languageSwitch()
     // Texts the file lacks keep the ones they had.
     QCOMPARE(window.pcMain()->tabText(2), QStringLiteral("Categories"));
     Translator().SetLanguage(before);
+}
+
+void TestMainViews::calendarsSpeakTheLanguage()
+{
+    const QString before = Translator().GetLanguage();
+    TfmMain window(dm.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *date = window.findChild<TDateEdit *>(QStringLiteral("edDate"));
+    QVERIFY(date);
+    const QString shown = date->text();
+    QCalendarWidget *side = window.SideBar()->mcActivityCalendar;
+    const Qt::DayOfWeek first = side->firstDayOfWeek();
+    Translator().SetLanguage(QStringLiteral("de-de"));
+    QCOMPARE(side->locale().language(), QLocale::German);
+    QCOMPARE(side->firstDayOfWeek(), first);
+    date->ShowCalendar();
+    QVERIFY(date->Calendar());
+    QCOMPARE(date->Calendar()->locale().language(), QLocale::German);
+    date->Calendar()->window()->close();
+    // Dates are still written in the system's format, and read the same after right to left.
+    QCOMPARE(date->text(), shown);
+    Translator().SetLanguage(QStringLiteral("ar-sy"));
+    QCOMPARE(side->locale().language(), QLocale::Arabic);
+    Translator().SetLanguage(before);
+    QCOMPARE(date->text(), shown);
+    QCOMPARE(date->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(side->locale().language(), TQuillonTranslator::NamesLocale(before).language());
 }
 
 void TestMainViews::firstActivation()
