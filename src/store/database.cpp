@@ -20,6 +20,19 @@ void requirePlainNames(const QString &table, const QString &idColumn)
             QStringLiteral("\"%1\".\"%2\" is not a table and column name.").arg(table, idColumn));
 }
 
+QString olderPagesProblem(const SealedVfs::TPagesCheck &pages)
+{
+    if (pages.state != SealedVfs::TPagesState::Differs)
+        return {};
+    if (pages.pages != pages.recordedPages)
+        return QStringLiteral("it has %1 pages, but had %2 when Penricot last closed it: pages "
+                              "were cut off, added or put back from an older copy of the file")
+            .arg(pages.pages)
+            .arg(pages.recordedPages);
+    return QStringLiteral("some of its pages are not the ones it had when Penricot last closed "
+                          "it: they were put back from an older copy of the file");
+}
+
 TField fieldOf(const TQuery &query, const QString &fieldName)
 {
     return fieldName.isEmpty() ? query.Field(0) : query.FieldByName(fieldName);
@@ -57,6 +70,10 @@ void TDatabase::DBConnectionOpen(TSqlConnection::OpenMode mode)
         throw;
     }
     QString problems = FileCheck::KnownFailure(file);
+    // A sealed file's pages are compared with those recorded at its last clean close: a page
+    // put back from an older copy of the file still has a valid seal, but not the recorded one.
+    if (problems.isEmpty())
+        problems = olderPagesProblem(dbConnection.CheckPages());
     if (problems.isEmpty()) {
         if (FileCheck::ClosedCleanly(file))
             return;
@@ -119,6 +136,8 @@ void TDatabase::DBConnectionClose()
     const bool clean = dbConnection.IsOpen() && !dbConnection.IsReadOnly() &&
                        FCheckFailure.isEmpty() && !dbConnection.FileReplaced();
     const QString file = dbConnection.fileName();
+    if (clean)
+        dbConnection.RecordCleanClose();
     dbConnection.Close();
     if (clean)
         FileCheck::RememberCleanClose(file);
