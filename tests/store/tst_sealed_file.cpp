@@ -2,6 +2,7 @@
 // and an altered page are clear messages through the real command line, and the documented
 // format lets another reader open a file with its password.
 
+#include "data/data_module.h"
 #include "store/sealed_vfs.h"
 #include "store/sql_engine.h"
 #include "test_support.h"
@@ -114,6 +115,7 @@ private slots:
     void olderPagesAreReported_data();
     void olderPagesAreReported();
     void versionOneFileOpensAndIsUpgraded();
+    void cleanCloseBesideAnotherWriter();
     void documentedFormatReadsWithThePassword();
     void passwordChangeKeepsIdentityAndData();
 
@@ -305,6 +307,47 @@ void TestSealedFile::versionOneFileOpensAndIsUpgraded()
     QCOMPARE(be(upgraded, 16, 4), 2u);
     QCOMPARE(be(upgraded, 100, 4), 1u); // closed cleanly
     QCOMPARE(upgraded.mid(68, 32), keyedHash(keys.check, upgraded.left(68)));
+}
+
+void TestSealedFile::cleanCloseBesideAnotherWriter()
+{
+    makeProtectedBudget(file, 20);
+    closeCleanly(file);
+    const QString password = QString::fromUtf8(Secret);
+    const auto addRow = [](Tdm &dm) {
+        TSqlTransaction tx(dm.Connection());
+        dm.Connection().Execute(QStringLiteral("INSERT INTO transactions (tdate, typeid, inflow, "
+                                               "outflow, catid, notes) VALUES ('2024-03-06', 1, "
+                                               "0, 100, 0, 'beside')"));
+        tx.Commit();
+    };
+    const auto state = [&] { return be(fileBytes(file), 100, 4); };
+    Tdm first;
+    Tdm second;
+    for (Tdm *dm : {&first, &second}) {
+        dm->SetConnectionParameters(file, password);
+        dm->DBConnectionOpen();
+        QVERIFY(dm->CheckFailure().isEmpty());
+    }
+    addRow(second);
+    QCOMPARE(state(), 2u); // in use
+    addRow(first);
+    first.DBConnectionClose();
+    QCOMPARE(state(), 1u); // closed cleanly, while the second is still open
+    // The second writer's next change clears that mark before its pages change; it then ends
+    // as a crash would, without a clean close.
+    addRow(second);
+    QCOMPARE(state(), 2u);
+    second.Connection().Close();
+    Tdm third;
+    third.SetConnectionParameters(file, password);
+    third.DBConnectionOpen();
+    QVERIFY2(third.CheckFailure().isEmpty(), qPrintable(third.CheckFailure()));
+    QCOMPARE(third
+                 .GetOne(QStringLiteral("SELECT count(*) FROM transactions WHERE notes = "
+                                        "'beside'"))
+                 .toInt(),
+             3);
 }
 
 void TestSealedFile::documentedFormatReadsWithThePassword()
