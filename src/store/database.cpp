@@ -20,8 +20,16 @@ void requirePlainNames(const QString &table, const QString &idColumn)
             QStringLiteral("\"%1\".\"%2\" is not a table and column name.").arg(table, idColumn));
 }
 
-QString olderPagesProblem(const SealedVfs::TPagesCheck &pages)
+TField fieldOf(const TQuery &query, const QString &fieldName)
 {
+    return fieldName.isEmpty() ? query.Field(0) : query.FieldByName(fieldName);
+}
+
+} // namespace
+
+QString TDatabase::OlderPagesProblem()
+{
+    const SealedVfs::TPagesCheck pages = dbConnection.CheckPages();
     if (pages.state != SealedVfs::TPagesState::Differs)
         return {};
     if (pages.pages != pages.recordedPages)
@@ -32,13 +40,6 @@ QString olderPagesProblem(const SealedVfs::TPagesCheck &pages)
     return QStringLiteral("some of its pages are not the ones it had when Penricot last closed "
                           "it: they were put back from an older copy of the file");
 }
-
-TField fieldOf(const TQuery &query, const QString &fieldName)
-{
-    return fieldName.isEmpty() ? query.Field(0) : query.FieldByName(fieldName);
-}
-
-} // namespace
 
 void TDatabase::SetConnectionParameters(const QString &fileName, const QString &password)
 {
@@ -70,14 +71,15 @@ void TDatabase::DBConnectionOpen(TSqlConnection::OpenMode mode)
         throw;
     }
     QString problems = FileCheck::KnownFailure(file);
-    // A sealed file's pages are compared with those recorded at its last clean close: a page
-    // put back from an older copy of the file still has a valid seal, but not the recorded one.
-    if (problems.isEmpty())
-        problems = olderPagesProblem(dbConnection.CheckPages());
     if (problems.isEmpty()) {
+        // Untouched since this program's own clean close (inode, size, times, header).
         if (FileCheck::ClosedCleanly(file))
             return;
-        problems = dbConnection.CheckIntegrity(false, 5).join(QStringLiteral("; "));
+        // A page put back from an older copy of the file has a valid seal, but is not the one
+        // recorded at the last clean close; the engine's check would take it as sound.
+        problems = OlderPagesProblem();
+        if (problems.isEmpty())
+            problems = dbConnection.CheckIntegrity(false, 5).join(QStringLiteral("; "));
         if (problems.isEmpty())
             return;
         FileCheck::RememberFailure(file, problems);

@@ -232,18 +232,23 @@ void TestSealedFile::alteredFileIsClear()
 void TestSealedFile::olderPagesAreReported_data()
 {
     QTest::addColumn<QString>("taken");
+    QTest::addColumn<bool>("inPlace");
     QTest::addColumn<QString>("message");
     const QString older = QStringLiteral("put back from an older copy");
-    // Each seal taken from the older copy is valid in itself.
-    QTest::newRow("a data page") << "data" << older;
-    QTest::newRow("the first page") << "first" << older;
+    // Each seal taken from the older copy is valid in itself. A file written aside and renamed
+    // (as a synced copy arrives) is compared on opening; one changed in place may keep its
+    // times within the clock's tick, so only the check is asked about it.
+    QTest::newRow("a data page") << "data" << false << older;
+    QTest::newRow("the first page") << "first" << false << older;
+    QTest::newRow("a data page, in place") << "data" << true << older;
     QTest::newRow("every page, under the newer header")
-        << "all" << QStringLiteral("pages, but had");
+        << "all" << false << QStringLiteral("pages, but had");
 }
 
 void TestSealedFile::olderPagesAreReported()
 {
     QFETCH(QString, taken);
+    QFETCH(bool, inPlace);
     QFETCH(QString, message);
     makeProtectedBudget(file, 300);
     closeCleanly(file);
@@ -275,8 +280,17 @@ void TestSealedFile::olderPagesAreReported()
         QVERIFY(older.mid(at, pageSize) != bytes.mid(at, pageSize));
         bytes.replace(at, pageSize, older.mid(at, pageSize));
     }
-    QVERIFY(writeBytes(file, bytes));
-    for (const QString &command : {QStringLiteral("totals"), QStringLiteral("check")}) {
+    if (inPlace) {
+        QVERIFY(writeBytes(file, bytes));
+    } else {
+        const QString aside = file + QStringLiteral(".synced");
+        QVERIFY(writeBytes(aside, bytes));
+        QVERIFY(QFile::remove(file) && QFile::rename(aside, file));
+    }
+    const QStringList commands =
+        inPlace ? QStringList{QStringLiteral("check")}
+                : QStringList{QStringLiteral("totals"), QStringLiteral("check")};
+    for (const QString &command : commands) {
         QStringList args{command, file, QStringLiteral("--password-stdin")};
         if (command == QLatin1String("totals"))
             args << QStringLiteral("--month") << QStringLiteral("2024-03");
