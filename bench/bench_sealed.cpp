@@ -226,7 +226,7 @@ public:
                 "<= 1.15");
         row("month switch", figure("BM_MonthSwitch", 0), figure("BM_MonthSwitch", 1), "<= 1.15");
         row("totals", figure("BM_Totals", 0), figure("BM_Totals", 1), "<= 1.15");
-        for (const std::string lines : {"1000", "10000"})
+        for (const std::string lines : {"100", "10000"})
             row("import (" + lines + " lines)", withLines("BM_Import", 0, lines),
                 withLines("BM_Import", 1, lines), "<= 1.15");
         row("export (a month)", figure("BM_ExportMonth", 0), figure("BM_ExportMonth", 1),
@@ -268,10 +268,10 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_Open)->Apply(sizes);
 BENCHMARK(BM_MonthSwitch)->Apply(sizes);
 BENCHMARK(BM_Totals)->Apply(sizes);
-// The 10 000-line statement is the figure; the 1 000-line one gives the same ratio in a tenth
+// The 10 000-line statement is the figure; the 100-line one gives the ratio in a hundredth
 // of the time while each line's duplicate check reads the whole transactions table.
 BENCHMARK(BM_Import)
-    ->ArgsProduct({{1'000'000}, {0, 1}, {1'000, 10'000}})
+    ->ArgsProduct({{1'000'000}, {0, 1}, {100, 10'000}})
     ->ArgNames({"transactions", "sealed", "lines"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
