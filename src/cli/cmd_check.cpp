@@ -54,7 +54,12 @@ int runCheck(const QStringList &arguments, QTextStream &out, QTextStream &err)
     QStringList executed;
     if (!Cli::openBudgetFile(dm, args.first(), passwordFromStdin, err, true, &executed))
         return 1;
-    const QStringList problems = dm.Connection().CheckIntegrity(full);
+    // Opening compares a sealed file's pages with those of its last clean close only when the
+    // file is not as this program left it; the check always does.
+    QStringList problems;
+    if (const QString older = dm.OlderPagesProblem(); !older.isEmpty())
+        problems << older;
+    problems << dm.Connection().CheckIntegrity(full);
     const QJsonObject integrity{
         {QStringLiteral("check"), full ? QStringLiteral("integrity") : QStringLiteral("quick")},
         {QStringLiteral("ok"), problems.isEmpty()},

@@ -27,6 +27,20 @@ TField fieldOf(const TQuery &query, const QString &fieldName)
 
 } // namespace
 
+QString TDatabase::OlderPagesProblem()
+{
+    const SealedVfs::TPagesCheck pages = dbConnection.CheckPages();
+    if (pages.state != SealedVfs::TPagesState::Differs)
+        return {};
+    if (pages.pages != pages.recordedPages)
+        return QStringLiteral("it has %1 pages, but had %2 when Penricot last closed it: pages "
+                              "were cut off, added or put back from an older copy of the file")
+            .arg(pages.pages)
+            .arg(pages.recordedPages);
+    return QStringLiteral("some of its pages are not the ones it had when Penricot last closed "
+                          "it: they were put back from an older copy of the file");
+}
+
 void TDatabase::SetConnectionParameters(const QString &fileName, const QString &password)
 {
     FConnectionParameters.FileName = fileName;
@@ -58,9 +72,14 @@ void TDatabase::DBConnectionOpen(TSqlConnection::OpenMode mode)
     }
     QString problems = FileCheck::KnownFailure(file);
     if (problems.isEmpty()) {
+        // Untouched since this program's own clean close (inode, size, times, header).
         if (FileCheck::ClosedCleanly(file))
             return;
-        problems = dbConnection.CheckIntegrity(false, 5).join(QStringLiteral("; "));
+        // A page put back from an older copy of the file has a valid seal, but is not the one
+        // recorded at the last clean close; the engine's check would take it as sound.
+        problems = OlderPagesProblem();
+        if (problems.isEmpty())
+            problems = dbConnection.CheckIntegrity(false, 5).join(QStringLiteral("; "));
         if (problems.isEmpty())
             return;
         FileCheck::RememberFailure(file, problems);
@@ -119,6 +138,8 @@ void TDatabase::DBConnectionClose()
     const bool clean = dbConnection.IsOpen() && !dbConnection.IsReadOnly() &&
                        FCheckFailure.isEmpty() && !dbConnection.FileReplaced();
     const QString file = dbConnection.fileName();
+    if (clean)
+        dbConnection.RecordCleanClose();
     dbConnection.Close();
     if (clean)
         FileCheck::RememberCleanClose(file);

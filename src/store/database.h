@@ -61,6 +61,10 @@ public:
     // Where the original of a file protected by an earlier build was kept when the last opening
     // converted it (LegacyFile); empty otherwise.
     const QString &ConvertedOriginal() const { return FConvertedOriginal; }
+    // For a sealed file recorded as closed cleanly: a problem (for the user) when its pages are
+    // not the ones recorded then (some put back from an older copy of the file, pages cut off
+    // or added); empty otherwise, and for plain files and files not closed cleanly.
+    QString OlderPagesProblem();
     // The last opening failed because the password was wrong or missing.
     bool IsPasswordFailed() const;
 

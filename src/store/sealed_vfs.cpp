@@ -6,6 +6,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -30,7 +31,18 @@ constexpr int OffSalt = 52;
 constexpr int OffCheck = 68;
 constexpr int CheckedBytes = OffCheck;
 constexpr int CheckSize = 32;
-constexpr quint32 Version = 1;
+// The state block: whether the file was closed cleanly and the digest of its pages then.
+constexpr int OffState = 100;
+constexpr int OffStatePages = 104;
+constexpr int OffDigest = 112;
+constexpr int OffStateSeal = 144;
+constexpr int StateBlockEnd = 176;
+constexpr int DigestSize = 32;
+constexpr quint32 StateClean = 1;
+constexpr quint32 StateInUse = 2;
+// Version 1 has no state block; it is read and upgraded at the next clean close.
+constexpr quint32 Version = 2;
+constexpr quint32 FirstVersion = 1;
 constexpr quint32 CipherXChaCha20Poly1305 = 1;
 constexpr quint32 KdfArgon2id13 = 1;
 constexpr int NonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
@@ -70,18 +82,25 @@ void ensureSodium()
 class TKey
 {
 public:
+    static constexpr size_t KeySize = 32;
+    static_assert(crypto_aead_xchacha20poly1305_ietf_KEYBYTES == KeySize);
     TKey()
-        : page(static_cast<unsigned char *>(
-              sodium_malloc(crypto_aead_xchacha20poly1305_ietf_KEYBYTES)))
+        : page(static_cast<unsigned char *>(sodium_malloc(4 * KeySize)))
+        , check(page + KeySize)
+        , state(check + KeySize)
+        , digest(state + KeySize)
     {
         if (!page)
             throw std::bad_alloc();
     }
-    ~TKey() { sodium_free(page); } // wipes the key
+    ~TKey() { sodium_free(page); } // wipes the keys
     TKey(const TKey &) = delete;
     TKey &operator=(const TKey &) = delete;
 
-    unsigned char *page;
+    unsigned char *page;   // seals pages
+    unsigned char *check;  // the header's password check
+    unsigned char *state;  // seals the header's state block
+    unsigned char *digest; // the digest of the pages' seals
     int pageSize = 0;
     QByteArray header; // the whole header of the file the key belongs to
 };
@@ -98,8 +117,10 @@ bool validHeader(const QByteArray &header, quint64 *ops = nullptr, quint64 *mem 
     const quint64 o = getBE(h + OffOps, 8);
     const quint64 m = getBE(h + OffMem, 8);
     // Bounds keep a crafted header from making the key derivation run for hours.
-    const bool ok = getBE(h + OffVersion, 4) == Version && size >= 512 && size <= 65536 &&
-                    (size & (size - 1)) == 0 && getBE(h + OffReserve, 4) == ReserveBytes &&
+    const quint64 version = getBE(h + OffVersion, 4);
+    const bool ok = (version == Version || version == FirstVersion) && size >= 512 &&
+                    size <= 65536 && (size & (size - 1)) == 0 &&
+                    getBE(h + OffReserve, 4) == ReserveBytes &&
                     getBE(h + OffCipher, 4) == CipherXChaCha20Poly1305 &&
                     getBE(h + OffKdf, 4) == KdfArgon2id13 && o >= crypto_pwhash_OPSLIMIT_MIN &&
                     o <= 16 && m >= 8192 && m <= (quint64(1) << 30);
@@ -123,14 +144,37 @@ bool derive(const QString &password, const unsigned char *salt, quint64 ops, qui
     sodium_memzero(secret.data(), size_t(secret.size()));
     if (rc != 0)
         return false;
-    unsigned char checkKey[crypto_generichash_KEYBYTES];
-    crypto_kdf_derive_from_key(key.page, crypto_aead_xchacha20poly1305_ietf_KEYBYTES, 1, KdfContext,
-                               master);
-    crypto_kdf_derive_from_key(checkKey, sizeof checkKey, 2, KdfContext, master);
-    crypto_generichash(check, CheckSize, headerBytes, CheckedBytes, checkKey, sizeof checkKey);
+    crypto_kdf_derive_from_key(key.page, TKey::KeySize, 1, KdfContext, master);
+    crypto_kdf_derive_from_key(key.check, TKey::KeySize, 2, KdfContext, master);
+    crypto_kdf_derive_from_key(key.state, TKey::KeySize, 3, KdfContext, master);
+    crypto_kdf_derive_from_key(key.digest, TKey::KeySize, 4, KdfContext, master);
+    crypto_generichash(check, CheckSize, headerBytes, CheckedBytes, key.check, TKey::KeySize);
     sodium_memzero(master, sizeof master);
-    sodium_memzero(checkKey, sizeof checkKey);
     return true;
+}
+
+// Writes the state block of a version-2 header (the first StateBlockEnd bytes in h): the state,
+// the pages and their digest at a clean close (zeros otherwise), sealed with the state key.
+void fillState(const TKey &key, unsigned char *h, quint32 state, quint64 pages,
+               const unsigned char *digest)
+{
+    putBE(h + OffState, state, 4);
+    putBE(h + OffStatePages, pages, 8);
+    if (digest)
+        std::memcpy(h + OffDigest, digest, DigestSize);
+    else
+        std::memset(h + OffDigest, 0, DigestSize);
+    crypto_generichash(h + OffStateSeal, DigestSize, h, OffStateSeal, key.state, TKey::KeySize);
+}
+
+// A version-2 header whose state block says "closed cleanly" and is sealed by this key.
+bool claimsClean(const TKey &key, const unsigned char *h)
+{
+    if (getBE(h + OffVersion, 4) != Version || getBE(h + OffState, 4) != StateClean)
+        return false;
+    unsigned char seal[DigestSize];
+    crypto_generichash(seal, DigestSize, h, OffStateSeal, key.state, TKey::KeySize);
+    return sodium_memcmp(seal, h + OffStateSeal, DigestSize) == 0;
 }
 
 QByteArray readHeader(const QString &fileName)
@@ -177,7 +221,13 @@ struct SealedFile
     std::shared_ptr<TKey> *key;
     FileKind kind;
     unsigned char *buffer;
+    // The header was found or marked "in use" under the current write lock.
+    bool markedInUse;
 };
+
+// Our own file controls on the database file.
+constexpr int FcntlCheckPages = 0x506e7201;
+constexpr int FcntlRecordClean = 0x506e7202;
 
 // The system's error number of the last failed call on this thread: the engine asks for it
 // only after later calls may have changed errno.
@@ -268,6 +318,122 @@ int readPage(SealedFile *p, sqlite3_int64 at, quint64 where, unsigned char *out)
     return unseal(key, p->kind, where, p->buffer, out) ? SQLITE_OK : SQLITE_IOERR_DATA;
 }
 
+// The digest of the file's pages: the XOR over every page n of BLAKE2b-256 keyed with the
+// digest key over n (8 bytes, big-endian) and the page's nonce and tag. Order-free, so the same
+// set of pages gives the same digest however it was written; a page put back from an older copy
+// (its seal is still valid) changes it. Reads the pages' last bytes in large blocks.
+int pagesDigest(SealedFile *p, quint64 *pages, unsigned char digest[DigestSize])
+{
+    const TKey &key = **p->key;
+    sqlite3_int64 size = 0;
+    int rc = noted(p->real->pMethods->xFileSize(p->real, &size));
+    if (rc != SQLITE_OK)
+        return rc;
+    const quint64 count =
+        size > HeaderSize ? quint64(size - HeaderSize) / quint64(key.pageSize) : 0;
+    const quint64 perBlock = std::max<quint64>(1, (1u << 20) / quint64(key.pageSize));
+    auto *block = static_cast<unsigned char *>(sqlite3_malloc64(perBlock * quint64(key.pageSize)));
+    if (!block)
+        return SQLITE_IOERR_NOMEM;
+    crypto_generichash_state keyed;
+    crypto_generichash_init(&keyed, key.digest, TKey::KeySize, DigestSize);
+    std::memset(digest, 0, DigestSize);
+    for (quint64 first = 0; first < count && rc == SQLITE_OK; first += perBlock) {
+        const quint64 n = std::min(perBlock, count - first);
+        rc = noted(p->real->pMethods->xRead(p->real, block, int(n * quint64(key.pageSize)),
+                                            HeaderSize + sqlite3_int64(first) * key.pageSize));
+        for (quint64 i = 0; i < n && rc == SQLITE_OK; ++i) {
+            unsigned char item[8 + ReserveBytes];
+            putBE(item, first + i + 1, 8);
+            std::memcpy(item + 8, block + (i + 1) * quint64(key.pageSize) - ReserveBytes,
+                        ReserveBytes);
+            crypto_generichash_state one = keyed;
+            unsigned char h[DigestSize];
+            crypto_generichash_update(&one, item, sizeof item);
+            crypto_generichash_final(&one, h, DigestSize);
+            for (int b = 0; b < DigestSize; ++b)
+                digest[b] ^= h[b];
+        }
+    }
+    sqlite3_free(block);
+    *pages = count;
+    return rc;
+}
+
+// Before the first change under a write lock: a header that says "closed cleanly" is marked
+// "in use" and synced before any page changes, so a crash or another process's later close
+// never leaves a clean mark over pages it does not describe.
+int markInUse(SealedFile *p)
+{
+    if (p->markedInUse)
+        return SQLITE_OK;
+    unsigned char h[StateBlockEnd];
+    int rc = noted(p->real->pMethods->xRead(p->real, h, StateBlockEnd, 0));
+    if (rc != SQLITE_OK)
+        return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_IOERR_WRITE : rc;
+    if (getBE(h + OffVersion, 4) == Version && getBE(h + OffState, 4) != StateInUse) {
+        fillState(**p->key, h, StateInUse, 0, nullptr);
+        rc = noted(
+            p->real->pMethods->xWrite(p->real, h + OffState, StateBlockEnd - OffState, OffState));
+        if (rc == SQLITE_OK)
+            rc = noted(p->real->pMethods->xSync(p->real, SQLITE_SYNC_NORMAL));
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    p->markedInUse = true;
+    return SQLITE_OK;
+}
+
+int checkPages(SealedFile *p, TPagesCheck *out)
+{
+    unsigned char h[StateBlockEnd];
+    int rc = noted(p->real->pMethods->xRead(p->real, h, StateBlockEnd, 0));
+    if (rc != SQLITE_OK)
+        return rc;
+    unsigned char digest[DigestSize];
+    quint64 pages = 0;
+    rc = pagesDigest(p, &pages, digest);
+    if (rc != SQLITE_OK)
+        return rc;
+    out->pages = qint64(pages);
+    if (!claimsClean(**p->key, h)) {
+        out->state = TPagesState::InUse;
+        return SQLITE_OK;
+    }
+    out->recordedPages = qint64(getBE(h + OffStatePages, 8));
+    out->state = quint64(out->recordedPages) == pages &&
+                         sodium_memcmp(digest, h + OffDigest, DigestSize) == 0
+                     ? TPagesState::Verified
+                     : TPagesState::Differs;
+    return SQLITE_OK;
+}
+
+int recordClean(SealedFile *p)
+{
+    const TKey &key = **p->key;
+    unsigned char h[StateBlockEnd];
+    int rc = noted(p->real->pMethods->xRead(p->real, h, StateBlockEnd, 0));
+    if (rc != SQLITE_OK)
+        return rc;
+    // Still clean: nobody changed a page since it was recorded.
+    if (claimsClean(key, h))
+        return SQLITE_OK;
+    unsigned char digest[DigestSize];
+    quint64 pages = 0;
+    rc = pagesDigest(p, &pages, digest);
+    if (rc != SQLITE_OK)
+        return rc;
+    if (getBE(h + OffVersion, 4) == FirstVersion) {
+        putBE(h + OffVersion, Version, 4);
+        crypto_generichash(h + OffCheck, CheckSize, h, CheckedBytes, key.check, TKey::KeySize);
+    }
+    fillState(key, h, StateClean, pages, digest);
+    rc = noted(p->real->pMethods->xWrite(p->real, h, StateBlockEnd, 0));
+    if (rc == SQLITE_OK)
+        rc = noted(p->real->pMethods->xSync(p->real, SQLITE_SYNC_NORMAL));
+    return rc;
+}
+
 int xRead(sqlite3_file *f, void *data, int amount, sqlite3_int64 offset)
 {
     SealedFile *p = of(f);
@@ -312,6 +478,8 @@ int xWrite(sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset)
     }
     if (amount != key.pageSize || offset % key.pageSize != 0)
         return SQLITE_IOERR_WRITE;
+    if (const int rc = markInUse(p); rc != SQLITE_OK)
+        return rc;
     if (offset == 0) {
         // The first page must keep room for the seal and the page size of the header.
         const int size = (in[16] << 8 | in[17]) == 1 ? 65536 : (in[16] << 8 | in[17]);
@@ -325,6 +493,9 @@ int xWrite(sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset)
 int xTruncate(sqlite3_file *f, sqlite3_int64 size)
 {
     SealedFile *p = of(f);
+    if (p->kind == FileKind::Main)
+        if (const int rc = markInUse(p); rc != SQLITE_OK)
+            return rc;
     return noted(p->real->pMethods->xTruncate(p->real, p->kind == FileKind::Main ? size + HeaderSize
                                                                                  : size));
 }
@@ -350,6 +521,9 @@ int xLock(sqlite3_file *f, int level)
 
 int xUnlock(sqlite3_file *f, int level)
 {
+    // Another process may close the file cleanly once our write lock is gone.
+    if (level <= SQLITE_LOCK_SHARED)
+        of(f)->markedInUse = false;
     return of(f)->real->pMethods->xUnlock(of(f)->real, level);
 }
 
@@ -361,6 +535,12 @@ int xCheckReservedLock(sqlite3_file *f, int *out)
 int xFileControl(sqlite3_file *f, int op, void *arg)
 {
     SealedFile *p = of(f);
+    if (op == FcntlCheckPages || op == FcntlRecordClean) {
+        if (p->kind != FileKind::Main)
+            return SQLITE_NOTFOUND;
+        return op == FcntlCheckPages ? checkPages(p, static_cast<TPagesCheck *>(arg))
+                                     : recordClean(p);
+    }
     if (op == SQLITE_FCNTL_SIZE_HINT && p->kind == FileKind::Main) {
         sqlite3_int64 hint = *static_cast<sqlite3_int64 *>(arg) + HeaderSize;
         return p->real->pMethods->xFileControl(p->real, op, &hint);
@@ -439,10 +619,12 @@ int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
         return SQLITE_NOMEM;
     }
     if (kind == FileKind::Main) {
-        // The file must carry the header the key was made for.
+        // The file must carry the header the key was made for (its version and state may have
+        // changed since: an upgrade, a clean close).
         rc = p->real->pMethods->xRead(p->real, p->buffer, HeaderSize, 0);
         if (rc != SQLITE_OK ||
-            std::memcmp(p->buffer, key->header.constData(), size_t(HeaderSize)) != 0) {
+            std::memcmp(p->buffer + OffPageSize, key->header.constData() + OffPageSize,
+                        size_t(OffCheck - OffPageSize)) != 0) {
             xClose(f);
             p->base.pMethods = nullptr;
             return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ ? SQLITE_NOTADB : rc;
@@ -574,6 +756,7 @@ TNewFile NewHeader(const QString &password, int pageSize)
     if (!derive(password, h + OffSalt, crypto_pwhash_OPSLIMIT_INTERACTIVE,
                 crypto_pwhash_MEMLIMIT_INTERACTIVE, *key, h + OffCheck, h))
         throw std::bad_alloc();
+    fillState(*key, h, StateInUse, 0, nullptr);
     key->pageSize = pageSize;
     key->header = header;
     return {header, key};
@@ -650,6 +833,23 @@ void ClearLastSystemError()
 bool IsSealFailure(int extendedCode)
 {
     return extendedCode == SQLITE_IOERR_DATA;
+}
+
+TPagesCheck CheckPages(sqlite3 *db)
+{
+    TPagesCheck result;
+    const int rc = sqlite3_file_control(db, "main", FcntlCheckPages, &result);
+    if (rc == SQLITE_NOTFOUND)
+        return {};
+    // Pages that cannot be read now: nothing to compare; the engine's check reports them.
+    if (rc != SQLITE_OK)
+        result.state = TPagesState::InUse;
+    return result;
+}
+
+bool RecordCleanClose(sqlite3 *db)
+{
+    return sqlite3_file_control(db, "main", FcntlRecordClean, nullptr) == SQLITE_OK;
 }
 
 } // namespace SealedVfs

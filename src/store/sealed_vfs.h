@@ -5,6 +5,8 @@
 
 #include <memory>
 
+struct sqlite3;
+
 // Password protection of budget files: every page of the file and of its rollback journal is
 // sealed with XChaCha20-Poly1305 by a file layer (an engine VFS) over the default one. The
 // layout is described in docs/budget-file-format.md.
@@ -59,5 +61,28 @@ void ClearLastSystemError();
 
 // True for the engine's result code of a page whose seal does not match.
 bool IsSealFailure(int extendedCode);
+
+// What the header of an open sealed file says about its pages (see "Closed cleanly" in
+// docs/budget-file-format.md).
+enum class TPagesState
+{
+    NotSealed, // a plain file: nothing is recorded
+    InUse,     // not closed cleanly since its last change (or never): nothing to compare
+    Verified,  // closed cleanly, and the pages are the ones recorded then
+    Differs,   // closed cleanly, but some page is not the one recorded then
+};
+struct TPagesCheck
+{
+    TPagesState state = TPagesState::NotSealed;
+    qint64 pages = 0;         // pages in the file now
+    qint64 recordedPages = 0; // pages recorded at the clean close
+};
+// Compares the open file's pages with the digest recorded at its last clean close. The caller
+// holds at least a read lock, so that no other process writes meanwhile.
+TPagesCheck CheckPages(sqlite3 *db);
+// Records the digest of the open file's pages in its header and marks it closed cleanly (a
+// version-1 header is upgraded). The caller holds the write lock and has nothing uncommitted.
+// False when the header could not be written; the file then stays marked as in use.
+bool RecordCleanClose(sqlite3 *db);
 
 } // namespace SealedVfs

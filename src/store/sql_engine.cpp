@@ -1158,6 +1158,43 @@ QStringList TSqlConnection::CheckIntegrity(bool full, int maxProblems)
     return problems;
 }
 
+SealedVfs::TPagesCheck TSqlConnection::CheckPages()
+{
+    if (!m_db || m_keyToken.isEmpty())
+        return {};
+    // A read lock (taken by the first read) keeps other processes from changing pages
+    // meanwhile; inside a transaction of ours the lock is already held.
+    const bool own = sqlite3_get_autocommit(m_db) != 0;
+    if (own && sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                            nullptr) != SQLITE_OK) {
+        if (sqlite3_get_autocommit(m_db) == 0)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        SealedVfs::TPagesCheck unknown;
+        unknown.state = SealedVfs::TPagesState::InUse;
+        return unknown;
+    }
+    const SealedVfs::TPagesCheck result = SealedVfs::CheckPages(m_db);
+    if (own)
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    return result;
+}
+
+bool TSqlConnection::RecordCleanClose()
+{
+    if (!m_db || m_keyToken.isEmpty() || m_readOnly || sqlite3_get_autocommit(m_db) == 0)
+        return false;
+    // The write lock: no other process changes a page while they are recorded. A file busy
+    // for long stays marked as in use and is checked at its next opening.
+    sqlite3_busy_timeout(m_db, 2000);
+    bool recorded = false;
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        recorded = SealedVfs::RecordCleanClose(m_db);
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    return recorded;
+}
+
 int TSqlConnection::Execute(const QString &sql, const TParams &params)
 {
     TSqlStatement statement(*this, sql);

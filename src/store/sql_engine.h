@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/money.h"
+#include "store/sealed_vfs.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -191,6 +192,13 @@ public:
     // The problems found (at most maxProblems); empty when the file is sound. A check that
     // cannot read the file reports that as its problem.
     QStringList CheckIntegrity(bool full, int maxProblems = 20);
+    // A sealed file's pages against the digest its header recorded at its last clean close
+    // (see SealedVfs::CheckPages), read under a read lock; NotSealed for a plain file.
+    SealedVfs::TPagesCheck CheckPages();
+    // Records a sealed file open for writing as closed cleanly with its pages as they are now
+    // (under the write lock, waited for briefly); false when it could not (a plain file, a
+    // busy or read-only file, an open transaction).
+    bool RecordCleanClose();
 
     // Runs one statement that returns no rows; the number of rows changed.
     int Execute(const QString &sql, const TParams &params = {});

@@ -150,6 +150,7 @@ private slots:
     void init();
     void cleanup();
 
+    void add_data();
     void add();
     void approve();
     void backup();
@@ -167,8 +168,8 @@ private:
                         const std::function<QByteArray()> &input,
                         const std::function<void(const QString &where)> &afterKill,
                         const std::function<void(const QString &where)> &afterRerun);
-    // A budget file with five transactions and a monthly schedule.
-    void makeBudget(const QString &file, int transactions);
+    // A budget file with the transactions, protected by the password when one is given.
+    void makeBudget(const QString &file, int transactions, const QString &password = QString());
 
     std::unique_ptr<TestHome> home;
     QString work;      // the folder the commands work in
@@ -204,11 +205,11 @@ void TestCrashInjection::cleanup()
     home.reset();
 }
 
-void TestCrashInjection::makeBudget(const QString &path, int transactions)
+void TestCrashInjection::makeBudget(const QString &path, int transactions, const QString &password)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     Tdm dm;
-    dm.SetConnectionParameters(path, QString());
+    dm.SetConnectionParameters(path, password);
     dm.DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
     dm.CheckDatabase();
     for (int i = 0; i < transactions; ++i)
@@ -252,21 +253,43 @@ void TestCrashInjection::killEverywhere(const std::function<void()> &prepare,
     qInfo("%d runs killed", kills);
 }
 
+void TestCrashInjection::add_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plain") << QString();
+    // Closed cleanly before: the kill must not leave that mark over changed pages.
+    QTest::newRow("protected") << QStringLiteral("crash s3cret");
+}
+
 void TestCrashInjection::add()
 {
-    makeBudget(template_ + QStringLiteral("/home.pnrc"), 5);
-    const QStringList args{QStringLiteral("add"),      file,
-                           QStringLiteral("--date"),   QStringLiteral("2024-03-01"),
-                           QStringLiteral("--type"),   QStringLiteral("expense"),
-                           QStringLiteral("--amount"), QStringLiteral("1.25")};
+    QFETCH(QString, password);
+    makeBudget(template_ + QStringLiteral("/home.pnrc"), 5, password);
+    QStringList args{QStringLiteral("add"),      file,
+                     QStringLiteral("--date"),   QStringLiteral("2024-03-01"),
+                     QStringLiteral("--type"),   QStringLiteral("expense"),
+                     QStringLiteral("--amount"), QStringLiteral("1.25")};
+    if (!password.isEmpty())
+        args << QStringLiteral("--password-stdin");
+    const QByteArray input =
+        password.isEmpty() ? QByteArray() : (password + QLatin1Char('\n')).toUtf8();
     qint64 afterKill = 0;
     killEverywhere(
-        [&] { copyFolder(template_, work); }, args, [] { return QByteArray(); },
+        [&] { copyFolder(template_, work); }, args, [&] { return input; },
         [&](const QString &where) {
-            afterKill = rows(file);
+            // The program itself opens what the kill left (nothing reported as altered).
+            QStringList totalsArgs{QStringLiteral("totals"), file, QStringLiteral("--month"),
+                                   QStringLiteral("2024-03")};
+            if (!password.isEmpty())
+                totalsArgs << QStringLiteral("--password-stdin");
+            const ProcessRun totals = RunProcess(QStringLiteral(PENRICOT_CLI), totalsArgs, input);
+            QVERIFY2(totals.exitCode == 0, qPrintable(where + QString::fromUtf8(totals.err)));
+            afterKill = rows(file, password);
             QVERIFY2(afterKill == 5 || afterKill == 6, qPrintable(where));
         },
-        [&](const QString &where) { QVERIFY2(rows(file) == afterKill + 1, qPrintable(where)); });
+        [&](const QString &where) {
+            QVERIFY2(rows(file, password) == afterKill + 1, qPrintable(where));
+        });
 }
 
 void TestCrashInjection::approve()

@@ -2,6 +2,7 @@
 // and an altered page are clear messages through the real command line, and the documented
 // format lets another reader open a file with its password.
 
+#include "data/data_module.h"
 #include "store/sealed_vfs.h"
 #include "store/sql_engine.h"
 #include "test_support.h"
@@ -53,6 +54,44 @@ void makeProtectedBudget(const QString &file, int count)
     tx.Commit();
 }
 
+// Opens the file with the command line and closes it as the program does.
+void closeCleanly(const QString &file)
+{
+    const ProcessRun run = cli({QStringLiteral("check"), file, QStringLiteral("--password-stdin")},
+                               QByteArray(Secret) + '\n');
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+}
+
+// The keys of docs/budget-file-format.md for the file's header and the password.
+struct Keys
+{
+    unsigned char page[32], check[32], state[32], digest[32];
+};
+Keys keysOf(const QByteArray &header, quint64 ops, quint64 mem)
+{
+    Keys keys{};
+    if (sodium_init() < 0)
+        return keys;
+    unsigned char master[32];
+    if (crypto_pwhash(master, sizeof master, Secret, std::strlen(Secret),
+                      reinterpret_cast<const unsigned char *>(header.constData() + 52), ops,
+                      size_t(mem), crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return keys;
+    crypto_kdf_derive_from_key(keys.page, 32, 1, "PnrcPage", master);
+    crypto_kdf_derive_from_key(keys.check, 32, 2, "PnrcPage", master);
+    crypto_kdf_derive_from_key(keys.state, 32, 3, "PnrcPage", master);
+    crypto_kdf_derive_from_key(keys.digest, 32, 4, "PnrcPage", master);
+    return keys;
+}
+
+QByteArray keyedHash(const unsigned char key[32], const QByteArray &data)
+{
+    unsigned char out[32];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(data.constData()),
+                       quint64(data.size()), key, 32);
+    return QByteArray(reinterpret_cast<const char *>(out), sizeof out);
+}
+
 quint64 be(const QByteArray &bytes, int offset, int size)
 {
     quint64 v = 0;
@@ -73,6 +112,10 @@ private slots:
     void wrongPasswordIsClear();
     void alteredFileIsClear_data();
     void alteredFileIsClear();
+    void olderPagesAreReported_data();
+    void olderPagesAreReported();
+    void versionOneFileOpensAndIsUpgraded();
+    void cleanCloseBesideAnotherWriter();
     void documentedFormatReadsWithThePassword();
     void passwordChangeKeepsIdentityAndData();
 
@@ -186,6 +229,141 @@ void TestSealedFile::alteredFileIsClear()
     QCOMPARE(fileBytes(file), bytes);
 }
 
+void TestSealedFile::olderPagesAreReported_data()
+{
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<QString>("message");
+    const QString older = QStringLiteral("put back from an older copy");
+    // Each seal taken from the older copy is valid in itself. A file written aside and renamed
+    // (as a synced copy arrives) is compared on opening; one changed in place may keep its
+    // times within the clock's tick, so only the check is asked about it.
+    QTest::newRow("a data page") << "data" << false << older;
+    QTest::newRow("the first page") << "first" << false << older;
+    QTest::newRow("a data page, in place") << "data" << true << older;
+    QTest::newRow("every page, under the newer header")
+        << "all" << false << QStringLiteral("pages, but had");
+}
+
+void TestSealedFile::olderPagesAreReported()
+{
+    QFETCH(QString, taken);
+    QFETCH(bool, inPlace);
+    QFETCH(QString, message);
+    makeProtectedBudget(file, 300);
+    closeCleanly(file);
+    const QByteArray older = fileBytes(file);
+    {
+        TSqlConnection c;
+        c.Open(file, QString::fromUtf8(Secret));
+        c.Execute(QStringLiteral("UPDATE transactions SET notes = 'changed ' || notes "
+                                 "WHERE rowid % 7 = 0"));
+        c.Execute(QStringLiteral("INSERT INTO transactions (tdate, typeid, inflow, outflow, "
+                                 "catid, notes) SELECT tdate, typeid, inflow, outflow, catid, "
+                                 "'more ' || notes FROM transactions"));
+    }
+    closeCleanly(file);
+    QByteArray bytes = fileBytes(file);
+    QVERIFY(bytes.size() > older.size());
+    const int pageSize = 4096;
+    if (taken == QLatin1String("all")) {
+        bytes = bytes.left(4096) + older.mid(4096);
+    } else {
+        qsizetype at = 4096;
+        if (taken == QLatin1String("data"))
+            // The last page the change rewrote that the older copy also has.
+            for (qsizetype page = 4096 + pageSize; page + pageSize <= older.size();
+                 page += pageSize)
+                if (older.mid(page, pageSize) != bytes.mid(page, pageSize))
+                    at = page;
+        QVERIFY(at > 4096 || taken == QLatin1String("first"));
+        QVERIFY(older.mid(at, pageSize) != bytes.mid(at, pageSize));
+        bytes.replace(at, pageSize, older.mid(at, pageSize));
+    }
+    if (inPlace) {
+        QVERIFY(writeBytes(file, bytes));
+    } else {
+        const QString aside = file + QStringLiteral(".synced");
+        QVERIFY(writeBytes(aside, bytes));
+        QVERIFY(QFile::remove(file) && QFile::rename(aside, file));
+    }
+    const QStringList commands =
+        inPlace ? QStringList{QStringLiteral("check")}
+                : QStringList{QStringLiteral("totals"), QStringLiteral("check")};
+    for (const QString &command : commands) {
+        QStringList args{command, file, QStringLiteral("--password-stdin")};
+        if (command == QLatin1String("totals"))
+            args << QStringLiteral("--month") << QStringLiteral("2024-03");
+        const ProcessRun run = cli(args, QByteArray(Secret) + '\n');
+        QVERIFY2(run.exitCode == 1, run.out.constData());
+        QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+    }
+    QCOMPARE(fileBytes(file), bytes);
+}
+
+void TestSealedFile::versionOneFileOpensAndIsUpgraded()
+{
+    makeProtectedBudget(file, 40);
+    closeCleanly(file);
+    QByteArray bytes = fileBytes(file);
+    QCOMPARE(be(bytes, 16, 4), 2u);
+    const Keys keys = keysOf(bytes.left(4096), be(bytes, 36, 8), be(bytes, 44, 8));
+    // The header as the first builds wrote it: version 1, no state block.
+    bytes[19] = 1;
+    bytes.replace(100, 76, QByteArray(76, '\0'));
+    bytes.replace(68, 32, keyedHash(keys.check, bytes.left(68)));
+    QVERIFY(writeBytes(file, bytes));
+    const ProcessRun totals = cli({QStringLiteral("totals"), file, QStringLiteral("--month"),
+                                   QStringLiteral("2024-03"), QStringLiteral("--password-stdin")},
+                                  QByteArray(Secret) + '\n');
+    QVERIFY2(totals.exitCode == 0, totals.err.constData());
+    const QByteArray upgraded = fileBytes(file);
+    QCOMPARE(be(upgraded, 16, 4), 2u);
+    QCOMPARE(be(upgraded, 100, 4), 1u); // closed cleanly
+    QCOMPARE(upgraded.mid(68, 32), keyedHash(keys.check, upgraded.left(68)));
+}
+
+void TestSealedFile::cleanCloseBesideAnotherWriter()
+{
+    makeProtectedBudget(file, 20);
+    closeCleanly(file);
+    const QString password = QString::fromUtf8(Secret);
+    const auto addRow = [](Tdm &dm) {
+        TSqlTransaction tx(dm.Connection());
+        dm.Connection().Execute(QStringLiteral("INSERT INTO transactions (tdate, typeid, inflow, "
+                                               "outflow, catid, notes) VALUES ('2024-03-06', 1, "
+                                               "0, 100, 0, 'beside')"));
+        tx.Commit();
+    };
+    const auto state = [&] { return be(fileBytes(file), 100, 4); };
+    Tdm first;
+    Tdm second;
+    for (Tdm *dm : {&first, &second}) {
+        dm->SetConnectionParameters(file, password);
+        dm->DBConnectionOpen();
+        QVERIFY(dm->CheckFailure().isEmpty());
+    }
+    addRow(second);
+    QCOMPARE(state(), 2u); // in use
+    addRow(first);
+    first.DBConnectionClose();
+    QCOMPARE(state(), 1u); // closed cleanly, while the second is still open
+    // The second writer's next change clears that mark before its pages change; it then ends
+    // as a crash would, without a clean close.
+    addRow(second);
+    QCOMPARE(state(), 2u);
+    second.Connection().Close();
+    Tdm third;
+    third.SetConnectionParameters(file, password);
+    third.DBConnectionOpen();
+    QVERIFY2(third.CheckFailure().isEmpty(), qPrintable(third.CheckFailure()));
+    QCOMPARE(third
+                 .GetOne(QStringLiteral("SELECT count(*) FROM transactions WHERE notes = "
+                                        "'beside'"))
+                 .toInt(),
+             3);
+}
+
 void TestSealedFile::documentedFormatReadsWithThePassword()
 {
     makeProtectedBudget(file, 50);
@@ -230,6 +408,29 @@ void TestSealedFile::documentedFormatReadsWithThePassword()
         plain += out;
     }
     QCOMPARE(plain.left(16), QByteArray("SQLite format 3\0", 16));
+
+    // Closed cleanly: the state block holds the number of pages and their digest, sealed.
+    closeCleanly(file);
+    const QByteArray closed = fileBytes(file);
+    QCOMPARE(be(closed, 16, 4), 2u);
+    QCOMPARE(be(closed, 100, 4), 1u);
+    const Keys keys = keysOf(closed.left(4096), be(closed, 36, 8), be(closed, 44, 8));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(keys.page), 32),
+             QByteArray(reinterpret_cast<const char *>(pageKey), 32));
+    QByteArray digest(32, '\0');
+    quint64 pages = 0;
+    for (qsizetype at = 4096; at < closed.size(); at += pageSize) {
+        QByteArray item(8, '\0');
+        ++pages;
+        for (int i = 0; i < 8; ++i)
+            item[i] = char(pages >> (8 * (7 - i)));
+        const QByteArray h = keyedHash(keys.digest, item + closed.mid(at + pageSize - 40, 40));
+        for (int i = 0; i < 32; ++i)
+            digest[i] = char(digest.at(i) ^ h.at(i));
+    }
+    QCOMPARE(be(closed, 104, 8), pages);
+    QCOMPARE(closed.mid(112, 32), digest);
+    QCOMPARE(closed.mid(144, 32), keyedHash(keys.state, closed.left(144)));
     QVERIFY(plain.contains(Note));
     const QString copy = home->file(QStringLiteral("read-by-another-tool.db"));
     QVERIFY(writeBytes(copy, plain));
