@@ -44,7 +44,8 @@ QLocale effectiveLocale(const QLocale &locale)
 }
 
 // The plain name of a language in itself ("English", "Deutsch"), not the regional form a locale
-// may carry ("American English"): the shortest native name among the language's locales.
+// may carry ("American English", "Vlaams"): the name most of the language's locales use, the
+// shortest of those when several are as common.
 QString plainNativeLanguageName(const QLocale &locale)
 {
     static QHash<int, QString> cache;
@@ -52,14 +53,18 @@ QString plainNativeLanguageName(const QLocale &locale)
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
+    QHash<QString, int> votes;
+    for (const QLocale &variant :
+         QLocale::matchingLocales(locale.language(), QLocale::AnyScript, QLocale::AnyTerritory))
+        if (const QString name = variant.nativeLanguageName(); !name.isEmpty())
+            ++votes[name];
     QString best = locale.nativeLanguageName();
-    const QList<QLocale> variants =
-        QLocale::matchingLocales(locale.language(), QLocale::AnyScript, QLocale::AnyTerritory);
-    for (const QLocale &variant : variants) {
-        const QString name = variant.nativeLanguageName();
-        if (!name.isEmpty() && (best.isEmpty() || name.size() < best.size()))
-            best = name;
-    }
+    int most = 0;
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it)
+        if (it.value() > most || (it.value() == most && it.key().size() < best.size())) {
+            best = it.key();
+            most = it.value();
+        }
     cache.insert(key, best);
     return best;
 }

@@ -388,6 +388,9 @@ void TestTranslator::localeInfo_data()
         << "gb";
     QTest::newRow("pt-BR") << QLocale(QLocale::Portuguese, QLocale::Brazil) << true << "pt-br"
                            << QStringLiteral("pt - português ( Brasil )") << "br";
+    QTest::newRow("Dutch is Nederlands, not the Flemish form")
+        << QLocale(QLocale::Dutch, QLocale::Netherlands) << false << "nl"
+        << QStringLiteral("nl - Nederlands") << "nl";
     QTest::newRow("nb-NO") << QLocale(QLocale::NorwegianBokmal, QLocale::Norway) << true << "nb-no"
                            << QStringLiteral("nb - norsk bokmål ( Norge )") << "no";
     QTest::newRow("C locale counts as US English") << QLocale::c() << true << "en-us"
