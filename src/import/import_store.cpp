@@ -168,14 +168,15 @@ struct TStoredLineLookup::TStatements
         , identical(
               c, QStringLiteral("SELECT count(*) FROM transactions WHERE tdate >= :from_date AND "
                                 "tdate < :to_date AND inflow = :inflow AND outflow = :outflow AND "
-                                "ifnull(notes, '') = :notes AND tid > :after AND tid <= :upto"))
+                                "ifnull(notes, '') = :notes AND +tid > :after AND +tid <= :upto"))
         , sameAmount(c, QStringLiteral(
                             "SELECT tid, tdate, notes FROM transactions WHERE tdate >= :from_date "
                             "AND tdate < :to_date AND inflow = :inflow AND outflow = :outflow AND "
-                            "tid > :after AND tid <= :upto"))
+                            "+tid > :after AND +tid <= :upto"))
     {}
     TSqlStatement reference;
-    // Through the tdate index: a few days of rows, then the rest.
+    // Through the tdate index ("+tid": a range of ids would walk the whole table): a few days
+    // of rows, then the rest.
     TSqlStatement identical;
     TSqlStatement sameAmount;
     // Made when a reference longer than the old width first comes.
@@ -242,7 +243,7 @@ int TStoredLineLookup::Reference(const QString &reference, double date, qint64 a
                 m_db.Connection(),
                 QStringLiteral("SELECT tid FROM transactions WHERE reference = :ref AND "
                                "tdate >= :from_date AND tdate < :to_date AND inflow = :inflow "
-                               "AND outflow = :outflow AND tid > :after AND tid <= :upto LIMIT 1"));
+                               "AND outflow = :outflow AND +tid > :after AND +tid <= :upto LIMIT 1"));
         TSqlStatement &cut = *m_statements->cutReference;
         const TResetAfter done{cut};
         const double day = DateOf(date);
