@@ -1,5 +1,8 @@
 #include "budget_generator.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <map>
@@ -99,8 +102,23 @@ QString CachedBudgetFile(const QString &prefix, int transactions)
     auto found = made.find(name);
     if (found != made.end())
         return found->second;
-    const QString file = folder.filePath(name);
-    GenerateBudgetFile(file, transactions);
+    // A folder named by PENRICOT_BENCH_CACHE keeps the files between runs: the largest take
+    // minutes to generate. A file is generated aside and renamed when complete.
+    const QString kept = qEnvironmentVariable("PENRICOT_BENCH_CACHE");
+    const QString file = kept.isEmpty() ? folder.filePath(name) : QDir(kept).filePath(name);
+    if (kept.isEmpty() || !QFileInfo::exists(file)) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        const QString aside = file + QStringLiteral(".part");
+        QFile::remove(aside);
+        GenerateBudgetFile(aside, transactions);
+        QFile::remove(file);
+        QFile::rename(aside, file);
+    }
     made[name] = file;
     return file;
+}
+
+bool LargeBenchRequested()
+{
+    return qEnvironmentVariableIntValue("PENRICOT_BENCH_10M") > 0;
 }

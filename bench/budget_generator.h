@@ -9,8 +9,14 @@
 void GenerateBudgetFile(const QString &fileName, int transactions);
 
 // A generated file of that size in a temporary folder kept for the whole run; made once per
-// prefix and size.
+// prefix and size. With PENRICOT_BENCH_CACHE naming a folder, the files are kept there and
+// reused by later runs.
 QString CachedBudgetFile(const QString &prefix, int transactions);
+
+// The largest size, 10 000 000 transactions, is measured only when PENRICOT_BENCH_10M=1: its
+// file takes minutes to generate and about 1.5 GiB of disk.
+bool LargeBenchRequested();
+constexpr int LargeBenchSize = 10'000'000;
 
 // The generated period: first and last year.
 constexpr int GeneratedFirstYear = 2005;
