@@ -502,6 +502,17 @@ void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
         table.Locate(QStringLiteral("tid"), tid);
 }
 
+void TTransactionStore::ForEachPeriodRow(const std::function<void(const TTransactionRow &)> &visit)
+{
+    if (!m_db.CheckConnection())
+        return;
+    TSqlStatement q(m_db.Connection(), TransactionsSql);
+    q.bind(TParam::Date(QStringLiteral("from_date"), DateOf(m_period.FromDate)));
+    q.bind(TParam::Date(QStringLiteral("to_date"), DateOf(m_period.ToDate)));
+    while (q.step())
+        visit(RowFromStatement(q));
+}
+
 bool TTransactionStore::LocateDate(double date)
 {
     if (!m_db.CheckConnection())
