@@ -5,9 +5,11 @@
 // program reached, "cpu_ms" its processor time (median). PENRICOT_CLI names another penricot-cli to
 // measure (an older build).
 
+#include "bench_floor.h"
 #include "budget_generator.h"
 #include "statement_generator.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -235,6 +237,48 @@ void BM_CliExportMonth(benchmark::State &state)
     state.counters["csv_MiB"] = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
 }
 
+// A 100 000-line statement imported into a copy of the 1 000 000-transaction file. The floor is
+// the engine's shell inserting as many rows into another copy with one prepared statement.
+void BM_CliImport(benchmark::State &state)
+{
+    const QString source = CachedBudgetFile(QStringLiteral("cli"), int(state.range(0)));
+    const QString statement = CachedStatementFile(QStringLiteral("qif"), 100'000);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("import.pnrc"));
+    const QString floorSql = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) INSERT "
+        "INTO transactions (tdate, inflow, outflow, catid, typeid, atid, notes, reference, "
+        "stamp) SELECT date('2023-01-01', '+'||(i%730)||' days'), 0, i*100, 0, 1, 0, 'PAYEE "
+        "'||i, 'REF'||i, '2026-12-13 12:00:00' FROM n");
+    double peak = 0;
+    std::vector<double> cpu;
+    std::vector<double> floorCpu;
+    for (auto _ : state) {
+        QFile::remove(file);
+        QFile::copy(source, file);
+        const RunResult r = runOnce({QStringLiteral("import"), file, statement});
+        if (!r.ok) {
+            state.SkipWithError("penricot-cli failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        peak = std::max(peak, r.peakMiB);
+        cpu.push_back(r.cpuSeconds);
+        QFile::remove(file);
+        QFile::copy(source, file);
+        const RunResult f = runOnce({file, floorSql}, sqliteShell());
+        if (!f.ok) {
+            state.SkipWithError("the floor program failed");
+            return;
+        }
+        floorCpu.push_back(f.cpuSeconds);
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["cpu_ms"] = median(cpu) * 1000.0;
+    state.counters["floor_cpu_ms"] = median(floorCpu) * 1000.0;
+    state.counters["ratio"] = median(floorCpu) > 0 ? median(cpu) / median(floorCpu) : 0.0;
+}
+
 // The process doing nothing but starting: the fixed cost every figure above includes.
 void BM_CliStartOnly(benchmark::State &state)
 {
@@ -259,8 +303,7 @@ BENCHMARK_CAPTURE(BM_CliStatement, csv, "csv")
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_CliTotals)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Apply(FileSizes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
@@ -270,6 +313,12 @@ BENCHMARK(BM_CliExportMonth)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CliImport)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_CliStartOnly)
     ->UseManualTime()

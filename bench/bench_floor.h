@@ -9,6 +9,7 @@ extern char **environ;
 
 #include <QByteArray>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <ctime>
@@ -24,6 +25,16 @@ inline double ProcessCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The file sizes of the benchmarks that show a cost not growing with the file: 100 000 and
+// 1 000 000 transactions, and 10 000 000 with PENRICOT_BENCH_10M=1 (its file takes minutes to
+// generate; keep it between runs with PENRICOT_BENCH_CACHE).
+inline void FileSizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(100'000)->Arg(1'000'000);
+    if (qEnvironmentVariableIntValue("PENRICOT_BENCH_10M") > 0)
+        b->Arg(10'000'000);
 }
 
 // A program run to completion with its output thrown away: processor seconds (user and system)

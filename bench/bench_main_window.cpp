@@ -275,8 +275,7 @@ void BM_ApproveProceed(benchmark::State &state)
 
 #define PENRICOT_WINDOW_BENCH(name)                                                                \
     BENCHMARK(name)                                                                                \
-        ->Arg(100'000)                                                                             \
-        ->Arg(1'000'000)                                                                           \
+        ->Apply(FileSizes)                                                                         \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Repetitions(5)                                                                           \
         ->ReportAggregatesOnly(true)

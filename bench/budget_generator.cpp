@@ -122,8 +122,3 @@ QString CachedBudgetFile(const QString &prefix, int transactions, int months)
     made[name] = file;
     return file;
 }
-
-bool LargeBenchRequested()
-{
-    return qEnvironmentVariableIntValue("PENRICOT_BENCH_10M") > 0;
-}

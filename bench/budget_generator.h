@@ -15,11 +15,6 @@ void GenerateBudgetFile(const QString &fileName, int transactions, int months = 
 // reused by later runs.
 QString CachedBudgetFile(const QString &prefix, int transactions, int months = 0);
 
-// The largest size, 10 000 000 transactions, is measured only when PENRICOT_BENCH_10M=1: its
-// file takes minutes to generate and about 1.5 GiB of disk.
-bool LargeBenchRequested();
-constexpr int LargeBenchSize = 10'000'000;
-
 // The generated period: first and last year.
 constexpr int GeneratedFirstYear = 2005;
 constexpr int GeneratedLastYear = 2024;

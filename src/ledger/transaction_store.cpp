@@ -206,6 +206,7 @@ int TTransactionStore::AddTransactionsToDB(const QList<TTransaction *> &transact
     TSqlTransaction transaction(m_db.Connection());
     TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
     const auto row = m_db.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
+    row->KeepPostedRows = false; // thousands of rows: only the new id of each is read
     qint64 first = 0;
     for (TTransaction *t : transactions) {
         row->Append();
