@@ -5,11 +5,14 @@
 // program reached, "cpu_ms" its processor time (median). PENRICOT_CLI names another penricot-cli to
 // measure (an older build).
 
+#include "bench_floor.h"
 #include "budget_generator.h"
 #include "statement_generator.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -135,10 +138,11 @@ void startSpawner()
     g_spawner = {toSpawner[1], fromSpawner[0]};
 }
 
-// Runs the program with the arguments, output to /dev/null; waits for it.
-RunResult runOnce(const QStringList &arguments)
+// Runs the program (penricot-cli when empty) with the arguments, output to /dev/null; waits for
+// it.
+RunResult runOnce(const QStringList &arguments, const QString &program = QString())
 {
-    QByteArray text = cliProgram().toLocal8Bit();
+    QByteArray text = (program.isEmpty() ? cliProgram() : program).toLocal8Bit();
     for (const QString &a : arguments)
         text += '\0' + a.toLocal8Bit();
     const quint32 size = quint32(text.size());
@@ -150,10 +154,22 @@ RunResult runOnce(const QStringList &arguments)
     return r;
 }
 
-void measure(benchmark::State &state, const QStringList &arguments)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// With a floor (a program and its arguments doing the same work the plainest way), each
+// iteration runs it too, and "floor_cpu_ms", "floor_peak_MiB" and "ratio" (of the processor
+// times' medians) are reported beside the figures.
+void measure(benchmark::State &state, const QStringList &arguments,
+             const QStringList &floor = QStringList())
 {
     double peak = 0;
+    double floorPeak = 0;
     std::vector<double> cpu;
+    std::vector<double> floorCpu;
     for (auto _ : state) {
         const RunResult r = runOnce(arguments);
         if (!r.ok) {
@@ -163,10 +179,28 @@ void measure(benchmark::State &state, const QStringList &arguments)
         state.SetIterationTime(r.seconds);
         peak = std::max(peak, r.peakMiB);
         cpu.push_back(r.cpuSeconds);
+        if (!floor.isEmpty()) {
+            const RunResult f = runOnce(floor.mid(1), floor.first());
+            if (!f.ok) {
+                state.SkipWithError("the floor program failed");
+                return;
+            }
+            floorPeak = std::max(floorPeak, f.peakMiB);
+            floorCpu.push_back(f.cpuSeconds);
+        }
     }
-    std::sort(cpu.begin(), cpu.end());
     state.counters["peak_MiB"] = peak;
-    state.counters["cpu_ms"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2] * 1000.0;
+    state.counters["cpu_ms"] = median(cpu) * 1000.0;
+    if (!floor.isEmpty()) {
+        state.counters["floor_cpu_ms"] = median(floorCpu) * 1000.0;
+        state.counters["floor_peak_MiB"] = floorPeak;
+        state.counters["ratio"] = median(floorCpu) > 0 ? median(cpu) / median(floorCpu) : 0.0;
+    }
+}
+
+QString sqliteShell()
+{
+    return QStringLiteral("/usr/bin/sqlite3");
 }
 
 void BM_CliStatement(benchmark::State &state, const char *extension)
@@ -183,6 +217,66 @@ void BM_CliTotals(benchmark::State &state)
     runOnce({QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2014-12")});
     measure(state,
             {QStringLiteral("totals"), file, QStringLiteral("--month"), QStringLiteral("2014-12")});
+}
+
+// A month of 1 000 000 transactions exported as CSV; the floor is the engine's shell writing the
+// same rows and columns with ".mode csv".
+void BM_CliExportMonth(benchmark::State &state)
+{
+    const QString file = CachedBudgetFile(QStringLiteral("cli-month"), int(state.range(0)), 1);
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("month.csv"));
+    measure(
+        state,
+        {QStringLiteral("export"), file, QStringLiteral("--table"), QStringLiteral("transactions"),
+         QStringLiteral("--month"), QStringLiteral("2005-01"), QStringLiteral("--out"), out},
+        {sqliteShell(), QStringLiteral("-readonly"), QStringLiteral("-csv"), file,
+         QStringLiteral("SELECT t.tdate, c.name, t.notes, t.inflow, t.outflow FROM "
+                        "transactions t LEFT JOIN categories c ON c.catid=t.catid WHERE "
+                        "t.tdate >= '2005-01-01' AND t.tdate < '2005-02-01' ORDER BY t.tdate")});
+    state.counters["csv_MiB"] = double(QFileInfo(out).size()) / (1024.0 * 1024.0);
+}
+
+// A 100 000-line statement imported into a copy of the 1 000 000-transaction file. The floor is
+// the engine's shell inserting as many rows into another copy with one prepared statement.
+void BM_CliImport(benchmark::State &state)
+{
+    const QString source = CachedBudgetFile(QStringLiteral("cli"), int(state.range(0)));
+    const QString statement = CachedStatementFile(QStringLiteral("qif"), 100'000);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("import.pnrc"));
+    const QString floorSql = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) INSERT "
+        "INTO transactions (tdate, inflow, outflow, catid, typeid, atid, notes, reference, "
+        "stamp) SELECT date('2023-01-01', '+'||(i%730)||' days'), 0, i*100, 0, 1, 0, 'PAYEE "
+        "'||i, 'REF'||i, '2026-12-13 12:00:00' FROM n");
+    double peak = 0;
+    std::vector<double> cpu;
+    std::vector<double> floorCpu;
+    for (auto _ : state) {
+        QFile::remove(file);
+        QFile::copy(source, file);
+        const RunResult r = runOnce({QStringLiteral("import"), file, statement});
+        if (!r.ok) {
+            state.SkipWithError("penricot-cli failed");
+            return;
+        }
+        state.SetIterationTime(r.seconds);
+        peak = std::max(peak, r.peakMiB);
+        cpu.push_back(r.cpuSeconds);
+        QFile::remove(file);
+        QFile::copy(source, file);
+        const RunResult f = runOnce({file, floorSql}, sqliteShell());
+        if (!f.ok) {
+            state.SkipWithError("the floor program failed");
+            return;
+        }
+        floorCpu.push_back(f.cpuSeconds);
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["cpu_ms"] = median(cpu) * 1000.0;
+    state.counters["floor_cpu_ms"] = median(floorCpu) * 1000.0;
+    state.counters["ratio"] = median(floorCpu) > 0 ? median(cpu) / median(floorCpu) : 0.0;
 }
 
 // The process doing nothing but starting: the fixed cost every figure above includes.
@@ -209,11 +303,22 @@ BENCHMARK_CAPTURE(BM_CliStatement, csv, "csv")
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_CliTotals)
-    ->Arg(100'000)
+    ->Apply(FileSizes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CliExportMonth)
     ->Arg(1'000'000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CliImport)
+    ->Arg(1'000'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_CliStartOnly)
     ->UseManualTime()

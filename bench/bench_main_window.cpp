@@ -1,13 +1,18 @@
 // The main window on a large budget file, offscreen: opening it to the first painted window with
 // the month's rows and totals, switching the month with every shown view refreshed and painted,
-// and a search of the transaction list, within the month and over every date.
+// and a search of the transaction list, within the month and over every date; listing and
+// approving 5 000 due occurrences of recurring transactions.
 
+#include "bench_floor.h"
 #include "budget_generator.h"
 
+#include "app/schedule_commands.h"
 #include "data/data_module.h"
 #include "ledger/category_store.h"
 #include "ledger/transaction_store.h"
 #include "ledger/transactions_model.h"
+#include "recurring/form_approve_transactions.h"
+#include "recurring/schedule_store.h"
 #include "shell/date_utils.h"
 #include "ui/data_grid.h"
 #include "ui/main.h"
@@ -21,6 +26,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPixmap>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -142,12 +149,133 @@ void BM_SearchAllDates(benchmark::State &state)
     state.counters["shown"] = double(page->grSearch->model()->rowCount());
 }
 
+// A copy of the generated file whose only active recurring transactions are ten daily ones from
+// 2024-01-01: 5 000 occurrences are due on the day returned.
+double prepareDue(const QString &from, const QString &copy, int rules = 10, int days = 500)
+{
+    QFile::remove(copy);
+    QFile::copy(from, copy);
+    Tdm dm;
+    dm.SetConnectionParameters(copy, QString());
+    dm.DBConnectionOpen();
+    TSqlConnection &c = dm.Connection();
+    TSqlTransaction tx(c);
+    c.Execute(QStringLiteral("UPDATE schedule SET hold=1"));
+    const double first = DateToDouble(QDate(2024, 1, 1));
+    for (int i = 0; i < rules; ++i)
+        c.Execute(QStringLiteral("INSERT INTO schedule (tnext, stype, inflow, outflow, catid, "
+                                 "typeid, notes, hold) VALUES (:tnext, 0, 0, :outflow, :catid, 1, "
+                                 ":notes, 0)"),
+                  {TParam::Date(QStringLiteral("tnext"), first),
+                   TParam::Money(QStringLiteral("outflow"), 10 + i),
+                   TParam::Integer(QStringLiteral("catid"), 20 + i),
+                   TParam::Text(QStringLiteral("notes"), QStringLiteral("Daily %1").arg(i))});
+    tx.Commit();
+    dm.DBConnectionClose();
+    return first + days - 1;
+}
+
+std::unique_ptr<Tdm> openForApproval(const QString &file)
+{
+    auto dm = openBudget(file);
+    dm->Schedules().LoadrecurringToMemoryTable(0);
+    return dm;
+}
+
+TProcessScheduleProc collectOn(Tdm &dm, double today)
+{
+    return [&dm, today](const TScheduleItemCallback &callback, int atid) {
+        return dm.Schedules().TryProcessSchedule(atid, callback, today);
+    };
+}
+
+// The approval list filled with the due occurrences; the floor collects the same occurrences
+// without a window, as "penricot-cli due" does.
+void BM_ApproveList(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("due.pnrc"));
+    const double today = prepareDue(budgetFile(int(state.range(0))), file);
+    const auto dm = openForApproval(file);
+    TFloorReport report;
+    int rows = 0;
+    for (auto _ : state) {
+        double start = ProcessCpuSeconds();
+        std::vector<std::unique_ptr<TTransaction>> due;
+        dm->Schedules().TryProcessSchedule(
+            0, [&due](std::unique_ptr<TTransaction> t) { due.push_back(std::move(t)); }, today);
+        report.Floor(ProcessCpuSeconds() - start);
+        TfmApproveTransactions dialog(dm->Schedules(), dm->ScheduleTypes);
+        start = ProcessCpuSeconds();
+        rows = dialog.Fill(0, collectOn(*dm, today));
+        dialog.show();
+        QCoreApplication::processEvents();
+        report.Figure(state, ProcessCpuSeconds() - start);
+    }
+    state.counters["rows"] = rows;
+    report.Report(state);
+}
+
+// Proceed with every due occurrence checked, each stored with its rule's next date; the floor
+// inserts as many rows with one prepared statement in one engine transaction.
+void BM_ApproveProceed(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("due.pnrc"));
+    const QString source = budgetFile(int(state.range(0)));
+    TFloorReport report;
+    qint64 added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double today = prepareDue(source, file);
+        const auto dm = openForApproval(file);
+        TfmApproveTransactions dialog(dm->Schedules(), dm->ScheduleTypes);
+        const int rows = dialog.Fill(0, collectOn(*dm, today));
+        const qint64 before =
+            dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions"), QString(), {})
+                .toLongLong();
+        state.ResumeTiming();
+        double start = ProcessCpuSeconds();
+        dialog.Proceed([&dm](const QList<TTransaction *> &occurrences) {
+            const TCommandResult result = Commands::ApproveOccurrences(*dm, occurrences);
+            return result.Ids.isEmpty() ? 0 : result.Ids.last();
+        });
+        report.Figure(state, ProcessCpuSeconds() - start);
+        state.PauseTiming();
+        added = dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions"), QString(), {})
+                    .toLongLong() -
+                before;
+        {
+            TSqlConnection &c = dm->Connection();
+            start = ProcessCpuSeconds();
+            TSqlTransaction tx(c);
+            TSqlStatement insert(c, QStringLiteral("INSERT INTO transactions (tdate, inflow, "
+                                                   "outflow, catid, typeid, atid, notes, stamp) "
+                                                   "VALUES (:tdate, 0, :outflow, :catid, 1, "
+                                                   ":atid, :notes, :stamp)"));
+            for (int i = 0; i < rows; ++i) {
+                insert.bind(TParam::Date(QStringLiteral("tdate"), today - i % 500));
+                insert.bind(TParam::Money(QStringLiteral("outflow"), 10 + i % 10));
+                insert.bind(TParam::Integer(QStringLiteral("catid"), 20 + i % 10));
+                insert.bind(TParam::Integer(QStringLiteral("atid"), 31 + i % 10));
+                insert.bind(TParam::Text(QStringLiteral("notes"), QStringLiteral("Daily")));
+                insert.bind(TParam::DateTime(QStringLiteral("stamp"), today));
+                insert.execute();
+            }
+            tx.Commit();
+            report.Floor(ProcessCpuSeconds() - start);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["added"] = double(added);
+    report.Report(state);
+}
+
 } // namespace
 
 #define PENRICOT_WINDOW_BENCH(name)                                                                \
     BENCHMARK(name)                                                                                \
-        ->Arg(100'000)                                                                             \
-        ->Arg(1'000'000)                                                                           \
+        ->Apply(FileSizes)                                                                         \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Repetitions(5)                                                                           \
         ->ReportAggregatesOnly(true)
@@ -156,6 +284,8 @@ PENRICOT_WINDOW_BENCH(BM_OpenToFilledWindow)->Iterations(3);
 PENRICOT_WINDOW_BENCH(BM_MonthSwitch);
 PENRICOT_WINDOW_BENCH(BM_SearchTransactions);
 PENRICOT_WINDOW_BENCH(BM_SearchAllDates);
+PENRICOT_WINDOW_BENCH(BM_ApproveList)->UseManualTime();
+PENRICOT_WINDOW_BENCH(BM_ApproveProceed)->UseManualTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -2,6 +2,7 @@
 // category totals with their detail, the actual totals and the expected totals. December is
 // measured, the month with the longest year-to-date range.
 
+#include "bench_floor.h"
 #include "budget_generator.h"
 
 #include "data/data_module.h"
@@ -15,6 +16,8 @@
 #include "store/query.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -91,12 +94,64 @@ void BM_OpenAndFirstRefresh(benchmark::State &state)
 }
 
 // The one-time rebuild of the month totals of a file from an older version (or one another
-// program wrote to), with one pass over the transactions.
+// program wrote to). The floor is the same grouping in the engine's own shell (sqlite3), with its
+// plain sum().
+const char FloorGroupBy[] =
+    "SELECT CASE WHEN typeof(tdate)='text' AND substr(tdate, 8) >= '-01' AND typeof(catid) IN "
+    "('integer','null') AND typeof(inflow) IN ('integer','null') AND typeof(outflow) IN "
+    "('integer','null') THEN substr(tdate, 1, 7) ELSE '~odd' END, CASE WHEN typeof(catid)="
+    "'integer' THEN catid ELSE -2147483649 END, count(*), sum(coalesce(inflow, 0)), "
+    "sum(coalesce(outflow, 0)), sum(coalesce(inflow-outflow, 0)) FROM transactions WHERE tdate "
+    "IS NOT NULL GROUP BY 1, 2";
+
 void BM_RebuildMonthTotals(benchmark::State &state)
 {
     const auto dm = openBudget(state);
-    for (auto _ : state)
+    const QString file = budgetFile(int(state.range(0)));
+    TFloorReport report;
+    for (auto _ : state) {
+        const double start = ProcessCpuSeconds();
         dm->MonthTotals().Rebuild();
+        report.Figure(state, ProcessCpuSeconds() - start);
+        state.PauseTiming();
+        const TProgramRun floor =
+            RunProgram({QStringLiteral("sqlite3"), QStringLiteral("-readonly"), file,
+                        QString::fromLatin1(FloorGroupBy)});
+        if (floor.cpuSeconds < 0) {
+            state.SkipWithError("the sqlite3 shell did not run");
+            return;
+        }
+        report.Floor(floor.cpuSeconds);
+        state.ResumeTiming();
+    }
+    report.Report(state);
+}
+
+// Another program appended a row to one month: the next use brings the totals up to date.
+void BM_RefreshAfterForeignInsert(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("foreign.pnrc"));
+    QFile::copy(budgetFile(int(state.range(0))), file);
+    Tdm dm;
+    dm.SetConnectionParameters(file, QString());
+    dm.DBConnectionOpen();
+    dm.CheckDatabase();
+    dm.MonthTotals().Ensure();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            TSqlConnection other;
+            other.Open(file, QString());
+            other.Execute(QStringLiteral("INSERT INTO transactions (tdate, inflow, outflow, catid, "
+                                         "typeid, atid, notes, reference) VALUES ('2014-12-20', 0, "
+                                         "10000, 20, 1, 0, 'foreign', '')"));
+        }
+        state.ResumeTiming();
+        const double start = ProcessCpuSeconds();
+        dm.MonthTotals().Ensure();
+        state.SetIterationTime(ProcessCpuSeconds() - start);
+    }
 }
 
 // A refresh right after adding a transaction: the cache follows the write.
@@ -156,7 +211,8 @@ void BM_RefreshExpectedTotals(benchmark::State &state)
 PENRICOT_REFRESH_BENCH(BM_FullRefresh);
 PENRICOT_REFRESH_BENCH(BM_OpenAndFirstRefresh);
 PENRICOT_REFRESH_BENCH(BM_AddThenRefresh);
-PENRICOT_REFRESH_BENCH(BM_RebuildMonthTotals);
+PENRICOT_REFRESH_BENCH(BM_RebuildMonthTotals)->UseManualTime()->Iterations(3);
+PENRICOT_REFRESH_BENCH(BM_RefreshAfterForeignInsert)->UseManualTime()->Iterations(3);
 PENRICOT_REFRESH_BENCH(BM_RefreshTransactions);
 PENRICOT_REFRESH_BENCH(BM_RefreshCategories);
 PENRICOT_REFRESH_BENCH(BM_RefreshActualTotals);

@@ -1,5 +1,8 @@
 #include "budget_generator.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <map>
@@ -12,7 +15,7 @@
 
 #include <random>
 
-void GenerateBudgetFile(const QString &fileName, int transactions)
+void GenerateBudgetFile(const QString &fileName, int transactions, int months)
 {
     Tdm dm;
     dm.SetConnectionParameters(fileName, QString());
@@ -40,7 +43,10 @@ void GenerateBudgetFile(const QString &fileName, int transactions)
     }
     {
         const double first = DateToDouble(QDate(GeneratedFirstYear, 1, 1));
-        const double days = DateToDouble(QDate(GeneratedLastYear + 1, 1, 1)) - first;
+        const double days =
+            (months > 0 ? DateToDouble(QDate(GeneratedFirstYear, 1, 1).addMonths(months))
+                        : DateToDouble(QDate(GeneratedLastYear + 1, 1, 1))) -
+            first;
         TSqlStatement insert(
             c, QStringLiteral("INSERT INTO transactions (tdate, inflow, outflow, catid, typeid, "
                               "atid, notes, reference, stamp) VALUES (:tdate, :inflow, :outflow, "
@@ -91,16 +97,28 @@ void GenerateBudgetFile(const QString &fileName, int transactions)
     dm.DBConnectionClose();
 }
 
-QString CachedBudgetFile(const QString &prefix, int transactions)
+QString CachedBudgetFile(const QString &prefix, int transactions, int months)
 {
     static QTemporaryDir folder;
     static std::map<QString, QString> made;
-    const QString name = QStringLiteral("%1-%2.pnrc").arg(prefix).arg(transactions);
+    const QString name =
+        months > 0 ? QStringLiteral("%1-%2-%3m.pnrc").arg(prefix).arg(transactions).arg(months)
+                   : QStringLiteral("%1-%2.pnrc").arg(prefix).arg(transactions);
     auto found = made.find(name);
     if (found != made.end())
         return found->second;
-    const QString file = folder.filePath(name);
-    GenerateBudgetFile(file, transactions);
+    // A folder named by PENRICOT_BENCH_CACHE keeps the files between runs: the largest take
+    // minutes to generate. A file is generated aside and renamed when complete.
+    const QString kept = qEnvironmentVariable("PENRICOT_BENCH_CACHE");
+    const QString file = kept.isEmpty() ? folder.filePath(name) : QDir(kept).filePath(name);
+    if (kept.isEmpty() || !QFileInfo::exists(file)) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        const QString aside = file + QStringLiteral(".part");
+        QFile::remove(aside);
+        GenerateBudgetFile(aside, transactions, months);
+        QFile::remove(file);
+        QFile::rename(aside, file);
+    }
     made[name] = file;
     return file;
 }

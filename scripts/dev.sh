@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qt6-c
           libgl-dev libsqlite3-dev libsodium-dev libbenchmark-dev libuchardet-dev fonts-dejavu-core
           fonts-liberation2 fonts-wqy-microhei fonts-symbola poppler-utils strace tzdata
           openssl desktop-file-utils appstream librsvg2-bin shared-mime-info dpkg-dev file binutils
-          python3 clang-format sqlcipher)
+          python3 clang-format sqlcipher sqlite3)
 
 install_missing() {
     local missing=()

@@ -47,8 +47,7 @@ int runExport(const QStringList &arguments, QTextStream &out, QTextStream &err)
     dm.UpdateMonth(DateToDouble(month));
     try {
         if (transactions) {
-            dm.Transactions().RefreshTransactions(0);
-            ExportTransactionsToFile(dm, outName);
+            ExportPeriodTransactionsToFile(dm, outName);
         } else {
             dm.Totals().RefreshCategories(-1);
             ExportCategoriesSummaryToFile(dm, outName, dm.FromDate);

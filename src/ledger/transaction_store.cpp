@@ -206,6 +206,7 @@ int TTransactionStore::AddTransactionsToDB(const QList<TTransaction *> &transact
     TSqlTransaction transaction(m_db.Connection());
     TMonthTotalsCache::TUpkeep upkeep(m_db.MonthTotals());
     const auto row = m_db.GetOneForUpdate(QStringLiteral("transactions"), QStringLiteral("tid"), 0);
+    row->KeepPostedRows = false; // thousands of rows: only the new id of each is read
     qint64 first = 0;
     for (TTransaction *t : transactions) {
         row->Append();
@@ -500,6 +501,17 @@ void TTransactionStore::LoadTransactionsToMemoryTable(int tid)
     SortMemoryDatasetLast();
     if (tid > 0)
         table.Locate(QStringLiteral("tid"), tid);
+}
+
+void TTransactionStore::ForEachPeriodRow(const std::function<void(const TTransactionRow &)> &visit)
+{
+    if (!m_db.CheckConnection())
+        return;
+    TSqlStatement q(m_db.Connection(), TransactionsSql);
+    q.bind(TParam::Date(QStringLiteral("from_date"), DateOf(m_period.FromDate)));
+    q.bind(TParam::Date(QStringLiteral("to_date"), DateOf(m_period.ToDate)));
+    while (q.step())
+        visit(RowFromStatement(q));
 }
 
 bool TTransactionStore::LocateDate(double date)

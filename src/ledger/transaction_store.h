@@ -91,6 +91,9 @@ public:
     // Reloads the working table for the period; stays on tid (the current row when 0).
     void RefreshTransactions(int tid);
     void LoadTransactionsToMemoryTable(int tid);
+    // Reads the period's rows one by one in the working table's unsorted order, keeping none
+    // (an export of a large month).
+    void ForEachPeriodRow(const std::function<void(const TTransactionRow &)> &visit);
     // Moves the working table to the first row of that day; false (position unchanged) when
     // there is none.
     bool LocateDate(double date);

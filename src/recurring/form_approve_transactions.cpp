@@ -5,12 +5,16 @@
 #include "shell/date_utils.h"
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -47,7 +51,8 @@ enum Column
 
 constexpr int OccurrenceRole = Qt::UserRole;
 
-// Sorted by the first column's text; rows of equal text keep the order they were collected in.
+// Sorted by the column's text; rows of equal text keep the order they were collected in. The
+// collation key of the text is made once per row and column, not at every comparison.
 class OccurrenceItem : public QTreeWidgetItem
 {
 public:
@@ -57,14 +62,30 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override
     {
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const int c = text(column).localeAwareCompare(other.text(column));
+        const auto &that = static_cast<const OccurrenceItem &>(other);
+        const int c = key(column).compare(that.key(column));
         if (c != 0)
             return c < 0;
-        return m_order < static_cast<const OccurrenceItem &>(other).m_order;
+        return m_order < that.m_order;
     }
 
 private:
+    const QCollatorSortKey &key(int column) const
+    {
+        const QString shown = text(column);
+        if (!m_key || column != m_keyColumn || shown != m_keyText) {
+            static thread_local const QCollator collator;
+            m_key.emplace(collator.sortKey(shown));
+            m_keyColumn = column;
+            m_keyText = shown;
+        }
+        return *m_key;
+    }
+
     int m_order;
+    mutable std::optional<QCollatorSortKey> m_key;
+    mutable int m_keyColumn = -1;
+    mutable QString m_keyText;
 };
 
 } // namespace
@@ -175,7 +196,7 @@ void TfmApproveTransactions::showRow(QTreeWidgetItem *item, const TTransaction &
     item->setTextAlignment(colOut, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void TfmApproveTransactions::TryScheduleCallback(std::unique_ptr<TTransaction> t)
+QTreeWidgetItem *TfmApproveTransactions::TryScheduleCallback(std::unique_ptr<TTransaction> t)
 {
     const int index = int(m_occurrences.size());
     auto *item = new OccurrenceItem(index);
@@ -184,37 +205,58 @@ void TfmApproveTransactions::TryScheduleCallback(std::unique_ptr<TTransaction> t
     item->setCheckState(colSchedule, Qt::Checked);
     showRow(item, *t);
     m_occurrences.push_back(std::move(t));
-    lvApprove->addTopLevelItem(item);
+    return item;
 }
 
 int TfmApproveTransactions::Fill(int atid, const TProcessScheduleProc &collect)
 {
+    // The rows go in all at once with sorting off and are sorted once: a sorted list would
+    // place every row as it arrives.
+    lvApprove->setSortingEnabled(false);
     lvApprove->clear();
     m_occurrences.clear();
+    QList<QTreeWidgetItem *> items;
     if (collect)
-        collect([this](std::unique_ptr<TTransaction> t) { TryScheduleCallback(std::move(t)); },
-                atid);
-    lvApprove->sortByColumn(lvApprove->sortColumn() < 0 ? 0 : lvApprove->sortColumn(),
-                            lvApprove->header()->sortIndicatorOrder());
-    ckSelectAll->setChecked(false);
+        collect(
+            [this, &items](std::unique_ptr<TTransaction> t) {
+                items.append(TryScheduleCallback(std::move(t)));
+            },
+            atid);
+    lvApprove->addTopLevelItems(items);
+    const int column = lvApprove->sortColumn() < 0 ? 0 : lvApprove->sortColumn();
+    const Qt::SortOrder order = lvApprove->header()->sortIndicatorOrder();
+    lvApprove->header()->setSortIndicator(column, order);
+    lvApprove->setSortingEnabled(true);
+    // Every row starts checked: the box says so without touching each row again.
+    const QSignalBlocker quiet(ckSelectAll);
     ckSelectAll->setChecked(true);
     return lvApprove->topLevelItemCount();
 }
 
 int TfmApproveTransactions::Proceed(const TAddTransactionProc &add)
 {
-    int last = 0;
-    for (int i = 0; i < lvApprove->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = lvApprove->topLevelItem(i);
-        if (item->checkState(colSchedule) != Qt::Checked)
-            continue;
-        if (TTransaction *t = occurrence(item)) {
+    return Proceed([&add](const QList<TTransaction *> &occurrences) {
+        int last = 0;
+        for (TTransaction *t : occurrences) {
             const int tid = add ? add(*t) : 0;
             if (tid > 0)
                 last = tid;
         }
+        return last;
+    });
+}
+
+int TfmApproveTransactions::Proceed(const TApproveOccurrencesProc &approve)
+{
+    QList<TTransaction *> checked;
+    for (int i = 0; i < lvApprove->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = lvApprove->topLevelItem(i);
+        if (item->checkState(colSchedule) != Qt::Checked)
+            continue;
+        if (TTransaction *t = occurrence(item))
+            checked.append(t);
     }
-    return last;
+    return checked.isEmpty() || !approve ? 0 : approve(checked);
 }
 
 void TfmApproveTransactions::lvApproveDblClick(QTreeWidgetItem *item)
@@ -236,4 +278,18 @@ int TfmApproveTransactions::ShowForApprove(TScheduleStore &schedules, const TSch
     if (dialog.exec() != QDialog::Accepted)
         return 0;
     return dialog.Proceed(add);
+}
+
+int TfmApproveTransactions::ShowForApprove(TScheduleStore &schedules, const TScheduleTypes &types,
+                                           int atid, const TApproveOccurrencesProc &approve,
+                                           const TProcessScheduleProc &collect, QWidget *parent,
+                                           std::function<bool(TTransaction &)> edit)
+{
+    TfmApproveTransactions dialog(schedules, types, parent);
+    dialog.EditTransaction = std::move(edit);
+    if (dialog.Fill(atid, collect) == 0)
+        return 0;
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    return dialog.Proceed(approve);
 }

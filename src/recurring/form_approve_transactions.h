@@ -4,7 +4,9 @@
 #include "ledger/business_model.h"
 
 #include <QDialog>
+#include <QList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TScheduleStore;
 class TScheduleTypes;
+
+// Stores the given occurrences, in that order, as one change; the last tid added, or 0.
+using TApproveOccurrencesProc = std::function<int(const QList<TTransaction *> &occurrences)>;
 
 // "Approve Scheduled Transactions": the due occurrences of recurring transactions, each with a
 // check box; the checked ones are stored on "Proceed".
@@ -33,11 +38,17 @@ public:
                               const TAddTransactionProc &add, const TProcessScheduleProc &collect,
                               QWidget *parent = nullptr,
                               std::function<bool(TTransaction &)> edit = {});
+    static int ShowForApprove(TScheduleStore &schedules, const TScheduleTypes &types, int atid,
+                              const TApproveOccurrencesProc &approve,
+                              const TProcessScheduleProc &collect, QWidget *parent = nullptr,
+                              std::function<bool(TTransaction &)> edit = {});
 
     // Fills the list from the collect procedure; the number of rows.
     int Fill(int atid, const TProcessScheduleProc &collect);
     // Adds the checked rows in list order; the last tid added, or 0.
     int Proceed(const TAddTransactionProc &add);
+    // Hands the checked rows, in list order, to `approve` at once; what it returns.
+    int Proceed(const TApproveOccurrencesProc &approve);
     // Opens an occurrence for editing; true when it was changed. Without it a double-click
     // does nothing.
     std::function<bool(TTransaction &)> EditTransaction;
@@ -54,7 +65,7 @@ public:
     QPushButton *btCancel = nullptr;
 
 private:
-    void TryScheduleCallback(std::unique_ptr<TTransaction> t);
+    QTreeWidgetItem *TryScheduleCallback(std::unique_ptr<TTransaction> t);
     void showRow(QTreeWidgetItem *item, const TTransaction &t);
     void lvApproveDblClick(QTreeWidgetItem *item);
 

@@ -453,7 +453,11 @@ int TScheduleStore::ProcessScheduleItem(TQuery &rows, int atid,
             repair(*t);
             callback(std::move(t));
         }
-        QCoreApplication::processEvents();
+        // A long collection keeps the window painted a few times a second, not at every row.
+        if (!m_eventsShown.isValid() || m_eventsShown.elapsed() >= 200) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            m_eventsShown.start();
+        }
         ++count;
         if (n == d)
             break;

@@ -3,6 +3,7 @@
 #include "ledger/business_model.h"
 #include "ledger/cursor_model.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -169,6 +170,7 @@ private:
     std::unique_ptr<TScheduleModel> m_model;
     // The next date this store last gave each schedule by approving an occurrence.
     std::map<int, double> m_movedTo;
+    QElapsedTimer m_eventsShown; // when a collection last let the window paint
     // The transaction this store made of each occurrence (rule, due date): one offered twice,
     // by a list that was open meanwhile, is not stored again while that transaction exists.
     std::map<std::pair<int, double>, int> m_stored;

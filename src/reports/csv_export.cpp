@@ -12,12 +12,26 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
+
+// Fields that need quoting: a line break, a double quote, a comma or the separator.
+bool needsQuotes(const QString &text, QChar separator)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('"') ||
+            c == QLatin1Char(',') || c == separator)
+            return true;
+    return false;
+}
 
 class CsvFile
 {
@@ -35,19 +49,37 @@ public:
 
     void line(const QStringList &values, bool formulaSafe = true)
     {
-        QString text;
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i > 0)
-                text += m_separator;
-            text += PrepareCSVValue(
-                formulaSafe ? FormulaSafeCSVValue(values[i], m_locale) : values[i], m_separator);
-        }
-        text += QStringLiteral("\r\n");
-        write(text.toUtf8());
+        for (const QString &value : values)
+            field(value, formulaSafe);
+        endLine();
+    }
+
+    // One field of the current line; `formulaSafe` false for a text known not to be a formula
+    // (an amount this program wrote).
+    void field(const QString &value, bool formulaSafe = true)
+    {
+        if (!m_lineStart)
+            m_pending += m_separator;
+        m_lineStart = false;
+        const QString text = formulaSafe ? FormulaSafeCSVValue(value, m_locale) : value;
+        if (needsQuotes(text, m_separator))
+            m_pending += PrepareCSVValue(text, m_separator);
+        else
+            m_pending += text;
+    }
+
+    void endLine()
+    {
+        m_pending += QStringLiteral("\r\n");
+        m_lineStart = true;
+        // Written in pieces of a few hundred kilobytes: the file never sits whole in memory.
+        if (m_pending.size() >= 128 * 1024)
+            flushPending();
     }
 
     void commit()
     {
+        flushPending();
         // commit() does not notice a failure of its own final flush: flush first.
         if (!m_file.flush() || m_file.error() != QFileDevice::NoError || !m_file.commit())
             fail();
@@ -62,6 +94,13 @@ public:
     const QLocale &locale() const { return m_locale; }
 
 private:
+    void flushPending()
+    {
+        if (m_pending.isEmpty())
+            return;
+        write(m_pending.toUtf8());
+        m_pending.clear();
+    }
     void write(const QByteArray &bytes)
     {
         if (m_file.write(bytes) != bytes.size())
@@ -79,11 +118,121 @@ private:
     QString m_fileName;
     QLocale m_locale;
     QChar m_separator;
+    QString m_pending;
+    bool m_lineStart = true;
 };
 
 QString amount(TMoneySum money, const QLocale &locale)
 {
     return ReportFormat::Amount(money, locale, ReportFormat::Zero::Space);
+}
+
+// The amounts and dates of a transaction export, formatted as the locale does but without asking
+// it for every row: a date's text is made once per day, an amount from the locale's separators
+// (checked against the locale's own result for a set of amounts first; a locale that groups
+// digits otherwise is asked for every amount).
+class RowFormat
+{
+public:
+    explicit RowFormat(const QLocale &locale)
+        : m_locale(locale)
+    {
+        const QString point = locale.decimalPoint();
+        const QString group = locale.groupSeparator();
+        m_fast =
+            locale.zeroDigit() == QStringLiteral("0") && point.size() == 1 && group.size() == 1;
+        if (m_fast) {
+            m_point = point.front();
+            m_group = group.front();
+            for (const qint64 units :
+                 {qint64(0), qint64(1), qint64(49), qint64(50), qint64(-50), qint64(100),
+                  qint64(123456), qint64(-123456), qint64(99999999), qint64(10000000),
+                  qint64(12345678900), qint64(-98765432100), qint64(1000000000000000),
+                  std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
+                if (fastAmount(units) != amount(TMoneySum::FromUnits(units), locale)) {
+                    m_fast = false;
+                    break;
+                }
+        }
+    }
+
+    QString Amount(qint64 units) const
+    {
+        return m_fast ? fastAmount(units) : amount(TMoneySum::FromUnits(units), m_locale);
+    }
+
+    QString Date(const QVariant &value)
+    {
+        if (value.isNull())
+            return QString();
+        const double day = value.toDouble();
+        const qint64 key = qint64(std::floor(day));
+        if (qint64(day) == key) {
+            const auto found = m_dates.constFind(key);
+            if (found != m_dates.cend())
+                return found.value();
+        }
+        const QString text = m_locale.toString(DateFromDouble(day), QLocale::ShortFormat);
+        if (qint64(day) == key && m_dates.size() < 100000)
+            m_dates.insert(key, text);
+        return text;
+    }
+
+private:
+    QString fastAmount(qint64 units) const
+    {
+        // Cents of 64-bit ten-thousandths fit 64 bits.
+        const auto cents = qint64(TMoneySum::FromUnits(units).RoundedCents());
+        if (cents == 0)
+            return QStringLiteral(" ");
+        const bool negative = cents < 0;
+        quint64 magnitude = negative ? 0 - quint64(cents) : quint64(cents);
+        QChar digits[64];
+        int at = 64;
+        digits[--at] = QLatin1Char(char('0' + int(magnitude % 10)));
+        magnitude /= 10;
+        digits[--at] = QLatin1Char(char('0' + int(magnitude % 10)));
+        magnitude /= 10;
+        digits[--at] = m_point;
+        int inGroup = 0;
+        do {
+            if (inGroup == 3) {
+                digits[--at] = m_group;
+                inGroup = 0;
+            }
+            digits[--at] = QLatin1Char(char('0' + int(magnitude % 10)));
+            magnitude /= 10;
+            ++inGroup;
+        } while (magnitude > 0);
+        if (negative)
+            digits[--at] = QLatin1Char('-');
+        return QString(digits + at, 64 - at);
+    }
+
+    QLocale m_locale;
+    bool m_fast = false;
+    QChar m_point;
+    QChar m_group;
+    QHash<qint64, QString> m_dates;
+};
+
+QStringList transactionTitles(Tdm &dm)
+{
+    return {dm.Text(30003, QStringLiteral("Date")), dm.Text(30004, QStringLiteral("Category")),
+            dm.Text(30005, QStringLiteral("Notes")), dm.Text(30006, QStringLiteral("In")),
+            dm.Text(30007, QStringLiteral("Out"))};
+}
+
+void transactionLine(CsvFile &csv, RowFormat &format, const QVariant &date, const QString &name,
+                     const QString &notes, qint64 inflow, qint64 outflow)
+{
+    csv.field(format.Date(date));
+    csv.field(name);
+    csv.field(notes);
+    // An amount this program wrote is a number, never a formula.
+    csv.field(format.Amount(inflow), false);
+    csv.field(format.Amount(outflow), false);
+    csv.endLine();
 }
 
 } // namespace
@@ -124,25 +273,30 @@ void ExportTransactionsToFile(Tdm &dm, const QString &fileName, const TCursorMod
         rows ? *rows : static_cast<const TCursorModel &>(dm.Transactions().tmTransactions());
     const std::unique_ptr<TReportRows> source = ReportRowsOfModel(model);
     CsvFile csv(fileName, locale);
-    csv.line({dm.Text(30003, QStringLiteral("Date")), dm.Text(30004, QStringLiteral("Category")),
-              dm.Text(30005, QStringLiteral("Notes")), dm.Text(30006, QStringLiteral("In")),
-              dm.Text(30007, QStringLiteral("Out"))},
-             false);
+    csv.line(transactionTitles(dm), false);
+    RowFormat format(locale);
     const QString tdate = QStringLiteral("tdate");
     const QString name = QStringLiteral("name");
     const QString notes = QStringLiteral("notes");
     const QString inflow = QStringLiteral("inflow");
     const QString outflow = QStringLiteral("outflow");
     const int count = source ? source->Count() : 0;
-    for (int r = 0; r < count; ++r) {
-        const QVariant date = source->Value(r, tdate);
-        csv.line({date.isNull()
-                      ? QString()
-                      : locale.toString(DateFromDouble(date.toDouble()), QLocale::ShortFormat),
-                  source->Value(r, name).toString(), source->Value(r, notes).toString(),
-                  amount(TMoneySum::FromUnits(source->Value(r, inflow).toLongLong()), locale),
-                  amount(TMoneySum::FromUnits(source->Value(r, outflow).toLongLong()), locale)});
-    }
+    for (int r = 0; r < count; ++r)
+        transactionLine(csv, format, source->Value(r, tdate), source->Value(r, name).toString(),
+                        source->Value(r, notes).toString(), source->Value(r, inflow).toLongLong(),
+                        source->Value(r, outflow).toLongLong());
+    csv.commit();
+}
+
+void ExportPeriodTransactionsToFile(Tdm &dm, const QString &fileName, const QLocale &locale)
+{
+    CsvFile csv(fileName, locale);
+    csv.line(transactionTitles(dm), false);
+    RowFormat format(locale);
+    dm.Transactions().ForEachPeriodRow([&](const TTransactionRow &row) {
+        transactionLine(csv, format, QVariant(row.tdate), row.name, row.notes, row.inflow,
+                        row.outflow);
+    });
     csv.commit();
 }
 

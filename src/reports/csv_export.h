@@ -27,6 +27,10 @@ QString FormulaSafeCSVValue(const QString &text, const QLocale &locale);
 // In, Out. `rows` null: the working table tmTransactions.
 void ExportTransactionsToFile(Tdm &dm, const QString &fileName, const TCursorModel *rows = nullptr,
                               const QLocale &locale = QLocale());
+// The working period's transactions in the working table's unsorted order (by date), read and
+// written row by row: a month of any size takes little memory.
+void ExportPeriodTransactionsToFile(Tdm &dm, const QString &fileName,
+                                    const QLocale &locale = QLocale());
 // The category totals of the period (every row of quCategories, in its order, the search
 // filter not applied): Year/Month (of `date`), Category, Group, Type, Count, In, Out, YTD_In,
 // YTD_Out, YTD_Net.

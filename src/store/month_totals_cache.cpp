@@ -85,8 +85,11 @@ void TMonthTotalsCache::rowChanged(void *self, int, const char *database, const 
     auto *cache = static_cast<TMonthTotalsCache *>(self);
     // A write of transactions that no store accounts for: the totals no longer follow the rows.
     if (cache->m_upkeep == 0 && qstricmp(database, "main") == 0 &&
-        qstricmp(table, "transactions") == 0)
+        qstricmp(table, "transactions") == 0) {
+        // What changed is not known from the mark: the totals are rebuilt in full.
         cache->m_state = State::Stale;
+        cache->m_mayCatchUp = false;
+    }
 }
 
 void TMonthTotalsCache::Attach()
@@ -118,6 +121,7 @@ void TMonthTotalsCache::Detach()
     m_state = State::Unknown;
     m_tables = false;
     m_dataVersion = -1;
+    m_mayCatchUp = false;
 }
 
 bool TMonthTotalsCache::tablesPresent()
@@ -184,6 +188,25 @@ void TMonthTotalsCache::writeMark(const TMark &mark)
     insert.execute();
 }
 
+std::optional<TMonthTotalsCache::TMark> TMonthTotalsCache::storedMark()
+{
+    TSqlStatement stored(m_connection,
+                         QStringLiteral("SELECT rowcount, lastid, lastseq, laststamp, "
+                                        "laststamprows, cacheversion FROM monthtotalsmark"));
+    if (!stored.step())
+        return std::nullopt;
+    TMark mark;
+    mark.rowCount = stored.columnInt64(0);
+    mark.lastId = stored.columnInt64(1);
+    mark.lastSeq = stored.columnInt64(2);
+    mark.lastStamp = stored.columnValue(3);
+    mark.lastStampRows = stored.columnInt64(4);
+    const qint64 cacheVersion = stored.columnInt64(5);
+    if (stored.step() || cacheVersion != Version)
+        return std::nullopt;
+    return mark;
+}
+
 bool TMonthTotalsCache::current()
 {
     if (!tablesPresent())
@@ -196,25 +219,17 @@ bool TMonthTotalsCache::current()
     // First use on this connection, or another connection wrote to the file: compare the mark.
     m_dataVersion = version;
     m_state = State::Stale;
-    TSqlStatement stored(m_connection,
-                         QStringLiteral("SELECT rowcount, lastid, lastseq, laststamp, "
-                                        "laststamprows, cacheversion FROM monthtotalsmark"));
-    if (!stored.step())
-        return false;
-    TMark mark;
-    mark.rowCount = stored.columnInt64(0);
-    mark.lastId = stored.columnInt64(1);
-    mark.lastSeq = stored.columnInt64(2);
-    mark.lastStamp = stored.columnValue(3);
-    mark.lastStampRows = stored.columnInt64(4);
-    const qint64 cacheVersion = stored.columnInt64(5);
-    if (stored.step() || cacheVersion != Version)
+    m_mayCatchUp = false;
+    const std::optional<TMark> mark = storedMark();
+    if (!mark)
         return false;
     const TMark live = liveMark(true);
-    if (live.rowCount != mark.rowCount || live.lastId != mark.lastId ||
-        live.lastSeq != mark.lastSeq || live.lastStamp != mark.lastStamp ||
-        live.lastStampRows != mark.lastStampRows)
+    if (live.rowCount != mark->rowCount || live.lastId != mark->lastId ||
+        live.lastSeq != mark->lastSeq || live.lastStamp != mark->lastStamp ||
+        live.lastStampRows != mark->lastStampRows) {
+        m_mayCatchUp = true;
         return false;
+    }
     m_rowCount = live.rowCount;
     m_state = State::Good;
     return true;
@@ -228,25 +243,24 @@ void TMonthTotalsCache::Rebuild()
     m_state = State::Unknown;
     const TMark mark = liveMark(true);
     std::map<GroupKey, Sums> groups;
-    // Read in slices of rows in id order, so that the rebuild can tell how far it is.
-    constexpr qint64 Slice = 100000;
-    qint64 done = 0;
-    qint64 after = std::numeric_limits<qint64>::min();
+    // One grouping per slice of the row ids, so that the rebuild can tell how far it is; the
+    // slices are ranges of ids, found without reading any row.
+    qint64 first = 0;
+    {
+        TSqlStatement low(m_connection, QStringLiteral("SELECT min(rowid) FROM transactions"));
+        first = low.step() ? low.columnInt64(0) : 0;
+    }
+    const qint64 last = mark.lastId;
+    constexpr qint64 Slices = 8;
+    const qint64 span = last >= first ? last - first + 1 : 0;
+    const qint64 step = std::max<qint64>(1, span / Slices + 1);
     if (Progress)
         Progress(0, mark.rowCount);
-    while (done < mark.rowCount) {
-        qint64 upto = std::numeric_limits<qint64>::max();
-        {
-            TSqlStatement bound(m_connection,
-                                QStringLiteral("SELECT rowid FROM transactions WHERE rowid > ?1 "
-                                               "ORDER BY rowid LIMIT 1 OFFSET ?2"));
-            bound.bindStorage(1, after);
-            bound.bindStorage(2, Slice - 1);
-            if (bound.step())
-                upto = bound.columnInt64(0);
-        }
-        TSqlStatement slice(m_connection, groupSql(QStringLiteral("rowid > ?1 AND rowid <= ?2")));
-        slice.bindStorage(1, after);
+    TSqlStatement slice(m_connection, groupSql(QStringLiteral("rowid >= ?1 AND rowid <= ?2")));
+    for (qint64 from = first; mark.rowCount > 0 && from <= last;) {
+        const qint64 upto = last - from < step ? last : from + step - 1;
+        slice.reset();
+        slice.bindStorage(1, from);
         slice.bindStorage(2, upto);
         while (slice.step()) {
             Sums &sums = groups[{slice.columnText(0), slice.columnInt64(1)}];
@@ -255,13 +269,15 @@ void TMonthTotalsCache::Rebuild()
             sums.outflow += slice.columnMoneySum(4);
             sums.net += slice.columnMoneySum(5);
         }
-        done = std::min(mark.rowCount, done + Slice);
-        if (upto == std::numeric_limits<qint64>::max())
-            done = mark.rowCount;
-        after = upto;
-        if (Progress)
-            Progress(done, mark.rowCount);
+        if (upto == last)
+            break;
+        from = upto + 1;
+        if (Progress && span > 0)
+            Progress(qint64(double(mark.rowCount) * double(from - first) / double(span)),
+                     mark.rowCount);
     }
+    if (Progress)
+        Progress(mark.rowCount, mark.rowCount);
     m_connection.Execute(QStringLiteral("DELETE FROM monthtotals"));
     TSqlStatement insert(m_connection,
                          QStringLiteral("INSERT INTO monthtotals (ym, catid, tcount, inflow, "
@@ -283,6 +299,62 @@ void TMonthTotalsCache::Rebuild()
     m_state = State::Good;
 }
 
+bool TMonthTotalsCache::catchUp()
+{
+    if (!m_mayCatchUp)
+        return false;
+    m_mayCatchUp = false;
+    TSqlTransaction transaction(m_connection);
+    // Read again under the write lock: another program may have moved it meanwhile.
+    const std::optional<TMark> mark = storedMark();
+    if (!mark)
+        return false;
+    const TMark &stored = *mark;
+    const TMark live = liveMark(true);
+    // Rows only appended since the mark: the rows up to its highest id are the ones it counted
+    // (as many, none stamped after its newest stamp, as many carrying that stamp), and the
+    // rows beyond it make up the whole difference. Anything else is not knowable from the mark.
+    if (live.lastId <= stored.lastId || live.rowCount <= stored.rowCount)
+        return false;
+    auto count = [this](const QString &sql, const QVariant &a, const QVariant &b) {
+        TSqlStatement q(m_connection, sql);
+        q.bindStorage(1, a);
+        q.bindStorage(2, b);
+        return q.step() ? q.columnInt64(0) : -1;
+    };
+    if (count(QStringLiteral("SELECT count(*) FROM transactions WHERE rowid > ?1 AND ?2"),
+              stored.lastId, 1) != live.rowCount - stored.rowCount)
+        return false;
+    if (stored.lastStamp.isValid()) {
+        if (count(QStringLiteral("SELECT count(*) FROM transactions WHERE stamp > ?1 AND rowid <= "
+                                 "?2"),
+                  stored.lastStamp, stored.lastId) != 0 ||
+            count(QStringLiteral("SELECT count(*) FROM transactions WHERE stamp = ?1 AND rowid <= "
+                                 "?2"),
+                  stored.lastStamp, stored.lastId) != stored.lastStampRows)
+            return false;
+    } else if (count(QStringLiteral("SELECT count(*) FROM transactions WHERE stamp IS NOT NULL "
+                                    "AND rowid <= ?1 AND ?2"),
+                     stored.lastId, 1) != 0) {
+        return false;
+    }
+    if (Progress)
+        Progress(0, live.rowCount);
+    const std::vector<TGroup> added =
+        groupsOf(QStringLiteral("rowid > :after"),
+                 {TParam::Integer(QStringLiteral("after"), stored.lastId)});
+    for (const TGroup &g : added)
+        applyOne(g, 1);
+    writeMark(live);
+    transaction.Commit();
+    if (Progress)
+        Progress(live.rowCount, live.rowCount);
+    m_rowCount = live.rowCount;
+    m_dataVersion = dataVersion();
+    m_state = State::Good;
+    return true;
+}
+
 bool TMonthTotalsCache::Ensure()
 {
     if (!tablesPresent())
@@ -291,7 +363,10 @@ bool TMonthTotalsCache::Ensure()
         // A file open for reading only cannot take new totals: its transactions are read.
         if (m_connection.IsReadOnly())
             return false;
-        Rebuild();
+        // Rows another program appended enter the totals of their months; any other change
+        // rebuilds them all.
+        if (!catchUp())
+            Rebuild();
     }
     TSqlStatement odd(m_connection, QStringLiteral("SELECT 1 FROM monthtotals WHERE ym='~odd' AND "
                                                    "tcount > 0 LIMIT 1"));

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Per month and category sums of the transactions (count, in, out, net), kept in the budget file
@@ -22,7 +23,9 @@
 // the file is opened and whenever another connection has written to the file since. Writes
 // through this connection that bypass the stores are caught as they happen. A mark that does not
 // match, or is missing (a file from an older version), makes the next Ensure rebuild the totals
-// with one pass over the transactions and write the mark, so the rebuild happens once.
+// with one pass over the transactions and write the mark, so the rebuild happens once. When
+// the rows the mark counted are all still there as counted and the difference is rows with
+// higher ids (another program appended), only those rows are added to their months.
 //
 // A month key is the first seven characters of tdate ("2024-03"). A row whose tdate does not
 // compare with the period bounds like its key ("2024-03-00", a number), or whose category or
@@ -132,6 +135,11 @@ private:
 
     bool tablesPresent();
     bool current();
+    // The mark kept in the file; none when missing or of another version.
+    std::optional<TMark> storedMark();
+    // Brings the totals up to date when rows were only appended since the stored mark; false
+    // (nothing changed) when that cannot be known.
+    bool catchUp();
     qint64 dataVersion();
     TMark liveMark(bool withCount);
     void writeMark(const TMark &mark);
@@ -147,4 +155,7 @@ private:
     qint64 m_dataVersion = -1;
     qint64 m_rowCount = -1; // rows of transactions as the mark says, while Good
     int m_upkeep = 0;       // writes of the stores under way
+    // The last check found the mark in the file not matching (not a write seen on this
+    // connection): rows appended since can be added without a rebuild.
+    bool m_mayCatchUp = false;
 };

@@ -510,6 +510,8 @@ void TQuery::Post()
             insert.bindStorage(int(i) + 1, values[i]);
         insert.execute();
         m_buffer[size_t(key)] = m_connection.LastInsertId();
+        if (!KeepPostedRows)
+            m_rows.clear();
         m_rows.push_back(m_buffer);
         m_pos = int(m_rows.size()) - 1;
     } else {

@@ -134,6 +134,9 @@ public:
     void Append();
     // Writes the edited or appended row. After an append the key field holds the new id.
     void Post();
+    // False: an appended row that is posted replaces the rows held instead of joining them, so
+    // that appending many rows keeps only the last (its new id stays readable).
+    bool KeepPostedRows = true;
     void Cancel();
     // Deletes the current row from the table.
     void Delete();

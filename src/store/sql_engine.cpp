@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -524,16 +525,45 @@ bool onlySeparatorsLeft(const char *tail)
 // ---------------------------------------------------------------------------------------------
 // Statement
 
+namespace {
+
+// Statements that only read or write rows (or open and close transactions) are kept for reuse;
+// those that change the schema are always prepared afresh.
+bool reusable(const QByteArray &sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\r' || sql[i] == '\n'))
+        ++i;
+    qsizetype end = i;
+    while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end])))
+        ++end;
+    const QByteArray word = sql.mid(i, end - i).toUpper();
+    static const char *const kept[] = {"SELECT", "INSERT", "UPDATE",    "DELETE",  "REPLACE",
+                                       "WITH",   "PRAGMA", "SAVEPOINT", "RELEASE", "BEGIN",
+                                       "COMMIT", "END",    "ROLLBACK"};
+    for (const char *k : kept)
+        if (word == k)
+            return true;
+    return false;
+}
+
+constexpr qsizetype MaxKeptStatements = 256;
+
+} // namespace
+
 TSqlStatement::TSqlStatement(TSqlConnection &connection, const QString &sql)
     : m_connection(connection)
 {
     if (!connection.IsOpen())
         throw TDatabaseError(QStringLiteral("No budget file is open."),
                              TDatabaseError::Kind::NotConnected);
-    const QByteArray text = sql.toUtf8();
+    m_text = sql.toUtf8();
+    m_stmt = connection.TakeStatement(m_text);
+    if (m_stmt)
+        return;
     const char *tail = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt, &tail);
+    const int rc = sqlite3_prepare_v2(connection.handle(), m_text.constData(), int(m_text.size()),
+                                      &m_stmt, &tail);
     if (rc != SQLITE_OK)
         connection.throwError(rc);
     if (!m_stmt)
@@ -547,7 +577,42 @@ TSqlStatement::TSqlStatement(TSqlConnection &connection, const QString &sql)
 
 TSqlStatement::~TSqlStatement()
 {
-    sqlite3_finalize(m_stmt);
+    if (!m_stmt)
+        return;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_connection.KeepStatement(m_text, m_stmt);
+}
+
+sqlite3_stmt *TSqlConnection::TakeStatement(const QByteArray &sql)
+{
+    const auto found = m_statements.find(sql);
+    if (found == m_statements.end())
+        return nullptr;
+    sqlite3_stmt *statement = found.value();
+    m_statements.erase(found);
+    return statement;
+}
+
+void TSqlConnection::KeepStatement(const QByteArray &sql, sqlite3_stmt *statement)
+{
+    if (!statement)
+        return;
+    if (!m_db || sqlite3_db_handle(statement) != m_db || m_statements.contains(sql) ||
+        !reusable(sql)) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    if (m_statements.size() >= MaxKeptStatements)
+        dropStatements();
+    m_statements.insert(sql, statement);
+}
+
+void TSqlConnection::dropStatements()
+{
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    m_statements.clear();
 }
 
 QStringList TSqlStatement::parameterNames() const
@@ -794,6 +859,7 @@ bool TSqlConnection::HasPlainHeader(const QString &fileName)
 
 void TSqlConnection::openHandle(const QString &fileName, int flags)
 {
+    dropStatements();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -850,6 +916,7 @@ void TSqlConnection::openHandle(const QString &fileName, int flags)
 
 void TSqlConnection::closeHandle()
 {
+    dropStatements();
     m_ownCode.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);

@@ -132,6 +132,7 @@ public:
 private:
     TSqlConnection &m_connection;
     sqlite3_stmt *m_stmt = nullptr;
+    QByteArray m_text; // the SQL text, under which the prepared statement is kept for reuse
 };
 
 // The one connection to a budget file (RAII). Opening validates the file before anything can
@@ -222,6 +223,12 @@ public:
     static bool IsSealed(const QString &fileName);
 
     sqlite3 *handle() const;
+    // Prepared statements kept by their SQL text, so that a statement run again (a row posted,
+    // a total kept, a command's checks) is not parsed and planned again. Take hands one out of
+    // the keeping (null when none is kept); Keep takes back one that is done, reset and
+    // unbound, or finalizes it when one is kept already or it belongs to another handle.
+    sqlite3_stmt *TakeStatement(const QByteArray &sql);
+    void KeepStatement(const QByteArray &sql, sqlite3_stmt *statement);
     // Throws the connection's current error with the engine's message.
     [[noreturn]] void throwError(int code, const QString &context = QString()) const;
 
@@ -245,6 +252,8 @@ private:
     bool m_readOnly = false;
     // Triggers and views (lower-case names) that this connection's own statements created.
     QSet<QByteArray> m_ownCode;
+    QHash<QByteArray, sqlite3_stmt *> m_statements; // see TakeStatement
+    void dropStatements();
     TDatabaseError::Kind m_lastOpenError = TDatabaseError::Kind::Engine;
 };
 

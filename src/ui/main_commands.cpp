@@ -150,8 +150,10 @@ int TfmMain::FirstActivation()
     if (!connected())
         return 0;
     Tdm &dm = *m_dm;
-    const TAddTransactionProc add = [&dm](TTransaction &t) {
-        return Commands::ApproveOccurrence(dm, t);
+    // The checked occurrences are stored as one command.
+    const TApproveOccurrencesProc add = [&dm](const QList<TTransaction *> &occurrences) {
+        const TCommandResult result = Commands::ApproveOccurrences(dm, occurrences);
+        return result.Ids.isEmpty() ? 0 : result.Ids.last();
     };
     const TProcessScheduleProc collect = [&dm](const TScheduleItemCallback &callback, int atid) {
         return dm.Schedules().TryProcessSchedule(atid, callback);

@@ -27,8 +27,10 @@ constexpr int MaskScheduleView = 2 | 32; // recurring view and expected totals
 // Approval of the due occurrences of one schedule; the tid of the last one added, or 0.
 int approve(Tdm &dm, int atid, QWidget *parent, double today = 0)
 {
-    const TAddTransactionProc add = [&dm](TTransaction &t) {
-        return Commands::ApproveOccurrence(dm, t);
+    // The checked occurrences are stored as one command.
+    const TApproveOccurrencesProc add = [&dm](const QList<TTransaction *> &occurrences) {
+        const TCommandResult result = Commands::ApproveOccurrences(dm, occurrences);
+        return result.Ids.isEmpty() ? 0 : result.Ids.last();
     };
     const TProcessScheduleProc collect = [&dm, today](const TScheduleItemCallback &callback,
                                                       int id) {

@@ -58,6 +58,8 @@ private slots:
     void writesOfOtherProgramsAreNoticed_data();
     void writesOfOtherProgramsAreNoticed();
     void writesBypassingTheStoresAreNoticed();
+    void appendedRowsOnlyTouchTheirMonths_data();
+    void appendedRowsOnlyTouchTheirMonths();
     void failedWriteLeavesTotalsAndRowsAgreeing();
     void checkCommandFindsWrongTotals();
 
@@ -337,6 +339,53 @@ void TestMonthTotals::writesOfOtherProgramsAreNoticed()
         reopen();
     verifyExact("after the other program's write");
     QCOMPARE(rebuilds, 1);
+}
+
+void TestMonthTotals::appendedRowsOnlyTouchTheirMonths_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("caughtUp");
+    const QString append = QStringLiteral(
+        "INSERT INTO transactions (tdate, inflow, outflow, catid, typeid, atid, stamp) VALUES "
+        "('2023-04-04', 0, 990000, 1, 1, 0, '2099-01-01 10:00:00'), ('2024-02-02', 50000, 0, "
+        "NULL, 2, 0, '2099-01-01 10:00:00')");
+    QTest::newRow("appended") << QStringList{append} << true;
+    QTest::newRow("appended, none stamped")
+        << QStringList{QString(append).replace(QStringLiteral("'2099-01-01 10:00:00'"),
+                                               QStringLiteral("NULL"))}
+        << true;
+    QTest::newRow("appended and an old row deleted")
+        << QStringList{append, QStringLiteral("DELETE FROM transactions WHERE tid=4")} << false;
+    QTest::newRow("appended and an old row edited")
+        << QStringList{append, QStringLiteral("UPDATE transactions SET outflow=outflow+10000, "
+                                              "stamp='2099-01-01 10:00:00' WHERE tid=3")}
+        << false;
+    QTest::newRow("the newest appended row deleted again")
+        << QStringList{append, QStringLiteral("DELETE FROM transactions WHERE tdate='2024-02-02'")}
+        << true;
+}
+
+void TestMonthTotals::appendedRowsOnlyTouchTheirMonths()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, caughtUp);
+    addSample();
+    verifyExact("before");
+    const QString file = f->dm->Connection().fileName();
+    f->dm->DBConnectionClose();
+    {
+        OtherProgram other(file);
+        // A wrong total the mark cannot reveal: only a full rebuild puts it right.
+        other.run(QStringLiteral("UPDATE monthtotals SET outflow=outflow+1 WHERE ym='2023-01'"));
+        for (const QString &sql : statements)
+            other.run(sql);
+    }
+    rebuilds = 0;
+    reopen();
+    QVERIFY(f->dm->MonthTotals().Ensure());
+    QCOMPARE(rebuilds, 1);
+    QCOMPARE(f->dm->MonthTotals().Verify(true),
+             caughtUp ? QStringList{QStringLiteral("2023-01")} : QStringList());
 }
 
 void TestMonthTotals::writesBypassingTheStoresAreNoticed()

@@ -6,8 +6,11 @@
 #include "import/utils_csv.h"
 #include "ledger/transactions_model.h"
 #include "reports/csv_export.h"
+#include "reports/report_format.h"
 
 #include <QTemporaryDir>
+
+#include <limits>
 
 namespace {
 
@@ -45,6 +48,8 @@ private slots:
     void transactionsRoundTrip();
     void transactionsFollowFilterAndOrder();
     void semicolonLocale();
+    void streamedMonthMatchesTheWorkingTable_data();
+    void streamedMonthMatchesTheWorkingTable();
     void emptyTableGivesHeaderOnly();
     void categoryTotals();
     void unwritableTarget();
@@ -197,6 +202,42 @@ void TestCsvExport::semicolonLocale()
     // A formatted amount holds a comma: it is written in double quotes.
     QVERIFY(csv.bytes.contains(";\"1.234,50\"\r\n"));
     QVERIFY(csv.bytes.contains("Date;Category;Notes;In;Out\r\n"));
+}
+
+void TestCsvExport::streamedMonthMatchesTheWorkingTable_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    for (const char *name : {"en_US", "de_DE", "fr_FR", "de_CH", "sv_SE", "hi_IN", "ar_EG"})
+        QTest::newRow(name) << QLocale(QString::fromLatin1(name));
+}
+
+// The month written row by row with cached formats is the file the working table gives, byte for
+// byte, whatever the locale's separators, digits and grouping.
+void TestCsvExport::streamedMonthMatchesTheWorkingTable()
+{
+    QFETCH(QLocale, locale);
+    ReportBudget budget;
+    Tdm &dm = *budget.f.dm;
+    // Amounts of every length, a negative one (another program's) and the largest there is.
+    const qint64 amounts[] = {
+        1, 50, 999950, 123456789012, -98765432100, std::numeric_limits<qint64>::max()};
+    for (const qint64 units : amounts)
+        dm.Connection().Execute(
+            QStringLiteral("INSERT INTO transactions (tdate, inflow, outflow, catid, typeid, "
+                           "atid, notes) VALUES ('2024-03-21', :units, 0, NULL, 2, 0, 'x')"),
+            {TParam::Integer(QStringLiteral("units"), units)});
+    dm.Transactions().RefreshTransactions(0);
+    QTemporaryDir dir;
+    const QString grid = dir.filePath(QStringLiteral("grid.csv"));
+    const QString streamed = dir.filePath(QStringLiteral("streamed.csv"));
+    ExportTransactionsToFile(dm, grid, nullptr, locale);
+    ExportPeriodTransactionsToFile(dm, streamed, locale);
+    const CsvFileContent a = readCsv(grid, ReportFormat::ListSeparator(locale));
+    const CsvFileContent b = readCsv(streamed, ReportFormat::ListSeparator(locale));
+    QCOMPARE(a.records.size(), size_t(9 + std::size(amounts)));
+    QCOMPARE(b.bytes, a.bytes);
+    QCOMPARE(a.records.back().value(3), ReportFormat::Amount(std::numeric_limits<qint64>::max(),
+                                                             locale, ReportFormat::Zero::Space));
 }
 
 void TestCsvExport::emptyTableGivesHeaderOnly()

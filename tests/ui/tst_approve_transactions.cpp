@@ -1,3 +1,5 @@
+#include "app/command.h"
+#include "app/schedule_commands.h"
 #include "budget_fixture.h"
 #include "recurring/form_approve_transactions.h"
 
@@ -17,6 +19,8 @@ private slots:
     void uncheckedRowIsNotAdded();
     void nothingDueShowsNothing();
     void editedOccurrenceIsWhatGetsAdded();
+    void checkedRowsGoAsOneCommandInListOrder();
+    void sortsByAnotherColumnOnRequest();
 
 private:
     int addSchedule(double next, int stype, const QString &notes);
@@ -156,6 +160,57 @@ void TestApproveTransactions::editedOccurrenceIsWhatGetsAdded()
     QCOMPARE(item->text(5), QStringLiteral("rent, raised"));
     QVERIFY(dialog.Proceed(add()) > 0);
     QCOMPARE(dm->GetOneMoney(QStringLiteral("SELECT outflow FROM transactions")), qint64(12000000));
+}
+
+void TestApproveTransactions::checkedRowsGoAsOneCommandInListOrder()
+{
+    addSchedule(day(2024, 3, 11), 1, QStringLiteral("paper"));
+    const int rent = addSchedule(day(2024, 1, 10), 4, QStringLiteral("rent"));
+    TfmApproveTransactions dialog(dm->Schedules(), dm->ScheduleTypes);
+    QCOMPARE(dialog.Fill(0, collect(day(2024, 3, 25))), 6);
+    dialog.lvApprove->topLevelItem(4)->setCheckState(0, Qt::Unchecked); // paper, 18 March
+    int calls = 0;
+    QList<double> dates;
+    const int last = dialog.Proceed([&](const QList<TTransaction *> &occurrences) {
+        ++calls;
+        for (const TTransaction *t : occurrences)
+            dates << t->FDate;
+        const TCommandResult result = Commands::ApproveOccurrences(*dm, occurrences);
+        return result.Ids.isEmpty() ? 0 : result.Ids.last();
+    });
+    QCOMPARE(calls, 1);
+    QCOMPARE(dates, (QList<double>{day(2024, 1, 10), day(2024, 2, 10), day(2024, 3, 10),
+                                   day(2024, 3, 11), day(2024, 3, 25)}));
+    QCOMPARE(transactionCount(), 5);
+    QCOMPARE(dm->GetOne(QStringLiteral("SELECT tdate FROM transactions WHERE tid=:t"), QString(),
+                        {TParam::Integer(QStringLiteral("t"), last)})
+                 .toString(),
+             QStringLiteral("2024-03-25"));
+    QCOMPARE(dm->GetOneDateField(QStringLiteral("schedule"), QStringLiteral("atid"),
+                                 QStringLiteral("tnext"), rent),
+             day(2024, 4, 10));
+    // Nothing checked: nothing is handed over.
+    dialog.ckSelectAll->setChecked(false);
+    QCOMPARE(dialog.Proceed([&](const QList<TTransaction *> &) { return ++calls; }), 0);
+    QCOMPARE(calls, 1);
+}
+
+void TestApproveTransactions::sortsByAnotherColumnOnRequest()
+{
+    addSchedule(day(2024, 3, 11), 1, QStringLiteral("b paper"));
+    addSchedule(day(2024, 3, 10), 4, QStringLiteral("a rent"));
+    TfmApproveTransactions dialog(dm->Schedules(), dm->ScheduleTypes);
+    QCOMPARE(dialog.Fill(0, collect(day(2024, 3, 25))), 4);
+    dialog.lvApprove->sortByColumn(5, Qt::AscendingOrder);
+    QStringList notes;
+    for (int i = 0; i < 4; ++i)
+        notes << dialog.lvApprove->topLevelItem(i)->text(5);
+    QCOMPARE(notes, (QStringList{QStringLiteral("a rent"), QStringLiteral("b paper"),
+                                 QStringLiteral("b paper"), QStringLiteral("b paper")}));
+    // An edited row takes its place by its new text.
+    dialog.lvApprove->topLevelItem(0)->setText(5, QStringLiteral("c rent"));
+    dialog.lvApprove->sortByColumn(5, Qt::AscendingOrder);
+    QCOMPARE(dialog.lvApprove->topLevelItem(3)->text(5), QStringLiteral("c rent"));
 }
 
 QTEST_MAIN(TestApproveTransactions)
