@@ -3,6 +3,7 @@
 // process that opens the file.
 
 #include "app/category_commands.h"
+#include "app/file_commands.h"
 #include "app/history_commands.h"
 #include "app/import_commands.h"
 #include "app/import_review.h"
@@ -12,6 +13,8 @@
 #include "import/import_store.h"
 #include "recurring/schedule_store.h"
 #include "shell/ini_constants.h"
+#include "store/budget_file.h"
+#include "store/budget_file_store.h"
 #include "store/month_totals_cache.h"
 
 #include <QFile>
@@ -93,6 +96,7 @@ private slots:
     void anUndoRefusesWhatWasChangedSince();
     void historyIsLinearSharedAndKeptToItsSize();
     void stepsAreAllOrNothing();
+    void fileOperationsAreListedButNotUndone();
 
 private:
     Ledger setUp();
@@ -381,6 +385,36 @@ void TestHistory::stepsAreAllOrNothing()
     QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 6);
     QVERIFY_THROWS_EXCEPTION(TCommandError, Commands::Redo(*f->dm, 3));
     QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 6);
+}
+
+void TestHistory::fileOperationsAreListedButNotUndone()
+{
+    Ledger l = setUp();
+    Commands::DeleteTransactions(*f->dm, {l.tids[0]});
+    TBudgetFile entry;
+    entry.FFileName = f->dm->ConnectionParameters().FileName;
+    entry.FAlias = QStringLiteral("Home");
+    f->dm->BudgetFileStore().CurrentBudgetFile = &entry;
+    try {
+        Commands::Compact(*f->dm);
+        f->dm->DBConnectionOpen();
+        Commands::SetPassword(*f->dm, QStringLiteral("secret"));
+    } catch (const TCommandError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    f->dm->BudgetFileStore().CurrentBudgetFile = nullptr;
+    f->dm->SetConnectionParameters(f->dm->ConnectionParameters().FileName,
+                                   QStringLiteral("secret"));
+    f->dm->DBConnectionOpen();
+    const std::vector<ChangeHistory::TEntry> history = Commands::History(*f->dm);
+    QCOMPARE(history.size(), size_t(3));
+    QCOMPARE(history[0].Description, QStringLiteral("Set password"));
+    QCOMPARE(history[1].Description, QStringLiteral("Compact"));
+    QVERIFY(history[0].Kind == ChangeHistory::TKind::FileLevel);
+    // Undo passes over them to the change before.
+    QCOMPARE(Commands::Undo(*f->dm).front().Description, QStringLiteral("Delete 1 transaction"));
+    QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 6);
+    QVERIFY(!Commands::NextUndo(*f->dm));
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
