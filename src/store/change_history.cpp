@@ -72,32 +72,32 @@ QString nowText()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-qint64 insertEntry(TSqlConnection &connection, const QString &description, qint64 count, TKind kind)
+qint64 insertEntry(TSqlConnection &connection, const QString &description, qint64 count, TKind kind,
+                   const QVariant &changes = QVariant())
 {
-    connection.Execute(QStringLiteral("INSERT INTO ") + Table +
-                           QStringLiteral(" (htime, description, changecount, kind, undone) "
-                                          "VALUES (:htime, :description, :count, :kind, 0)"),
-                       {TParam::Text(QStringLiteral("htime"), nowText()),
-                        TParam::Text(QStringLiteral("description"), description.left(200)),
-                        TParam::Integer(QStringLiteral("count"), count),
-                        TParam::Integer(QStringLiteral("kind"), int(kind))});
+    TSqlStatement insert(connection,
+                         QStringLiteral("INSERT INTO ") + Table +
+                             QStringLiteral(" (htime, description, changecount, kind, undone, "
+                                            "changes) VALUES (?1, ?2, ?3, ?4, 0, ?5)"));
+    insert.bindStorage(1, nowText());
+    insert.bindStorage(2, description.left(200));
+    insert.bindStorage(3, count);
+    insert.bindStorage(4, qint64(kind));
+    insert.bindStorage(5, changes);
+    insert.execute();
     return connection.LastInsertId();
 }
 
 // Keeps the newest `keep` entries.
 void prune(TSqlConnection &connection, int keep)
 {
-    TSqlStatement oldest(connection, QStringLiteral("SELECT min(hid) FROM (SELECT hid FROM ") +
-                                         Table + QStringLiteral(" ORDER BY hid DESC LIMIT :keep)"));
-    oldest.bind(TParam::Integer(QStringLiteral("keep"), std::max(1, keep)));
-    if (!oldest.step() || oldest.columnIsNull(0))
-        return;
-    const TParams first{TParam::Integer(QStringLiteral("first"), oldest.columnInt64(0))};
+    connection.Execute(QStringLiteral("DELETE FROM ") + Table +
+                           QStringLiteral(" WHERE hid <= (SELECT hid FROM ") + Table +
+                           QStringLiteral(" ORDER BY hid DESC LIMIT 1 OFFSET :keep)"),
+                       {TParam::Integer(QStringLiteral("keep"), std::max(1, keep))});
     connection.Execute(QStringLiteral("DELETE FROM ") + ChangesTable +
-                           QStringLiteral(" WHERE hid < :first"),
-                       first);
-    connection.Execute(
-        QStringLiteral("DELETE FROM ") + Table + QStringLiteral(" WHERE hid < :first"), first);
+                       QStringLiteral(" WHERE hid < (SELECT min(hid) FROM ") + Table +
+                       QStringLiteral(")"));
 }
 
 // Changes freed by the engine when they go out of scope.
@@ -159,6 +159,13 @@ TSummary summarise(TSqlConnection &connection, int size, void *data)
 
 QByteArray storedChanges(TSqlConnection &connection, qint64 id)
 {
+    {
+        TSqlStatement inline_(connection, QStringLiteral("SELECT changes FROM ") + Table +
+                                              QStringLiteral(" WHERE hid=:hid"));
+        inline_.bind(TParam::Integer(QStringLiteral("hid"), id));
+        if (inline_.step() && !inline_.columnIsNull(0))
+            return inline_.columnValue(0).toByteArray();
+    }
     QByteArray changes;
     TSqlStatement parts(connection, QStringLiteral("SELECT data FROM ") + ChangesTable +
                                         QStringLiteral(" WHERE hid=:hid ORDER BY part"));
@@ -218,11 +225,13 @@ void rememberTransactions(TSqlConnection &connection, const QList<qint64> &ids)
 
 bool Present(TSqlConnection &connection)
 {
-    TSqlStatement count(connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
-                                                   "type='table' AND name IN (:a, :b)"));
-    count.bindAll({TParam::Text(QStringLiteral("a"), Table),
-                   TParam::Text(QStringLiteral("b"), ChangesTable)});
-    return count.step() && count.columnInt64(0) == 2;
+    // Asked by every command: the catalogue is read without a statement.
+    const auto has = [&connection](const QString &table) {
+        return sqlite3_table_column_metadata(connection.handle(), "main",
+                                             table.toUtf8().constData(), "hid", nullptr, nullptr,
+                                             nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+    return has(Table) && has(ChangesTable);
 }
 
 std::vector<TEntry> Entries(TSqlConnection &connection, int limit)
@@ -358,23 +367,28 @@ void TRecorder::Finish(const QString &description, int keep)
         return;
     const TSummary summary = summarise(m_connection, changes.size, changes.data);
     // A new change ends what can be redone.
-    m_connection.Execute(QStringLiteral("DELETE FROM ") + ChangesTable +
-                         QStringLiteral(" WHERE hid IN (SELECT hid FROM ") + Table +
-                         QStringLiteral(" WHERE undone=1)"));
-    m_connection.Execute(QStringLiteral("DELETE FROM ") + Table +
-                         QStringLiteral(" WHERE undone=1"));
-    const qint64 id =
-        insertEntry(m_connection, m_description.isEmpty() ? description : m_description,
-                    summary.rows, TKind::Change);
-    TSqlStatement part(m_connection, QStringLiteral("INSERT INTO ") + ChangesTable +
-                                         QStringLiteral(" (hid, part, data) VALUES (?1, ?2, ?3)"));
+    if (m_connection.Execute(QStringLiteral("DELETE FROM ") + Table +
+                             QStringLiteral(" WHERE undone=1")) > 0)
+        m_connection.Execute(QStringLiteral("DELETE FROM ") + ChangesTable +
+                             QStringLiteral(" WHERE hid NOT IN (SELECT hid FROM ") + Table +
+                             QStringLiteral(")"));
     const auto *bytes = static_cast<const char *>(changes.data);
-    for (int offset = 0, n = 0; offset < changes.size; offset += PartBytes, ++n) {
-        part.bindStorage(1, id);
-        part.bindStorage(2, qint64(n));
-        part.bindStorage(3, QByteArray(bytes + offset, std::min(PartBytes, changes.size - offset)));
-        part.execute();
-        part.reset();
+    const bool fits = changes.size <= PartBytes;
+    const qint64 id = insertEntry(
+        m_connection, m_description.isEmpty() ? description : m_description, summary.rows,
+        TKind::Change, fits ? QVariant(QByteArray(bytes, changes.size)) : QVariant());
+    if (!fits) {
+        TSqlStatement part(m_connection,
+                           QStringLiteral("INSERT INTO ") + ChangesTable +
+                               QStringLiteral(" (hid, part, data) VALUES (?1, ?2, ?3)"));
+        for (int offset = 0, n = 0; offset < changes.size; offset += PartBytes, ++n) {
+            part.bindStorage(1, id);
+            part.bindStorage(2, qint64(n));
+            part.bindStorage(
+                3, QByteArray(bytes + offset, std::min(PartBytes, changes.size - offset)));
+            part.execute();
+            part.reset();
+        }
     }
     prune(m_connection, keep);
 }

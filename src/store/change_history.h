@@ -10,8 +10,9 @@
 
 class TMonthTotalsCache;
 
-// The history of a budget file's changes, kept in the file itself (table penricot_history; the
-// recorded rows in penricot_historychanges, in parts that stay under the engine's value limit).
+// The history of a budget file's changes, kept in the file itself (table penricot_history, with
+// the recorded rows of each change; a change too large for one value keeps them in
+// penricot_historychanges instead, in parts that stay under the engine's value limit).
 // Each change is stored with the rows it changed as the engine's session extension records them
 // (a changeset), so that it can be reversed and made again later, by this or another process.
 // The kept month totals are left out of the record: they follow the transactions and are kept

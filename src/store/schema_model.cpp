@@ -225,6 +225,8 @@ TApplicationSchema::TApplicationSchema()
     history.AddField(QStringLiteral("changecount"), ctLongInteger);
     history.AddField(QStringLiteral("kind"), ctByte);
     history.AddField(QStringLiteral("undone"), ctByte);
+    // The recorded rows when they fit one value (last, so that listing never reads them).
+    history.AddField(QStringLiteral("changes"), ctBlob);
 
     auto &changes =
         AddTable(std::make_unique<TTableStructure>(QStringLiteral("penricot_historychanges")));

@@ -97,6 +97,7 @@ private slots:
     void historyIsLinearSharedAndKeptToItsSize();
     void stepsAreAllOrNothing();
     void fileOperationsAreListedButNotUndone();
+    void aChangeLargerThanOneValueIsKeptInParts();
 
 private:
     Ledger setUp();
@@ -345,10 +346,7 @@ void TestHistory::historyIsLinearSharedAndKeptToItsSize()
     std::vector<ChangeHistory::TEntry> history = Commands::History(*f->dm);
     QCOMPARE(history.size(), size_t(3));
     QVERIFY(history[0].Id > history[1].Id);
-    QCOMPARE(f->scalar(QStringLiteral("SELECT count(DISTINCT hid) FROM "
-                                      "penricot_historychanges"))
-                 .toInt(),
-             3);
+    QCOMPARE(f->scalar(QStringLiteral("SELECT count(changes) FROM penricot_history")).toInt(), 3);
     QCOMPARE(Commands::History(*f->dm, 2).size(), size_t(2));
 
     // Two undone, one redone, then a new change: what was left to redo is gone.
@@ -415,6 +413,34 @@ void TestHistory::fileOperationsAreListedButNotUndone()
     QCOMPARE(Commands::Undo(*f->dm).front().Description, QStringLiteral("Delete 1 transaction"));
     QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM transactions")).toInt(), 6);
     QVERIFY(!Commands::NextUndo(*f->dm));
+}
+
+void TestHistory::aChangeLargerThanOneValueIsKeptInParts()
+{
+    f->dm->Settings()->WriteInteger(Ini::HistoryKeep, 2);
+    Ledger l = setUp();
+    TSqlConnection &c = f->dm->Connection();
+    {
+        TSqlTransaction t(c);
+        for (int i = 0; i < 4000; ++i)
+            f->addTransaction(day(2023, 1 + i % 12, 1 + i % 28), ttExpense, 1 + i, l.food,
+                              QStringLiteral("%1 ").arg(i).repeated(40).left(200));
+        t.Commit();
+    }
+    const QStringList before = contents(c);
+    Commands::DeleteTransactionsInRange(*f->dm, day(2023, 1, 1), day(2023, 12, 31));
+    const QStringList after = contents(c);
+    QCOMPARE(f->scalar(QStringLiteral("SELECT count(changes) FROM penricot_history")).toInt(), 0);
+    QVERIFY(f->scalar(QStringLiteral("SELECT count(*) FROM penricot_historychanges")).toInt() > 1);
+    Commands::Undo(*f->dm);
+    QCOMPARE(contents(c), before);
+    Commands::Redo(*f->dm);
+    QCOMPARE(contents(c), after);
+    QVERIFY(f->dm->MonthTotals().Verify(true).isEmpty());
+    // Pruned with its entry.
+    Commands::MoveTransactions(*f->dm, {l.tids[0]}, l.food);
+    Commands::MoveTransactions(*f->dm, {l.tids[1]}, l.food);
+    QCOMPARE(f->scalar(QStringLiteral("SELECT count(*) FROM penricot_historychanges")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
