@@ -93,9 +93,8 @@ TCommandResult Restore(const QString &backup, const QString &target,
         throw TCommandError(error.isEmpty() ? QStringLiteral("The budget file was not restored.")
                                             : error,
                             TCommandError::Kind::Engine);
-    const QString name = QStringLiteral("Restore %1").arg(QFileInfo(backup).fileName());
-    listFileLevel(target, password, name, ChangeHistory::DefaultKeep);
-    return TCommandResult{name, {}, 1};
+    // The restored file is the copy byte for byte, with the copy's own history.
+    return TCommandResult{QStringLiteral("Restore %1").arg(QFileInfo(backup).fileName()), {}, 1};
 }
 
 TCommandResult RebuildMonthTotals(Tdm &dm)
