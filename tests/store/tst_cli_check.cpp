@@ -76,7 +76,7 @@ void TestCliCheck::newFileIsCreatedAndDescribed()
              QStringLiteral("tdate"));
 
     const QJsonArray statements = json.value(QStringLiteral("statements")).toArray();
-    QCOMPARE(statements.size(), 14);
+    QCOMPARE(statements.size(), 17);
     QVERIFY(statements.at(0).toString().startsWith(QLatin1String("CREATE TABLE categories (")));
 
     // The second run finds the file up to date.

@@ -172,10 +172,11 @@ void TestDbSchema::emptyFileReceivesTheWholeLayout()
 
     QStringList tables;
     checker.GetTableNames(tables);
-    QCOMPARE(tables,
-             (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
-                          QStringLiteral("transactions"), QStringLiteral("catimle"),
-                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark")}));
+    QCOMPARE(tables, (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
+                                  QStringLiteral("transactions"), QStringLiteral("catimle"),
+                                  QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
+                                  QStringLiteral("penricot_history"),
+                                  QStringLiteral("penricot_historychanges")}));
     QCOMPARE(indexesOf(checker, QStringLiteral("transactions")),
              (QStringList{QStringLiteral("primarykey:tid"), QStringLiteral("tdate:tdate"),
                           QStringLiteral("catid:catid"), QStringLiteral("typeid:typeid"),
@@ -409,7 +410,7 @@ void TestDbSchema::failedRebuildLeavesTheFileAsItWas()
     QCOMPARE(rowsOf(m_c, QStringLiteral("SELECT * FROM extra ORDER BY b")),
              (QStringList{QStringLiteral("1|x"), QStringLiteral("1|y")}));
     QCOMPARE(queryOne(m_c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE "
-                                          "'penricot%'"))
+                                          "'penricot%' AND name NOT LIKE 'penricot_history%'"))
                  .toLongLong(),
              0);
     m_c.Close();
