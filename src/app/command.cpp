@@ -1,6 +1,8 @@
 #include "app/command.h"
 
 #include "data/data_module.h"
+#include "shell/ini_constants.h"
+#include "shell/settings_store.h"
 
 #include <QDir>
 
@@ -66,6 +68,24 @@ void RethrowAsCommandError()
     } catch (const std::exception &e) {
         throw TCommandError(QString::fromUtf8(e.what()), TCommandError::Kind::Engine);
     }
+}
+
+int KeptChanges(Tdm &dm)
+{
+    const TSettingsStore *settings = dm.Settings();
+    return settings ? settings->ReadInteger(Ini::HistoryKeep, ChangeHistory::DefaultKeep, 1, 100000)
+                    : ChangeHistory::DefaultKeep;
+}
+
+void FinishRecording(Tdm &dm, ChangeHistory::TRecorder &recorder, const QString &name)
+{
+    recorder.Finish(name.isEmpty() ? QStringLiteral("Change") : name, KeptChanges(dm));
+}
+
+void NameChange(Tdm &dm, const QString &name)
+{
+    if (ChangeHistory::TRecorder *recorder = ChangeHistory::TRecorder::Current(dm.Connection()))
+        recorder->SetDescription(name);
 }
 
 QString Counted(int count, const QString &one, const QString &many)

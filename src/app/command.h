@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/change_history.h"
 #include "store/sql_engine.h"
 
 #include <QList>
@@ -65,8 +66,28 @@ void Begin(Tdm &dm, std::optional<TSqlTransaction> &transaction);
 // TCommandError when it cannot (see Begin).
 void ReopenReplaced(Tdm &dm);
 
+// The name a command's result gives its change in the history.
+inline QString ChangeName(const TCommandResult &result)
+{
+    return result.Name;
+}
+template <class Result>
+QString ChangeName(const Result &)
+{
+    return QString();
+}
+// Stores the change the command made in the file's history (named `name`, unless the command
+// named it with NameChange), dropping what could be redone and the oldest entries beyond the
+// kept number (setting History\Keep).
+void FinishRecording(Tdm &dm, ChangeHistory::TRecorder &recorder, const QString &name);
+// Names the change of the running command in the history ("Import 120 lines from s.ofx").
+void NameChange(Tdm &dm, const QString &name);
+// The number of changes a file keeps in its history.
+int KeptChanges(Tdm &dm);
+
 // Runs `work` as one command: one engine transaction, committed when `work` returns, rolled
-// back when it throws. Every error leaves as TCommandError.
+// back when it throws. What it changed is recorded in the file's history in the same
+// transaction. Every error leaves as TCommandError.
 template <class Work>
 auto Run(Tdm &dm, Work &&work) -> decltype(work())
 {
@@ -74,11 +95,14 @@ auto Run(Tdm &dm, Work &&work) -> decltype(work())
         RequireOpen(dm);
         std::optional<TSqlTransaction> transaction;
         Begin(dm, transaction);
+        ChangeHistory::TRecorder recorder(CommandConnection(dm));
         if constexpr (std::is_void_v<decltype(work())>) {
             std::forward<Work>(work)();
+            FinishRecording(dm, recorder, QString());
             transaction->Commit();
         } else {
             auto result = std::forward<Work>(work)();
+            FinishRecording(dm, recorder, ChangeName(result));
             transaction->Commit();
             return result;
         }

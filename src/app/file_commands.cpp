@@ -10,6 +10,24 @@
 
 namespace Commands {
 
+namespace {
+
+// Lists an operation on the whole file in the history of the file now at the path. The
+// operation is done by then: a file that cannot be opened here (a restored copy under another
+// password) keeps its history as it was.
+void listFileLevel(const QString &file, const QString &password, const QString &description,
+                   int keep)
+{
+    try {
+        TSqlConnection connection;
+        connection.Open(file, password);
+        ChangeHistory::RecordFileLevel(connection, description, keep);
+    } catch (const TDatabaseError &) {
+    }
+}
+
+} // namespace
+
 TCommandResult SetPassword(Tdm &dm, const QString &newPassword, QStringList *notes)
 {
     RequireOpen(dm);
@@ -30,6 +48,7 @@ TCommandResult SetPassword(Tdm &dm, const QString &newPassword, QStringList *not
     const QString name = newPassword.isEmpty() ? QStringLiteral("Remove password")
                          : had                 ? QStringLiteral("Change password")
                                                : QStringLiteral("Set password");
+    listFileLevel(dm.ConnectionParameters().FileName, newPassword, name, KeptChanges(dm));
     if (notes)
         for (const TBudgetFileStore::TBackupLeft &left : store.BackupsLeft)
             *notes << QStringLiteral("The backup \"%1\" was left as it was: %2.")
@@ -53,6 +72,8 @@ TCommandResult Compact(Tdm &dm)
                                 ? QStringLiteral("The budget file was not compacted.")
                                 : store.LastError,
                             TCommandError::Kind::Engine);
+    listFileLevel(dm.ConnectionParameters().FileName, dm.ConnectionParameters().Password,
+                  QStringLiteral("Compact"), KeptChanges(dm));
     return TCommandResult{QStringLiteral("Compact"), {}, 1};
 }
 
@@ -72,6 +93,7 @@ TCommandResult Restore(const QString &backup, const QString &target,
         throw TCommandError(error.isEmpty() ? QStringLiteral("The budget file was not restored.")
                                             : error,
                             TCommandError::Kind::Engine);
+    // The restored file is the copy byte for byte, with the copy's own history.
     return TCommandResult{QStringLiteral("Restore %1").arg(QFileInfo(backup).fileName()), {}, 1};
 }
 

@@ -373,6 +373,12 @@ QList<int> TImportReview::AddImportedTransactions()
         for (const int catid : std::as_const(categories))
             Commands::RequireCategory(m_dm, catid);
         m_dm.Transactions().AddTransactionsToDB(checked);
+        Commands::NameChange(
+            m_dm,
+            QStringLiteral("Import %1 from %2")
+                .arg(Commands::Counted(int(checked.size()), QStringLiteral("line"),
+                                       QStringLiteral("lines")),
+                     StatementName.isEmpty() ? QStringLiteral("a statement") : StatementName));
         QList<int> stored;
         for (const TTransaction *t : std::as_const(checked))
             stored.append(t->FId);

@@ -21,5 +21,7 @@ inline const QString SortSuffix = QStringLiteral("_sort");
 inline const QString ImportDateFormat = QStringLiteral("Import/QIFDateFormat");
 inline const QString LastUpdate = QStringLiteral("lastupdate");
 inline const QString CheckUpdates = QStringLiteral("checkupdates");
+// How many changes a budget file keeps in its history.
+inline const QString HistoryKeep = QStringLiteral("History\\Keep");
 inline const QString CheckUpdatesQuietly = QStringLiteral("checkupdatesquietly");
 } // namespace Ini

@@ -53,6 +53,8 @@ TDeclaredType ColumnTypeFromDeclared(const QString &declType, bool autoNumber)
     if (base == QLatin1String("DATETIME") || base == QLatin1String("DATE") ||
         base == QLatin1String("TIME") || base == QLatin1String("TIMESTAMP"))
         return {TColumnType::ctDateTime, 0};
+    if (base == QLatin1String("BLOB"))
+        return {TColumnType::ctBlob, 0};
     return {};
 }
 
@@ -75,6 +77,8 @@ QString ColumnTypeName(TColumnType type)
         return QStringLiteral("ctString");
     case TColumnType::ctDateTime:
         return QStringLiteral("ctDateTime");
+    case TColumnType::ctBlob:
+        return QStringLiteral("ctBlob");
     }
     return QStringLiteral("ctUnknown");
 }

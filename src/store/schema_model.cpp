@@ -28,6 +28,8 @@ QString TFieldDescription::TypeClause() const
         return QStringLiteral("TEXT(%1)").arg(Size);
     case TColumnType::ctDateTime:
         return QStringLiteral("DATETIME");
+    case TColumnType::ctBlob:
+        return QStringLiteral("BLOB");
     }
     return QStringLiteral("TEXT(10)");
 }
@@ -213,4 +215,24 @@ TApplicationSchema::TApplicationSchema()
     mark.AddField(QStringLiteral("laststamp"), ctDateTime);
     mark.AddField(QStringLiteral("laststamprows"), ctLongInteger);
     mark.AddField(QStringLiteral("cacheversion"), ctLongInteger);
+
+    // The history of changes, with the rows each one wrote (in parts), so that they can be
+    // undone and redone. A version that does not know these tables leaves them alone.
+    auto &history = AddTable(std::make_unique<TTableStructure>(QStringLiteral("penricot_history")));
+    history.AddField(QStringLiteral("hid"), ctAutoNumber);
+    history.AddField(QStringLiteral("htime"), ctDateTime);
+    history.AddField(QStringLiteral("description"), ctString, 200);
+    history.AddField(QStringLiteral("changecount"), ctLongInteger);
+    history.AddField(QStringLiteral("kind"), ctByte);
+    history.AddField(QStringLiteral("undone"), ctByte);
+    // The recorded rows when they fit one value (last, so that listing never reads them).
+    history.AddField(QStringLiteral("changes"), ctBlob);
+
+    auto &changes =
+        AddTable(std::make_unique<TTableStructure>(QStringLiteral("penricot_historychanges")));
+    changes.AddField(QStringLiteral("cid"), ctAutoNumber);
+    changes.AddField(QStringLiteral("hid"), ctLongInteger);
+    changes.AddField(QStringLiteral("part"), ctLongInteger);
+    changes.AddField(QStringLiteral("data"), ctBlob);
+    changes.AddIndex(QStringLiteral("penricot_historychangeshid"), QStringLiteral("hid,part"));
 }

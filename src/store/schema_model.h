@@ -15,7 +15,8 @@ enum class TColumnType
     ctNumber,
     ctCurrency,
     ctString,
-    ctDateTime
+    ctDateTime,
+    ctBlob
 };
 
 // One column; names are held in lower case.

@@ -132,6 +132,17 @@ void TfmMain::buildMenus()
     connect(mnExit, &QAction::triggered, this, &QWidget::close);
     connect(m_fileMenu, &QMenu::aboutToShow, this, &TfmMain::UpdateFileMenu);
 
+    m_editMenu = menuBar()->addMenu(QString());
+    m_editMenu->setObjectName(QStringLiteral("mnEdit"));
+    command(m_editMenu, mnUndo, "mnUndo", [this] { StepHistory(true); });
+    mnUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    command(m_editMenu, mnRedo, "mnRedo", [this] { StepHistory(false); });
+    mnRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    m_editMenu->addSeparator();
+    command(m_editMenu, mnHistory, "mnHistory", [this] { ShowHistory(); });
+    connect(m_editMenu, &QMenu::aboutToShow, this, &TfmMain::UpdateEditMenu);
+
     m_viewMenu = menuBar()->addMenu(QString());
     m_viewMenu->setObjectName(QStringLiteral("mnView"));
     auto *pages = new QActionGroup(this);
@@ -242,6 +253,9 @@ void TfmMain::applyTexts()
     mnBackupSettings->setText(t(TMainTexts::idBackupSettings));
     mnLanguage->setTitle(t(TMainTexts::idLanguage));
     m_toolsMenu->setTitle(t(TMainTexts::idToolsMenu));
+    m_editMenu->setTitle(t(TMainTexts::idEditMenu));
+    mnHistory->setText(t(TMainTexts::idHistory));
+    UpdateEditMenu();
     mnCategoriesSetup->setText(t(TMainTexts::idCategoriesSetup));
     mnDeleteTransactions->setText(t(TMainTexts::idDeleteTransactions));
 
@@ -311,6 +325,7 @@ void TfmMain::runCommand(const std::function<void()> &command)
         ShowMessageBox(QString::fromUtf8(error.what()), Mb::Ok | Mb::IconError);
     }
     UpdateFileMenu();
+    UpdateEditMenu();
     UpdateCaption();
 }
 

@@ -145,11 +145,20 @@ public:
     QAction *mnCategoriesSetup = nullptr;
     QAction *mnDeleteTransactions = nullptr;
     QAction *mnFind = nullptr;
+    QAction *mnUndo = nullptr;
+    QAction *mnRedo = nullptr;
+    QAction *mnHistory = nullptr;
     QAction *mnAbout = nullptr;
 
     // The file menu's enabling: commands that need an open budget file are greyed out
     // without one.
     void UpdateFileMenu();
+    // Undo and Redo name the change they would step over; disabled when there is none.
+    void UpdateEditMenu();
+    // Steps back (undo) or forward through the history of the open file; `downTo` undoes every
+    // change down to that entry.
+    void StepHistory(bool undo, qint64 downTo = 0);
+    void ShowHistory();
     void RebuildLanguageMenu();
 
     void mnOpenFileManagerClick();
@@ -221,6 +230,7 @@ private:
     QMenu *m_viewMenu = nullptr;
     QMenu *m_settingsMenu = nullptr;
     QMenu *m_toolsMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
     bool FNetbookMode = false;
     bool m_registered = false;
     bool m_suspended = false;

@@ -39,6 +39,8 @@ void TfmMain::RefreshDirtyViews(bool force)
     views.categories = [this] { m_categories->RefreshView(ActivePage() == TMainPage::Categories); };
     views.overview = [this] { m_overview->Draw(); };
     m_flags.Refresh(ActivePage(), force, views);
+    // Another window's change may have come in with the views.
+    UpdateEditMenu();
 }
 
 void TfmMain::refreshActualTotals()

@@ -128,6 +128,12 @@ const English EnglishTexts[] = {
     {TMainTexts::idOther, "Other"},
     {TMainTexts::idUnassigned, "Unassigned"},
     {TMainTexts::idOverspent, "Overspent"},
+    {TMainTexts::idEditMenu, "&Edit"},
+    {TMainTexts::idUndoNamed, "&Undo \"%s\""},
+    {TMainTexts::idRedoNamed, "&Redo \"%s\""},
+    {TMainTexts::idUndo, "&Undo"},
+    {TMainTexts::idRedo, "&Redo"},
+    {TMainTexts::idHistory, "&History..."},
     {TMainTexts::idExpense, "Expense"},
 };
 

@@ -119,6 +119,12 @@ public:
         idUnassigned = 29124,
         idExpense = 29138,
         idOverspent = 29141,
+        idEditMenu = 29300,
+        idUndoNamed = 29301,
+        idRedoNamed = 29302,
+        idUndo = 29303,
+        idRedo = 29304,
+        idHistory = 29305,
     };
 
     TMainTexts();

@@ -4,6 +4,8 @@
 // password change. Each system call is hit at a handful of points spread over all its calls,
 // which keeps the whole run to a few minutes.
 
+#include "app/history_commands.h"
+#include "app/transaction_commands.h"
 #include "budget_fixture.h"
 #include "shell/file_ops.h"
 #include "shell/ini_constants.h"
@@ -159,6 +161,8 @@ private slots:
     void passwordChange();
     void restoreAfterACrashLeftAJournal();
     void restoreWhoseFinalMoveFailsPutsTheFileBack();
+    void undoAndRedo_data();
+    void undoAndRedo();
 
 private:
     // Kills `args` at points of every write call; after each kill `afterKill` checks what is
@@ -168,6 +172,9 @@ private:
                         const std::function<QByteArray()> &input,
                         const std::function<void(const QString &where)> &afterKill,
                         const std::function<void(const QString &where)> &afterRerun);
+    // Five transactions, then two recorded deletions (one row, then two), `undone` of them
+    // undone.
+    void makeHistory(const QString &file, int undone);
     // A budget file with the transactions, protected by the password when one is given.
     void makeBudget(const QString &file, int transactions, const QString &password = QString());
 
@@ -589,6 +596,65 @@ void TestCrashInjection::restoreWhoseFinalMoveFailsPutsTheFileBack()
     QCOMPARE(f.readAll(), before);
     QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("home.pnrc")});
+}
+
+void TestCrashInjection::makeHistory(const QString &path, int undone)
+{
+    makeBudget(path, 5);
+    Tdm dm;
+    dm.SetConnectionParameters(path, QString());
+    dm.DBConnectionOpen();
+    Commands::DeleteTransactions(dm, {1});
+    Commands::DeleteTransactions(dm, {2, 3});
+    if (undone > 0)
+        Commands::Undo(dm, undone);
+    dm.DBConnectionClose();
+}
+
+void TestCrashInjection::undoAndRedo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("undone");
+    QTest::newRow("undo") << "undo" << 0;
+    QTest::newRow("redo") << "redo" << 2;
+}
+
+void TestCrashInjection::undoAndRedo()
+{
+    QFETCH(QString, command);
+    QFETCH(int, undone);
+    makeHistory(template_ + QStringLiteral("/home.pnrc"), undone);
+    // The rows follow the history: 2 rows with nothing undone, 4 with the newest deletion
+    // undone, 5 with both; the month totals and the file's checks hold.
+    const auto consistent = [&](const QString &where, qint64 &steps) {
+        steps =
+            readBack(file, QStringLiteral("SELECT count(*) FROM penricot_history WHERE undone=1"));
+        const qint64 stored = rows(file);
+        const qint64 newestUndone =
+            readBack(file, QStringLiteral("SELECT undone FROM penricot_history ORDER BY hid DESC"));
+        QVERIFY2(steps >= 0 && steps <= 2, qPrintable(where));
+        QVERIFY2(stored == (steps == 0 ? 2 : steps == 1 ? 4 : 5), qPrintable(where));
+        QVERIFY2(steps == 0 || newestUndone == 1, qPrintable(where));
+        const ProcessRun check =
+            RunProcess(QStringLiteral(PENRICOT_CLI),
+                       {QStringLiteral("check"), file, QStringLiteral("--full")});
+        QVERIFY2(check.exitCode == 0, qPrintable(where + QString::fromUtf8(check.out)));
+    };
+    qint64 afterKill = 0;
+    killEverywhere(
+        [&] { copyFolder(template_, work); }, {command, file}, [] { return QByteArray(); },
+        [&](const QString &where) {
+            consistent(where, afterKill);
+            QVERIFY2(afterKill == undone ||
+                         afterKill == (command == QLatin1String("undo") ? undone + 1 : undone - 1),
+                     qPrintable(where));
+        },
+        [&](const QString &where) {
+            qint64 steps = -1;
+            consistent(where, steps);
+            QVERIFY2(steps == (command == QLatin1String("undo") ? afterKill + 1 : afterKill - 1),
+                     qPrintable(where));
+        });
 }
 
 QTEST_GUILESS_MAIN(TestCrashInjection)

@@ -85,11 +85,22 @@ struct Layout
     QString monthTotalsMark = QStringLiteral(
         "CREATE TABLE monthtotalsmark (rowcount INTEGER,lastid INTEGER,lastseq INTEGER,"
         "laststamp DATETIME,laststamprows INTEGER,cacheversion INTEGER)");
+    // The history of changes, its parts and their index.
+    QString history = QStringLiteral(
+        "CREATE TABLE penricot_history (hid INTEGER CONSTRAINT PrimaryKey PRIMARY KEY "
+        "AUTOINCREMENT,htime DATETIME,description TEXT(200),changecount INTEGER,kind TINYINT,"
+        "undone TINYINT,changes BLOB)");
+    QString historyChanges = QStringLiteral(
+        "CREATE TABLE penricot_historychanges (cid INTEGER CONSTRAINT PrimaryKey PRIMARY KEY "
+        "AUTOINCREMENT,hid INTEGER,part INTEGER,data BLOB)");
+    QString historyChangesIndex = QStringLiteral(
+        "CREATE INDEX penricot_historychangeshid ON penricot_historychanges (hid,part)");
 
     void create(TSqlConnection &c) const
     {
-        for (const QString &sql : {categories, schedule, transactions, catimle, monthTotals,
-                                   monthTotalsIndex, monthTotalsMark})
+        for (const QString &sql :
+             {categories, schedule, transactions, catimle, monthTotals, monthTotalsIndex,
+              monthTotalsMark, history, historyChanges, historyChangesIndex})
             c.Execute(sql);
         for (const QString &sql : indexes)
             c.Execute(sql);
@@ -155,15 +166,17 @@ void TestDbSchema::emptyFileReceivesTheWholeLayout()
     QStringList statements{expected.categories, expected.indexes[0], expected.schedule,
                            expected.transactions};
     statements << expected.indexes.mid(1) << expected.catimle << expected.monthTotals
-               << expected.monthTotalsIndex << expected.monthTotalsMark;
+               << expected.monthTotalsIndex << expected.monthTotalsMark << expected.history
+               << expected.historyChanges << expected.historyChangesIndex;
     QCOMPARE(checker.ExecutedStatements(), statements);
 
     QStringList tables;
     checker.GetTableNames(tables);
-    QCOMPARE(tables,
-             (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
-                          QStringLiteral("transactions"), QStringLiteral("catimle"),
-                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark")}));
+    QCOMPARE(tables, (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
+                                  QStringLiteral("transactions"), QStringLiteral("catimle"),
+                                  QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
+                                  QStringLiteral("penricot_history"),
+                                  QStringLiteral("penricot_historychanges")}));
     QCOMPARE(indexesOf(checker, QStringLiteral("transactions")),
              (QStringList{QStringLiteral("primarykey:tid"), QStringLiteral("tdate:tdate"),
                           QStringLiteral("catid:catid"), QStringLiteral("typeid:typeid"),
@@ -397,7 +410,7 @@ void TestDbSchema::failedRebuildLeavesTheFileAsItWas()
     QCOMPARE(rowsOf(m_c, QStringLiteral("SELECT * FROM extra ORDER BY b")),
              (QStringList{QStringLiteral("1|x"), QStringLiteral("1|y")}));
     QCOMPARE(queryOne(m_c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE "
-                                          "'penricot%'"))
+                                          "'penricot%' AND name NOT LIKE 'penricot_history%'"))
                  .toLongLong(),
              0);
     m_c.Close();
@@ -557,7 +570,7 @@ void TestDbSchema::columnTypeFromDeclared_data()
     QTest::newRow("datetime") << "DATETIME" << false << int(ctDateTime) << 0;
     QTest::newRow("date") << "date" << false << int(ctDateTime) << 0;
     QTest::newRow("no type") << "" << false << int(ctUnknown) << 0;
-    QTest::newRow("blob") << "BLOB" << false << int(ctUnknown) << 0;
+    QTest::newRow("blob") << "BLOB" << false << int(ctBlob) << 0;
 }
 
 void TestDbSchema::columnTypeFromDeclared()

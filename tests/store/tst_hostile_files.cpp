@@ -198,9 +198,9 @@ void TestHostileFiles::refusedOrHarmless_data()
         << AddOne << "never has";
     // A later version's own tables are left as they are, but still hold no code.
     QTest::newRow("later version's table")
-        << QByteArray("CREATE TABLE penricot_history (id INTEGER PRIMARY KEY, what TEXT); "
-                      "CREATE INDEX penricot_history_what ON penricot_history (what);"
-                      "INSERT INTO penricot_history (what) VALUES ('x');")
+        << QByteArray("CREATE TABLE penricot_later (id INTEGER PRIMARY KEY, what TEXT); "
+                      "CREATE INDEX penricot_later_what ON penricot_later (what);"
+                      "INSERT INTO penricot_later (what) VALUES ('x');")
         << AddOne << QString();
     QTest::newRow("later version's table with code")
         << QByteArray("CREATE TABLE penricot_budget (id INTEGER, "

@@ -21,7 +21,9 @@ void TestSchemaModel::tablesInOrder()
     QCOMPARE(schema.TableNames(),
              (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
                           QStringLiteral("transactions"), QStringLiteral("catimle"),
-                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark")}));
+                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
+                          QStringLiteral("penricot_history"),
+                          QStringLiteral("penricot_historychanges")}));
     const TTableStructure *t = schema.TableByName(QStringLiteral("Transactions"));
     QVERIFY(t);
     QStringList indexes;
@@ -123,6 +125,13 @@ void TestSchemaModel::documentedLayout()
         QStringLiteral("CREATE INDEX monthtotalsym ON monthtotals (ym,catid)"),
         QStringLiteral("CREATE TABLE monthtotalsmark (rowcount INTEGER,lastid INTEGER,lastseq "
                        "INTEGER,laststamp DATETIME,laststamprows INTEGER,cacheversion INTEGER)"),
+        QStringLiteral("CREATE TABLE penricot_history (hid COUNTER, CONSTRAINT PrimaryKey PRIMARY "
+                       "KEY (hid),htime DATETIME,description TEXT(200),changecount INTEGER,kind "
+                       "TINYINT,undone TINYINT,changes BLOB)"),
+        QStringLiteral("CREATE TABLE penricot_historychanges (cid COUNTER, CONSTRAINT PrimaryKey "
+                       "PRIMARY KEY (cid),hid INTEGER,part INTEGER,data BLOB)"),
+        QStringLiteral("CREATE INDEX penricot_historychangeshid ON penricot_historychanges "
+                       "(hid,part)"),
     };
     QCOMPARE(statements, expected);
 }

@@ -139,6 +139,8 @@ void TestHelpAbout::guideCoversWhatANewUserNeeds_data()
                             << "import.html";
     QTest::newRow("reports") << "preview PDF"
                              << "reports.html";
+    QTest::newRow("undo") << "Undo to here"
+                          << "undo.html";
     QTest::newRow("files") << "File Manager"
                            << "files.html";
     QTest::newRow("passwords") << "Set Password"

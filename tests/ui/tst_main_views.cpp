@@ -798,9 +798,9 @@ void TestMainViews::menus()
                 ++items;
         QVERIFY2(items > 0, qPrintable(menu->title()));
     }
-    QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&View"),
-                                  QStringLiteral("&Settings"), QStringLiteral("&Tools"),
-                                  QStringLiteral("&Help")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
+                                  QStringLiteral("&View"), QStringLiteral("&Settings"),
+                                  QStringLiteral("&Tools"), QStringLiteral("&Help")}));
     QVERIFY(window.mnBackupSettings->associatedObjects().size() >= 1);
     const auto menuOf = [](QAction *action) {
         for (QObject *o : action->associatedObjects())

@@ -1,4 +1,7 @@
 #include "app/file_commands.h"
+#include "app/history_commands.h"
+#include "app/transaction_commands.h"
+#include "budget_fixture.h"
 #include "data/data_module.h"
 #include "modal_driver.h"
 #include "recurring/form_approve_transactions.h"
@@ -8,7 +11,9 @@
 #include "store/form_budget_file_manager.h"
 #include "store/sql_engine.h"
 #include "test_support.h"
+#include "ui/form_history.h"
 #include "ui/main.h"
+#include "ui/view_flags.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -41,6 +46,8 @@ private slots:
     void budgetFileManager();
     void firstStartOpensTheNamedFile();
     void firstActivationOffersDueTransactions();
+    void editMenuStepsThroughTheHistory_data();
+    void editMenuStepsThroughTheHistory();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -320,6 +327,90 @@ void TestMainWindow::firstActivationOffersDueTransactions()
              QStringLiteral("phone"));
     QVERIFY(dm->GetOneDateField(QStringLiteral("schedule"), QStringLiteral("atid"),
                                 QStringLiteral("tnext"), atid) > Today());
+}
+
+void TestMainWindow::editMenuStepsThroughTheHistory_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestMainWindow::editMenuStepsThroughTheHistory()
+{
+    QFETCH(bool, dark);
+    const QPalette light = QApplication::palette();
+    if (dark) {
+        QPalette p;
+        p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+        QApplication::setPalette(p);
+    }
+    const auto count = [this] {
+        return dm->GetOne(QStringLiteral("SELECT count(*) FROM transactions")).toInt();
+    };
+    TfmMain window(dm.get());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The file starts without a change to undo... until one is made, in this or another window.
+    while (Commands::NextUndo(*dm))
+        Commands::Undo(*dm);
+    window.UpdateEditMenu();
+    QVERIFY(!window.mnUndo->isEnabled());
+    QVERIFY(!window.mnRedo->isEnabled());
+    QCOMPARE(window.mnUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(window.mnRedo->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                  QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+    const int before = count();
+    for (int i = 0; i < 2; ++i) {
+        TTransaction t;
+        t.FDate = day(2024, 3, 1 + i);
+        t.FTransactionType = ttExpense;
+        t.FAmountOut = money("4.50");
+        t.FNotes = QStringLiteral("Fish & chips");
+        Commands::AddTransaction(*dm, t);
+    }
+    window.MarkDirty(ViewMask::Everything);
+    QVERIFY(window.mnUndo->isEnabled());
+    QCOMPARE(window.mnUndo->text(), QStringLiteral("&Undo \"Add transaction\""));
+
+    window.mnUndo->trigger();
+    QCOMPARE(count(), before + 1);
+    QVERIFY(window.mnRedo->isEnabled());
+    QCOMPARE(window.mnRedo->text(), QStringLiteral("&Redo \"Add transaction\""));
+    window.mnRedo->trigger();
+    QCOMPARE(count(), before + 2);
+    QVERIFY(!window.mnRedo->isEnabled());
+
+    // The history window: newest first; "Undo to here" undoes both, and undone rows are greyed.
+    bool shown = false;
+    WhenModal<TfmHistory>([&](TfmHistory *history) {
+        shown = true;
+        QCOMPARE(history->grHistory->item(0, 1)->text(), QStringLiteral("Add transaction"));
+        QCOMPARE(history->grHistory->item(1, 1)->text(), QStringLiteral("Add transaction"));
+        history->grHistory->setCurrentCell(1, 1);
+        QVERIFY(history->btUndoTo->isEnabled());
+        history->btUndoTo->click();
+        QCOMPARE(count(), before);
+        const QColor greyed = history->grHistory->item(1, 1)->foreground().color();
+        const QColor base = history->grHistory->palette().color(QPalette::Base);
+        QVERIFY(qAbs(greyed.lightness() - base.lightness()) > 60);
+        QCOMPARE(history->grHistory->item(0, 3)->text(), QStringLiteral("Undone"));
+        QVERIFY(!history->btUndoTo->isEnabled());
+        SaveScreenshot(history,
+                       dark ? QStringLiteral("history-dark") : QStringLiteral("history-light"));
+        history->accept();
+    });
+    window.mnHistory->trigger();
+    QVERIFY(shown);
+    QCOMPARE(window.mnRedo->text(), QStringLiteral("&Redo \"Add transaction\""));
+    QApplication::setPalette(light);
 }
 
 QTEST_MAIN(TestMainWindow)
