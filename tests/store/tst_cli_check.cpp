@@ -60,10 +60,10 @@ void TestCliCheck::newFileIsCreatedAndDescribed()
     QStringList names;
     for (const QJsonValue &t : tables)
         names << t.toObject().value(QStringLiteral("name")).toString();
-    QCOMPARE(names,
-             (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
-                          QStringLiteral("transactions"), QStringLiteral("catimle"),
-                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
+                                 QStringLiteral("transactions"), QStringLiteral("catimle"),
+                                 QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
+                                 QStringLiteral("penricot_budget")}));
     const QJsonObject categories = tables.at(0).toObject();
     const QJsonObject name = categories.value(QStringLiteral("columns")).toArray().at(1).toObject();
     QCOMPARE(name.value(QStringLiteral("name")).toString(), QStringLiteral("name"));
@@ -75,7 +75,7 @@ void TestCliCheck::newFileIsCreatedAndDescribed()
              QStringLiteral("tdate"));
 
     const QJsonArray statements = json.value(QStringLiteral("statements")).toArray();
-    QCOMPARE(statements.size(), 14);
+    QCOMPARE(statements.size(), 16);
     QVERIFY(statements.at(0).toString().startsWith(QLatin1String("CREATE TABLE categories (")));
 
     // The second run finds the file up to date.

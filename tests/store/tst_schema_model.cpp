@@ -21,7 +21,8 @@ void TestSchemaModel::tablesInOrder()
     QCOMPARE(schema.TableNames(),
              (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
                           QStringLiteral("transactions"), QStringLiteral("catimle"),
-                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark")}));
+                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
+                          QStringLiteral("penricot_budget")}));
     const TTableStructure *t = schema.TableByName(QStringLiteral("Transactions"));
     QVERIFY(t);
     QStringList indexes;
@@ -123,6 +124,9 @@ void TestSchemaModel::documentedLayout()
         QStringLiteral("CREATE INDEX monthtotalsym ON monthtotals (ym,catid)"),
         QStringLiteral("CREATE TABLE monthtotalsmark (rowcount INTEGER,lastid INTEGER,lastseq "
                        "INTEGER,laststamp DATETIME,laststamprows INTEGER,cacheversion INTEGER)"),
+        QStringLiteral("CREATE TABLE penricot_budget (budid COUNTER, CONSTRAINT PrimaryKey "
+                       "PRIMARY KEY (budid),catid INTEGER,ym INTEGER,amount MONEY)"),
+        QStringLiteral("CREATE INDEX penricot_budgetcat ON penricot_budget (catid,ym)"),
     };
     QCOMPARE(statements, expected);
 }
