@@ -126,6 +126,12 @@ const English EnglishTexts[] = {
     {TMainTexts::idOther, "Other"},
     {TMainTexts::idUnassigned, "Unassigned"},
     {TMainTexts::idOverspent, "Overspent"},
+    {TMainTexts::idBudget, "Budget"},
+    {TMainTexts::idBudgetActual, "Actual"},
+    {TMainTexts::idBudgetLeft, "Left"},
+    {TMainTexts::idBudgetUsed, "Used"},
+    {TMainTexts::idBudgetYtd, "YTD Budget"},
+    {TMainTexts::idBudgetLeftYtd, "YTD Left"},
     {TMainTexts::idExpense, "Expense"},
 };
 

@@ -117,6 +117,12 @@ public:
         idUnassigned = 29124,
         idExpense = 29138,
         idOverspent = 29141,
+        idBudget = 29400,
+        idBudgetActual = 29401,
+        idBudgetLeft = 29402,
+        idBudgetUsed = 29403,
+        idBudgetYtd = 29404,
+        idBudgetLeftYtd = 29405,
     };
 
     TMainTexts();

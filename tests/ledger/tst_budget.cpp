@@ -5,6 +5,8 @@
 #include "app/category_commands.h"
 #include "budget_fixture.h"
 #include "ledger/budget_store.h"
+#include "ledger/period_totals.h"
+#include "ledger/query_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +36,7 @@ private slots:
     void cleanup();
     void budgetAgainstActual_data();
     void budgetAgainstActual();
+    void categoriesViewShowsTheSame();
     void oneMonthAloneKeepsTheMonthsAfter();
     void copyLastMonth();
     void refusals();
@@ -118,6 +121,31 @@ void TestBudget::budgetAgainstActual()
     QCOMPARE(MoneyText(row->Line.Actual), actual);
     QCOMPARE(shown(row->Line.Left), left);
     QCOMPARE(int(row->Line.State), state);
+}
+
+// The Categories page's totals read the budget in SQL; they agree with the store.
+void TestBudget::categoriesViewShowsTheSame()
+{
+    f->dm->UpdateMonth(day(2024, 3, 15));
+    TPeriodTotals &totals = f->dm->Totals();
+    totals.RefreshCategories(-1);
+    TQueryTableModel &view = totals.quCategories();
+    QHash<QString, QStringList> rows;
+    for (int row = 0; row < view.RecordCount(); ++row) {
+        QStringList values;
+        for (const char *field : {"budget", "actual", "budgetleft", "budgetYTD", "budgetleftYTD"})
+            values << (view.FieldValueAt(row, QLatin1String(field)).isNull()
+                           ? QStringLiteral("-")
+                           : MoneyText(view.MoneyValueAt(row, QLatin1String(field))));
+        rows.insert(view.FieldValueAt(row, QStringLiteral("name")).toString(), values);
+    }
+    QCOMPARE(rows.value(QStringLiteral("Groceries")),
+             (QStringList{"650.00", "670.00", "-20.00", "1850.00", "600.00"}));
+    QCOMPARE(rows.value(QStringLiteral("Fuel")), (QStringList{"-", "45.50", "-", "-", "-"}));
+    QCOMPARE(rows.value(QStringLiteral("Salary")),
+             (QStringList{"3000.00", "3100.00", "-100.00", "9000.00", "5900.00"}));
+    // The deleted category's transactions: no name, no budget.
+    QCOMPARE(rows.value(QString()), (QStringList{"-", "20.00", "-", "-", "-"}));
 }
 
 void TestBudget::oneMonthAloneKeepsTheMonthsAfter()
