@@ -1,5 +1,6 @@
 #include "app/budget_commands.h"
 
+#include "app/category_commands.h"
 #include "app/transaction_commands.h"
 #include "data/data_module.h"
 #include "ledger/budget_store.h"
@@ -72,6 +73,32 @@ TCommandResult CopyLastMonthBudgets(Tdm &dm, int ym)
         result.Count = int(result.Ids.size());
         result.Name = QStringLiteral("Copy budgets of %1 to %2")
                           .arg(BudgetMonth::Text(previous), BudgetMonth::Text(ym));
+        return result;
+    });
+}
+
+TCommandResult AddCategoryWithBudget(Tdm &dm, TCategory &category,
+                                     const std::optional<TBudgetEntry> &budget)
+{
+    return Run(dm, [&] {
+        TCommandResult result = AddCategory(dm, category);
+        if (budget) {
+            checkBudget(dm, category.FId, budget->Month, budget->Amount);
+            dm.Budgets().SetBudget(category.FId, budget->Month, budget->Amount);
+        }
+        return result;
+    });
+}
+
+TCommandResult EditCategoryWithBudget(Tdm &dm, const TCategory &category,
+                                      const std::optional<TBudgetEntry> &budget)
+{
+    return Run(dm, [&] {
+        TCommandResult result = EditCategory(dm, category);
+        if (budget) {
+            checkBudget(dm, category.FId, budget->Month, budget->Amount);
+            dm.Budgets().SetBudget(category.FId, budget->Month, budget->Amount);
+        }
         return result;
     });
 }
