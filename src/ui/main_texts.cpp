@@ -132,6 +132,9 @@ const English EnglishTexts[] = {
     {TMainTexts::idBudgetUsed, "Used"},
     {TMainTexts::idBudgetYtd, "YTD Budget"},
     {TMainTexts::idBudgetLeftYtd, "YTD Left"},
+    {TMainTexts::idBudgetWindow, "&Budget..."},
+    {TMainTexts::idSideBudget, "budget:"},
+    {TMainTexts::idChartBudget, "Budgeted expenses"},
     {TMainTexts::idExpense, "Expense"},
 };
 

@@ -123,6 +123,9 @@ public:
         idBudgetUsed = 29403,
         idBudgetYtd = 29404,
         idBudgetLeftYtd = 29405,
+        idBudgetWindow = 29406,
+        idSideBudget = 29407,
+        idChartBudget = 29408,
     };
 
     TMainTexts();
