@@ -64,8 +64,8 @@ const struct
     {idNameExists, "Category \"%s\" already exists."},
     {idCaptionNew, "Add a new category"},
     {idCaptionEdit, "Edit category"},
-    {idBudget, "Monthly &budget:"},
-    {idBudgetFrom, "&from:"},
+    {idBudget, "Monthly budget:"},
+    {idBudgetFrom, "from:"},
 };
 
 constexpr int NameSize = 31;

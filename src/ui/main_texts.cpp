@@ -132,7 +132,7 @@ const English EnglishTexts[] = {
     {TMainTexts::idBudgetUsed, "Used"},
     {TMainTexts::idBudgetYtd, "YTD Budget"},
     {TMainTexts::idBudgetLeftYtd, "YTD Left"},
-    {TMainTexts::idBudgetWindow, "&Budget..."},
+    {TMainTexts::idBudgetWindow, "Budget..."},
     {TMainTexts::idSideBudget, "budget:"},
     {TMainTexts::idChartBudget, "Budgeted expenses"},
     {TMainTexts::idExpense, "Expense"},
