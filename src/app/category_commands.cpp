@@ -2,6 +2,7 @@
 
 #include "app/transaction_commands.h"
 #include "data/data_module.h"
+#include "ledger/budget_store.h"
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
 #include "shell/prompts.h"
@@ -83,6 +84,8 @@ TCommandResult DeleteCategory(Tdm &dm, int catid, int replacementId)
             if (replacementId == catid)
                 throw TCommandError(QStringLiteral("A category cannot replace itself."));
             RequireCategory(dm, replacementId);
+            // The replacement keeps its own plan: a budget is a decision about one category.
+            dm.Budgets().DeleteCategoryBudgets(catid);
             if (!store.ReplaceAndDeleteCategory(catid, replacementId))
                 throw TCommandError(
                     QStringLiteral("The category \"%1\" could not be replaced.").arg(name));
@@ -99,6 +102,7 @@ TCommandResult DeleteCategory(Tdm &dm, int catid, int replacementId)
                 QStringLiteral("The category \"%1\" is still used; choose one to move its "
                                "transactions to.")
                     .arg(name));
+        dm.Budgets().DeleteCategoryBudgets(catid);
         store.DeleteCategory(catid);
         return result;
     });

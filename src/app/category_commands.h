@@ -17,9 +17,9 @@ TCommandResult AddCategory(Tdm &dm, TCategory &category);
 TCommandResult AddCategories(Tdm &dm, QList<TCategory> &categories);
 // Rewrites the stored category FId. Refused when it no longer exists.
 TCommandResult EditCategory(Tdm &dm, const TCategory &category);
-// Deletes category `catid`. With `replacementId` 0 or more its transactions and recurring
-// transactions move there first (stamped today; 0 leaves them uncategorised); without one (-1),
-// a category still in use is refused. The result's Count is the number of transactions moved.
+// Deletes category `catid` and its budget rows. With `replacementId` 0 or more its transactions and
+// recurring transactions move there first (stamped today; 0 leaves them uncategorised); without one
+// (-1), a category still in use is refused. The result's Count is the number of transactions moved.
 TCommandResult DeleteCategory(Tdm &dm, int catid, int replacementId = -1);
 
 // The first-start set-up: asks for the default categories (through the prompts) and stores

@@ -2,6 +2,7 @@
 
 #include "i18n/language_menu.h"
 #include "import/import_store.h"
+#include "ledger/budget_store.h"
 #include "ledger/business_model.h"
 #include "ledger/category_store.h"
 #include "ledger/ledger_texts.h"
@@ -170,6 +171,7 @@ void Tdm::createLedger()
     FTransactions->Settings = [this] { return FSettings.get(); };
     FTotals = std::make_unique<TPeriodTotals>(*this, *this, *FCategories, *FLedgerTexts);
     FImports = std::make_unique<TImportStore>(*this);
+    FBudgets = std::make_unique<TBudgetStore>(*this, *FCategories);
     FTotals->NextScheduleDate = [](int stype, double date) -> std::optional<double> {
         if (stype == ScheduleRules::RandomId)
             return std::nullopt;
@@ -197,6 +199,12 @@ TTransactionStore &Tdm::Transactions()
 {
     createLedger();
     return *FTransactions;
+}
+
+TBudgetStore &Tdm::Budgets()
+{
+    createLedger();
+    return *FBudgets;
 }
 
 TPeriodTotals &Tdm::Totals()

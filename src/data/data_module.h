@@ -22,6 +22,7 @@
 #include <vector>
 
 class TBaseTransaction;
+class TBudgetStore;
 class TCategoryStore;
 class TImportStore;
 class TLedgerTexts;
@@ -103,6 +104,8 @@ public:
     TCategoryStore &Categories();
     TTransactionStore &Transactions();
     TPeriodTotals &Totals();
+    // The planned amounts per category and month.
+    TBudgetStore &Budgets();
     // Learned import patterns and the lookups of a statement import.
     TImportStore &Imports();
     // A text of the TDM section for the ledger (English until called); false for other ids.
@@ -117,4 +120,5 @@ private:
     std::unique_ptr<TTransactionStore> FTransactions;
     std::unique_ptr<TPeriodTotals> FTotals;
     std::unique_ptr<TImportStore> FImports;
+    std::unique_ptr<TBudgetStore> FBudgets;
 };

@@ -2,6 +2,8 @@
 
 #include "ledger/category_colors.h"
 #include "ledger/category_pick_box.h"
+#include "shell/amount_edit.h"
+#include "shell/amount_text.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 
@@ -11,6 +13,7 @@
 #include <QCollator>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +41,8 @@ enum TextId : quint16
     idNameExists,
     idCaptionNew,
     idCaptionEdit,
+    idBudget,
+    idBudgetFrom,
 };
 
 const struct
@@ -59,6 +64,8 @@ const struct
     {idNameExists, "Category \"%s\" already exists."},
     {idCaptionNew, "Add a new category"},
     {idCaptionEdit, "Edit category"},
+    {idBudget, "Monthly budget:"},
+    {idBudgetFrom, "from:"},
 };
 
 constexpr int NameSize = 31;
@@ -214,6 +221,16 @@ TfmCategory::TfmCategory(const TCategory &category, const TCategoryList &existin
         paletteSwatches.append(swatch);
         paletteGrid->addWidget(swatch, i / PaletteColumns, i % PaletteColumns);
     }
+    laBudget = new QLabel(this);
+    edBudget = new TAmountEdit(this);
+    edBudget->setObjectName(QStringLiteral("edBudget"));
+    laBudget->setBuddy(edBudget);
+    laBudgetFrom = new QLabel(this);
+    edBudgetFrom = new QDateEdit(this);
+    edBudgetFrom->setObjectName(QStringLiteral("edBudgetFrom"));
+    edBudgetFrom->setDisplayFormat(QStringLiteral("MMMM yyyy"));
+    edBudgetFrom->setMinimumDate(QDate(1900, 1, 1));
+    laBudgetFrom->setBuddy(edBudgetFrom);
     btSaveAndAddAnother = new QPushButton(this);
     btOk = new QPushButton(this);
     btOk->setDefault(true);
@@ -240,6 +257,12 @@ TfmCategory::TfmCategory(const TCategory &category, const TCategoryList &existin
     form->addWidget(edGroupName, 2, 1);
     form->addLayout(colorRow, 3, 1);
     form->addLayout(paletteRow, 4, 1);
+    auto *budgetRow = new QHBoxLayout;
+    budgetRow->addWidget(edBudget, 1);
+    budgetRow->addWidget(laBudgetFrom);
+    budgetRow->addWidget(edBudgetFrom);
+    form->addWidget(laBudget, 5, 0);
+    form->addLayout(budgetRow, 5, 1);
     form->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -320,6 +343,12 @@ void TfmCategory::Translate(quint16 id, const QString &value)
         break;
     case idKind:
         laKind->setText(value);
+        break;
+    case idBudget:
+        laBudget->setText(value);
+        break;
+    case idBudgetFrom:
+        laBudgetFrom->setText(value);
         break;
     case idTypeNewGroup:
         // A hint rather than a list entry, so it can never be saved as a group name.
@@ -455,13 +484,43 @@ void TfmCategory::AssignTo(TCategory &category) const
     category.FColor = m_outline;
 }
 
+void TfmCategory::SetBudget(const TCategoryBudget &budget)
+{
+    m_budget = budget;
+    edBudget->setText(budget.Amount ? AmountText::Format(budget.Amount->Units(), QLocale())
+                                    : QString());
+    edBudgetFrom->setDate(budget.From.isValid() ? budget.From : QDate::currentDate());
+}
+
+TCategoryBudget TfmCategory::Budget() const
+{
+    TCategoryBudget budget;
+    TMoney amount;
+    if (!edBudget->text().trimmed().isEmpty() && TAmountValidator::Read(edBudget->text(), amount))
+        budget.Amount = amount;
+    const QDate d = edBudgetFrom->date();
+    budget.From = QDate(d.year(), d.month(), 1);
+    budget.Changed = budget.Amount != m_budget.Amount ||
+                     (budget.From != m_budget.From && (budget.Amount || m_budget.Amount));
+    return budget;
+}
+
 int TfmCategory::GetCategory(TCategory &category, const TCategoryList &existing,
-                             const QStringList &groups, bool isNew, QWidget *parent)
+                             const QStringList &groups, bool isNew, QWidget *parent,
+                             TCategoryBudget *budget)
 {
     TfmCategory dialog(category, existing, groups, isNew, parent);
+    if (budget)
+        dialog.SetBudget(*budget);
+    else
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 dialog.laBudget, dialog.edBudget, dialog.laBudgetFrom, dialog.edBudgetFrom})
+            w->hide();
     const int result = dialog.exec();
     if (result == mrSaved || result == mrSaveAndAddMore) {
         dialog.AssignTo(category);
+        if (budget)
+            *budget = dialog.Budget();
         return result;
     }
     return mrCancel;

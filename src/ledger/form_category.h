@@ -3,8 +3,13 @@
 #include "i18n/translator.h"
 #include "ledger/category_store.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QStringList>
+
+#include "shell/money.h"
+
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -15,6 +20,17 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TColorSwatch;
+class TAmountEdit;
+class QDateEdit;
+
+// The monthly budget the category dialog shows and edits: none when Amount is empty; From is
+// the first day of the month it holds from. Changed tells whether the user changed either.
+struct TCategoryBudget
+{
+    std::optional<TMoney> Amount;
+    QDate From;
+    bool Changed = false;
+};
 
 // "Add a new category" / "Edit category": name, kind, group and background colour of one
 // category.
@@ -38,8 +54,13 @@ public:
 
     // Shows the dialog; on Save (1) or "Save && Add more" (6) the record receives the name, group,
     // kind and colours. 2 when closed.
+    // With `budget`, the monthly budget field starts from it and it receives what was entered.
     static int GetCategory(TCategory &category, const TCategoryList &existing,
-                           const QStringList &groups, bool isNew, QWidget *parent = nullptr);
+                           const QStringList &groups, bool isNew, QWidget *parent = nullptr,
+                           TCategoryBudget *budget = nullptr);
+    // The budget field: amount (empty: none) and the month it holds from.
+    void SetBudget(const TCategoryBudget &budget);
+    TCategoryBudget Budget() const;
 
     // Checks the name (trailing spaces and control characters removed): not empty, and when it
     // was changed not the name of another category. False after showing why.
@@ -69,6 +90,8 @@ public:
     QComboBox *edGroupName = nullptr;
     QCheckBox *ckColor = nullptr;
     QAbstractButton *shColor = nullptr; // the colour swatch; a click opens the colour dialog
+    TAmountEdit *edBudget = nullptr;
+    QDateEdit *edBudgetFrom = nullptr;
     QPushButton *btSaveAndAddAnother = nullptr;
     QPushButton *btOk = nullptr;
     QPushButton *btCancel = nullptr;
@@ -83,6 +106,9 @@ private:
     QLabel *laName = nullptr;
     QLabel *laGroup = nullptr;
     QLabel *laKind = nullptr;
+    QLabel *laBudget = nullptr;
+    QLabel *laBudgetFrom = nullptr;
+    TCategoryBudget m_budget;
     QButtonGroup *m_palette = nullptr;
     TColorSwatch *m_swatch = nullptr;
     QString m_checkedName;

@@ -49,8 +49,48 @@ const QString CategoriesBody =
 
 const QString CategoriesSql = YearTotalsCte + CategoriesBody;
 
+// Each budget row holds from its month to the category's next row ("nxt"). The month's budget
+// is the row holding at budget_last; the year's sum weighs each row holding in budget_first ..
+// budget_last by its months there (a month index is year * 12 + month).
+const QString BudgetCte = QStringLiteral(
+    ", penricot_r AS (SELECT b.catid, b.ym, b.amount, coalesce((SELECT min(n.ym) FROM "
+    "penricot_budget n WHERE n.catid=b.catid AND n.ym>b.ym), 999999) AS nxt FROM penricot_budget b "
+    "WHERE b.ym <= :budget_last)\r\n"
+    ", penricot_b AS (SELECT catid, penricot_sum(CASE WHEN nxt > :budget_last2 THEN amount END) "
+    "AS budget, penricot_sum(amount * ((min(nxt, :budget_next)/100)*12 + min(nxt, "
+    ":budget_next2)%100 - (max(ym, :budget_first)/100)*12 - max(ym, :budget_first2)%100)) AS "
+    "budgetYTD FROM penricot_r WHERE nxt > :budget_first3 GROUP BY catid)\r\n");
+
+// The totals with the budget beside them: the month's (budget, actual, budgetleft) and the
+// year's (budgetYTD, budgetleftYTD). Actual is money out less refunds for an expense, money in
+// less money given back for an income. budgetbar holds no value: the grid draws it.
+const QString Actual = QStringLiteral(
+    "CASE WHEN c.typeid=2 THEN penricot_net(t.inflow, t.outflow) ELSE penricot_net(t.outflow, "
+    "t.inflow) END");
+const QString ActualYtd =
+    QStringLiteral("CASE WHEN c.typeid=2 THEN penricot_net(t.inflowYTD, t.outflowYTD) ELSE "
+                   "penricot_net(t.outflowYTD, t.inflowYTD) END");
+const QString BudgetBody =
+    QStringLiteral("SELECT c.catid, c.typeid AS ctypeid, coalesce(c.groupname, '') AS groupname, "
+                   "c.name, c.backcolor, ") +
+    Sums + ActualYtd + QStringLiteral(" AS YTDNet, b.budget AS budget, ") + Actual +
+    QStringLiteral(
+        " AS actual, CASE WHEN b.budget IS NULL THEN NULL ELSE penricot_net(b.budget, ") +
+    Actual +
+    QStringLiteral(") END AS budgetleft, NULL AS budgetbar, b.budgetYTD AS budgetYTD, CASE WHEN "
+                   "b.budgetYTD IS NULL THEN NULL ELSE penricot_net(b.budgetYTD, ") +
+    ActualYtd +
+    QStringLiteral(") END AS budgetleftYTD FROM categories c LEFT JOIN penricot_t t ON "
+                   "t.catid=c.catid LEFT JOIN penricot_b b ON b.catid=c.catid\r\nUNION ALL\r\n"
+                   "SELECT t.catid, NULL, '', NULL, NULL, t.tcount, t.inflow, t.outflow, "
+                   "t.inflowYTD, t.outflowYTD, penricot_net(t.outflowYTD, t.inflowYTD), NULL, "
+                   "penricot_net(t.outflow, t.inflow), NULL, NULL, NULL, NULL ") +
+    OrphanRows + QStringLiteral("ORDER BY 1");
+
+const QString BudgetCategoriesSql = YearTotalsCte.chopped(2) + BudgetCte + BudgetBody;
+
 // The same totals from the month cache: the parameters are month keys ("2024-03").
-const QString CachedCategoriesSql =
+const QString CachedCte =
     QStringLiteral(
         "WITH penricot_t AS (SELECT CASE WHEN m.catid=%1 THEN NULL ELSE m.catid END AS catid, "
         "sum(CASE WHEN m.ym >= :from_date1 THEN m.tcount ELSE 0 END) AS tcount, "
@@ -59,8 +99,9 @@ const QString CachedCategoriesSql =
         "penricot_sum(m.inflow) AS inflowYTD, penricot_sum(m.outflow) AS outflowYTD "
         "FROM monthtotals m WHERE m.ym >= :from_date AND m.ym < :to_date "
         "GROUP BY m.catid HAVING sum(m.tcount) > 0)\r\n")
-        .arg(TMonthTotalsCache::NullCategory) +
-    CategoriesBody;
+        .arg(TMonthTotalsCache::NullCategory);
+const QString CachedCategoriesSql = CachedCte + CategoriesBody;
+const QString BudgetCachedCategoriesSql = CachedCte.chopped(2) + BudgetCte + BudgetBody;
 
 const QString CategoriesColorSql =
     YearTotalsCte + QStringLiteral("SELECT c.catid, c.typeid AS ctypeid, c.name, c.backcolor, ") +
@@ -89,9 +130,11 @@ const QString ReportSql =
 const QString YearMonth = QStringLiteral(
     "CAST(substr(tdate, 1, 4) AS INTEGER)*12+CAST(substr(tdate, 6, 2) AS INTEGER)-1");
 
-const QStringList SummaryMoney{QStringLiteral("inflow"), QStringLiteral("outflow"),
+const QStringList SummaryMoney{QStringLiteral("inflow"),    QStringLiteral("outflow"),
                                QStringLiteral("inflowYTD"), QStringLiteral("outflowYTD"),
-                               QStringLiteral("YTDNet")};
+                               QStringLiteral("YTDNet"),    QStringLiteral("budget"),
+                               QStringLiteral("actual"),    QStringLiteral("budgetleft"),
+                               QStringLiteral("budgetYTD"), QStringLiteral("budgetleftYTD")};
 
 std::unique_ptr<TQuery> summaryQuery(TSqlConnection &connection, const QString &sql)
 {
@@ -208,7 +251,8 @@ void TPeriodTotals::RetranslateHeaders()
 
 void TPeriodTotals::bindSummary(TQuery &query, double yearStart, const TPeriodBounds &b)
 {
-    const bool monthKeys = query.SQL() == CachedCategoriesSql;
+    const bool monthKeys =
+        query.SQL() == CachedCategoriesSql || query.SQL() == BudgetCachedCategoriesSql;
     const auto bind = [&](const QString &name, double date) {
         if (monthKeys)
             m_db.RefreshParameter(query, name, TMonthTotalsCache::MonthKey(date),
@@ -220,6 +264,28 @@ void TPeriodTotals::bindSummary(TQuery &query, double yearStart, const TPeriodBo
     for (const char *name : {"from_date1", "from_date2", "from_date3"})
         bind(QString::fromLatin1(name), b.M);
     bind(QStringLiteral("to_date"), b.E);
+}
+
+bool TPeriodTotals::HasBudgetTable()
+{
+    return m_db.GetOne(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                      "name='penricot_budget'"))
+               .toLongLong() > 0;
+}
+
+void TPeriodTotals::bindBudget(TQuery &query, const TPeriodBounds &b)
+{
+    // Months as the budget table keys them (year * 100 + month).
+    const QDate month = DateFromDouble(b.M);
+    const int last = month.year() * 100 + month.month();
+    const int first = month.year() * 100 + 1;
+    const int next = month.month() == 12 ? (month.year() + 1) * 100 + 1 : last + 1;
+    const std::pair<const char *, int> values[] = {
+        {"budget_last", last},   {"budget_last2", last},  {"budget_next", next},
+        {"budget_next2", next},  {"budget_first", first}, {"budget_first2", first},
+        {"budget_first3", first}};
+    for (const auto &[name, value] : values)
+        m_db.RefreshParameter(query, QString::fromLatin1(name), value, TParamType::ptInteger);
 }
 
 void TPeriodTotals::RefreshCategories(int catid)
@@ -236,7 +302,11 @@ void TPeriodTotals::RefreshCategories(int catid)
     } refreshing{m_refreshing, m_refreshing};
     m_refreshing = true;
     // The month cache stands in for the transactions unless the file has dates it cannot key.
-    const QString &sql = m_db.MonthTotals().Ensure() ? CachedCategoriesSql : CategoriesSql;
+    // A file that could not be upgraded (opened for reading only) may have no budget table.
+    const bool cached = m_db.MonthTotals().Ensure();
+    const bool budgets = HasBudgetTable();
+    const QString &sql = budgets ? (cached ? BudgetCachedCategoriesSql : BudgetCategoriesSql)
+                                 : (cached ? CachedCategoriesSql : CategoriesSql);
     if (view.Query().SQL() != sql) {
         if (view.Active() && catid < 0)
             catid = view.FieldValue(QStringLiteral("catid")).toInt();
@@ -244,6 +314,8 @@ void TPeriodTotals::RefreshCategories(int catid)
         view.Query().SetSQL(sql);
     }
     bindSummary(view.Query(), b.Y, b);
+    if (budgets)
+        bindBudget(view.Query(), b);
     bindSummary(*m_quCategoriesColor, b.Y, b);
     bindSummary(*m_quMonthlyReport, b.Y, b);
     bindSummary(*m_quLast12MonthsReport, b.T, b);

@@ -104,8 +104,12 @@ public:
     // Column captions after a change of language.
     void RetranslateHeaders();
 
+    // The open file has the budget table (a file opened for reading only may lack it).
+    bool HasBudgetTable();
+
 private:
     void bindSummary(TQuery &query, double yearStart, const TPeriodBounds &b);
+    void bindBudget(TQuery &query, const TPeriodBounds &b);
 
     TDatabase &m_db;
     const TWorkingPeriod &m_period;

@@ -1,5 +1,9 @@
 #include "reports/csv_export.h"
 
+#include "ledger/budget_store.h"
+#include "ledger/business_model.h"
+#include "ledger/category_store.h"
+
 #include "data/data_module.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
@@ -336,5 +340,44 @@ void ExportCategoriesSummaryToFile(Tdm &dm, const QString &fileName, double date
         csv.line(values);
     }
     q.SetRecNo(keep);
+    csv.commit();
+}
+
+void ExportBudgetToFile(Tdm &dm, const QString &fileName, int year, const QLocale &locale)
+{
+    CsvFile csv(fileName, locale);
+    QStringList header{dm.Text(30004, QStringLiteral("Category")),
+                       dm.Text(30010, QStringLiteral("Group")),
+                       dm.Text(30011, QStringLiteral("Type"))};
+    for (int month = 1; month <= 12; ++month)
+        header << BudgetMonth::Text(year * 100 + month);
+    header << QString::number(year);
+    csv.line(header, false);
+    const auto changes = dm.Budgets().Changes(year * 100 + 12);
+    std::vector<const TCategory *> list(dm.Categories().Categories().begin(),
+                                        dm.Categories().Categories().end());
+    std::stable_sort(list.begin(), list.end(), [](const TCategory *a, const TCategory *b) {
+        const bool aIncome = a->FCategoryType == ctIncomeCategory;
+        const bool bIncome = b->FCategoryType == ctIncomeCategory;
+        if (aIncome != bIncome)
+            return bIncome;
+        return QString::localeAwareCompare(a->FName, b->FName) < 0;
+    });
+    for (const TCategory *c : list) {
+        const std::vector<TBudgetChange> own = changes.value(c->FId);
+        QStringList values{c->FName, c->FGroupName,
+                           dm.Categories().GetCTypeIdName(c->FCategoryType)};
+        for (int month = 1; month <= 12; ++month) {
+            const std::optional<TMoney> budget = BudgetMath::At(own, year * 100 + month);
+            values << (budget ? ReportFormat::Amount(TMoneySum(*budget), locale,
+                                                     ReportFormat::Zero::Shown)
+                              : QString());
+        }
+        const std::optional<TMoneySum> total =
+            BudgetMath::Sum(own, year * 100 + 1, year * 100 + 12);
+        values << (total ? ReportFormat::Amount(*total, locale, ReportFormat::Zero::Shown)
+                         : QString());
+        csv.line(values);
+    }
     csv.commit();
 }

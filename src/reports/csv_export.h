@@ -36,3 +36,9 @@ void ExportPeriodTransactionsToFile(Tdm &dm, const QString &fileName,
 // YTD_Out, YTD_Net.
 void ExportCategoriesSummaryToFile(Tdm &dm, const QString &fileName, double date,
                                    const QLocale &locale = QLocale());
+
+// The budget table of a year: Category, Group, Type, the budget of each month of the year
+// ("2024-01" ...; empty where there is none) and the year's total; every category, expenses
+// first, each kind in name order.
+void ExportBudgetToFile(Tdm &dm, const QString &fileName, int year,
+                        const QLocale &locale = QLocale());

@@ -235,4 +235,13 @@ TApplicationSchema::TApplicationSchema()
     changes.AddField(QStringLiteral("part"), ctLongInteger);
     changes.AddField(QStringLiteral("data"), ctBlob);
     changes.AddIndex(QStringLiteral("penricot_historychangeshid"), QStringLiteral("hid,part"));
+    // Planned amounts per category: each row holds from its month (year * 100 + month) until
+    // the category's next row; a null amount ends the budget. The prefix lets a version that
+    // does not know the table open the file and leave it alone.
+    auto &budget = AddTable(std::make_unique<TTableStructure>(QStringLiteral("penricot_budget")));
+    budget.AddField(QStringLiteral("budid"), ctAutoNumber);
+    budget.AddField(QStringLiteral("catid"), ctLongInteger);
+    budget.AddField(QStringLiteral("ym"), ctLongInteger);
+    budget.AddField(QStringLiteral("amount"), ctCurrency);
+    budget.AddIndex(QStringLiteral("penricot_budgetcat"), QStringLiteral("catid,ym"));
 }

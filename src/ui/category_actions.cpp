@@ -1,11 +1,14 @@
 #include "ui/category_actions.h"
 
+#include "app/budget_commands.h"
 #include "app/category_commands.h"
 #include "data/data_module.h"
+#include "ledger/budget_store.h"
 #include "ledger/category_colors.h"
 #include "ledger/category_store.h"
 #include "ledger/form_category.h"
 #include "ledger/form_replace_deleting_category.h"
+#include "shell/date_utils.h"
 #include "shell/prompts.h"
 #include "shell/utils.h"
 #include "store/database.h"
@@ -28,6 +31,25 @@ QString withName(QString pattern, const QString &name)
 
 } // namespace
 
+namespace {
+
+// The month the budget field starts from: the one the window shows.
+QDate workingMonth(Tdm &dm)
+{
+    const QDate shown = DateFromDouble(DateOf(dm.FromDate));
+    const QDate month = shown.isValid() ? shown : QDate::currentDate();
+    return QDate(month.year(), month.month(), 1);
+}
+
+std::optional<TBudgetEntry> entryOf(const TCategoryBudget &budget)
+{
+    if (!budget.Changed)
+        return std::nullopt;
+    return TBudgetEntry{BudgetMonth::Of(budget.From), budget.Amount};
+}
+
+} // namespace
+
 int AddCategoryAction(Tdm &dm, int kind, QWidget *parent)
 {
     TCategoryStore &categories = dm.Categories();
@@ -40,10 +62,13 @@ int AddCategoryAction(Tdm &dm, int kind, QWidget *parent)
         category.FColor = CategoryColors::clWindowText;
         category.FBackColor = CategoryColors::clWindow;
         category.FCategoryType = kind;
+        TCategoryBudget budget;
+        budget.From = workingMonth(dm);
         result = TfmCategory::GetCategory(category, categories.Categories(),
-                                          categories.CategoryGroups(), true, parent);
+                                          categories.CategoryGroups(), true, parent, &budget);
         if (result == TfmCategory::mrSaved || result == TfmCategory::mrSaveAndAddMore)
-            lastId = Commands::AddCategory(dm, category).Ids.value(0, -1);
+            lastId =
+                Commands::AddCategoryWithBudget(dm, category, entryOf(budget)).Ids.value(0, -1);
     } while (result == TfmCategory::mrSaveAndAddMore);
     return lastId;
 }
@@ -58,10 +83,14 @@ bool EditCategoryAction(Tdm &dm, int id, const TCategoryCommandTexts &texts, QWi
     }
     // A copy: the lists the editor checks against point at the stored objects.
     TCategory category = *stored;
+    TCategoryBudget budget;
+    budget.From = workingMonth(dm);
+    const int ym = BudgetMonth::Of(budget.From);
+    budget.Amount = BudgetMath::At(dm.Budgets().ChangesOf(id), ym);
     if (TfmCategory::GetCategory(category, categories.Categories(), categories.CategoryGroups(),
-                                 false, parent) != TfmCategory::mrSaved)
+                                 false, parent, &budget) != TfmCategory::mrSaved)
         return false;
-    Commands::EditCategory(dm, category);
+    Commands::EditCategoryWithBudget(dm, category, entryOf(budget));
     return true;
 }
 

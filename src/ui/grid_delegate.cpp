@@ -30,6 +30,41 @@ void TGridDelegate::PaintSwatch(QPainter *painter, const QRect &cell, const TSwa
     painter->restore();
 }
 
+void TGridDelegate::PaintBar(QPainter *painter, const QStyleOptionViewItem &option,
+                             const TCellBar &bar)
+{
+    const QRectF track = QRectF(option.rect).adjusted(3.5, 3.5, -3.5, -3.5);
+    if (track.width() < 4 || track.height() < 4)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QColor trackColor = option.palette.color(QPalette::Text);
+    trackColor.setAlphaF(0.12f);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(trackColor);
+    painter->drawRoundedRect(track, 3, 3);
+    const double share = std::clamp(bar.share, 0.0, 1.0);
+    if (share > 0) {
+        QRectF filled = track;
+        // The bar grows from the side the text begins on.
+        if (option.direction == Qt::RightToLeft)
+            filled.setLeft(track.right() - track.width() * share);
+        else
+            filled.setWidth(track.width() * share);
+        painter->setBrush(bar.color);
+        painter->drawRoundedRect(filled, 3, 3);
+    }
+    if (!bar.text.isEmpty()) {
+        // Dark text on the light bar colours, in light and dark themes alike.
+        painter->setPen(GridColors::ReadableOn(bar.color, QColor(0x20, 0x20, 0x20)));
+        if (share < 0.5)
+            painter->setPen(option.palette.color(QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(track, Qt::AlignCenter, bar.text);
+    }
+    painter->restore();
+}
+
 void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -66,6 +101,18 @@ void TGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIn
 void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const
 {
+    if (index.column() == barColumn && bar) {
+        if (const std::optional<TCellBar> shownBar = bar(index)) {
+            QStyleOptionViewItem full(option);
+            initStyleOption(&full, index);
+            full.text.clear();
+            const QWidget *widget = option.widget;
+            QStyle *style = widget ? widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_ItemViewItem, &full, painter, widget);
+            PaintBar(painter, full, *shownBar);
+            return;
+        }
+    }
     std::optional<TSwatch> shown;
     if (index.column() == swatchColumn && swatch)
         shown = swatch(index);

@@ -15,6 +15,14 @@ struct TSwatch
     QColor outline;
 };
 
+// A share drawn as a bar across a cell, with its text over it.
+struct TCellBar
+{
+    double share = 0; // 0..1 of the cell's width; more is drawn full
+    QColor color;
+    QString text;
+};
+
 // Draws the cells of a data grid: the per-cell style of its page, readable text on the
 // alternate row colour, and the category swatch at the right end of the category column.
 class TGridDelegate : public QStyledItemDelegate
@@ -31,6 +39,9 @@ public:
     // Asked only for the swatch column.
     SwatchFunction swatch;
     int swatchColumn = -1;
+    // Asked only for the bar column; none draws the cell as usual.
+    std::function<std::optional<TCellBar>(const QModelIndex &)> bar;
+    int barColumn = -1;
     // Text alignment per model column.
     QHash<int, Qt::Alignment> alignments;
 
@@ -42,6 +53,9 @@ public:
     static int SwatchSide(const QRect &cell);
     // Paints the rounded swatch square at the right end of the cell.
     static void PaintSwatch(QPainter *painter, const QRect &cell, const TSwatch &swatch);
+    // Paints the bar inside the cell: a faint track, the share in its colour, the text centred.
+    static void PaintBar(QPainter *painter, const QStyleOptionViewItem &option,
+                         const TCellBar &bar);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -86,6 +86,7 @@ QStringList THelpWindow::Pages()
             QStringLiteral("entering.html"),
             QStringLiteral("window.html"),
             QStringLiteral("categories.html"),
+            QStringLiteral("budgets.html"),
             QStringLiteral("recurring.html"),
             QStringLiteral("import.html"),
             QStringLiteral("reports.html"),

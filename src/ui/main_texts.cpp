@@ -134,6 +134,15 @@ const English EnglishTexts[] = {
     {TMainTexts::idUndo, "&Undo"},
     {TMainTexts::idRedo, "&Redo"},
     {TMainTexts::idHistory, "&History..."},
+    {TMainTexts::idBudget, "Budget"},
+    {TMainTexts::idBudgetActual, "Actual"},
+    {TMainTexts::idBudgetLeft, "Left"},
+    {TMainTexts::idBudgetUsed, "Used"},
+    {TMainTexts::idBudgetYtd, "YTD Budget"},
+    {TMainTexts::idBudgetLeftYtd, "YTD Left"},
+    {TMainTexts::idBudgetWindow, "Budget..."},
+    {TMainTexts::idSideBudget, "budget:"},
+    {TMainTexts::idChartBudget, "Budgeted expenses"},
     {TMainTexts::idExpense, "Expense"},
 };
 

@@ -125,6 +125,15 @@ public:
         idUndo = 29303,
         idRedo = 29304,
         idHistory = 29305,
+        idBudget = 29400,
+        idBudgetActual = 29401,
+        idBudgetLeft = 29402,
+        idBudgetUsed = 29403,
+        idBudgetYtd = 29404,
+        idBudgetLeftYtd = 29405,
+        idBudgetWindow = 29406,
+        idSideBudget = 29407,
+        idChartBudget = 29408,
     };
 
     TMainTexts();

@@ -11,6 +11,7 @@
 #include "ui/category_actions.h"
 #include "ui/command_actions.h"
 #include "ui/form_about.h"
+#include "ui/form_budget.h"
 #include "ui/form_import_rules.h"
 #include "ui/help_links.h"
 #include "ui/help_window.h"
@@ -101,6 +102,13 @@ void TfmMain::buildToolsMenu()
     actions.Add(m_toolsMenu, TMainTexts::idImportRules, "mnImportRules", [this] {
         if (ensureBudgetFileOpen())
             TfmImportRules::ShowRules(*m_dm, this);
+    });
+    actions.Add(m_toolsMenu, TMainTexts::idBudgetWindow, "mnBudget", [this] {
+        if (ensureBudgetFileOpen() &&
+            TfmBudget::ShowBudget(
+                *m_dm, CalendarDate(),
+                [this](const std::function<void()> &command) { runCommand(command); }, this))
+            MarkDirty(ViewMask::Everything);
     });
     actions.Add(m_toolsMenu, TMainTexts::idExportCsv, "mnExportCSV", [this] {
         if (ensureBudgetFileOpen())

@@ -2,6 +2,8 @@
 #include "ui/page_parts.h"
 
 #include "data/data_module.h"
+#include "ledger/budget_store.h"
+#include "ledger/business_model.h"
 #include "ledger/period_totals.h"
 #include "ledger/query_model.h"
 #include "ledger/transaction_store.h"
@@ -33,6 +35,42 @@
 #include <QVBoxLayout>
 
 using namespace PageParts;
+
+namespace {
+
+// The month's spending (or income) against its budget; none for a row without a budget.
+std::optional<TCellBar> budgetBar(const TQueryTableModel &totals, int row)
+{
+    if (totals.FieldValueAt(row, QStringLiteral("budget")).isNull())
+        return std::nullopt;
+    const TMoneySum budget =
+        TMoneySum::FromUnits(totals.MoneyValueAt(row, QStringLiteral("budget")));
+    const bool income =
+        totals.FieldValueAt(row, QStringLiteral("ctypeid")).toInt() == ctIncomeCategory;
+    const TMoneySum actual =
+        TMoneySum::FromUnits(totals.MoneyValueAt(row, QStringLiteral("actual")));
+    // Evaluate reads actual back from in and out; as out alone (in for an income) it is the same.
+    const BudgetMath::TLine line = income ? BudgetMath::Evaluate(budget, actual, {}, true)
+                                          : BudgetMath::Evaluate(budget, {}, actual, false);
+    TCellBar bar;
+    bar.share = line.Percent / 100.0;
+    bar.text = QLocale().toString(line.Percent) + QStringLiteral(" %");
+    switch (line.State) {
+    case BudgetMath::TState::Over:
+        bar.color = QColor(0xe0, 0x5a, 0x4f);
+        bar.share = 1;
+        break;
+    case BudgetMath::TState::Near:
+        bar.color = QColor(0xf0, 0xa8, 0x30);
+        break;
+    default:
+        bar.color = QColor(0x5c, 0xb8, 0x5c);
+        break;
+    }
+    return bar;
+}
+
+} // namespace
 
 TPageCategories::TPageCategories(Tdm *dm, QWidget *parent)
     : QWidget(parent)
@@ -106,16 +144,24 @@ TPageCategories::TPageCategories(Tdm *dm, QWidget *parent)
                              {QStringLiteral("groupname"), 90, Left},
                              {QStringLiteral("tcount"), 50, Right},
                              {QStringLiteral("inflow"), 85, Right},
-                             {QStringLiteral("outflow"), 85, Right}},
+                             {QStringLiteral("outflow"), 85, Right},
+                             {QStringLiteral("budget"), 85, Right},
+                             {QStringLiteral("actual"), 85, Right},
+                             {QStringLiteral("budgetleft"), 85, Right},
+                             {QStringLiteral("budgetbar"), 110, Left},
+                             {QStringLiteral("budgetYTD"), 90, Right},
+                             {QStringLiteral("budgetleftYTD"), 90, Right}},
                             fieldOf(&totals));
     TGridDelegate *delegate = grCategories->Delegate();
     delegate->swatch = [dm, &totals, this](const QModelIndex &index) {
         return swatchOf(dm, totals.FieldValueAt(index.row(), QStringLiteral("catid")).toInt(),
                         grCategories->palette());
     };
-    // The column of the name is known once the query has run.
+    delegate->bar = [&totals](const QModelIndex &index) { return budgetBar(totals, index.row()); };
+    // The columns of the name and the bar are known once the query has run.
     connect(&totals, &QAbstractItemModel::modelReset, this, [&totals, delegate] {
         delegate->swatchColumn = totals.Query().FieldIndex(QStringLiteral("name"));
+        delegate->barColumn = totals.Query().FieldIndex(QStringLiteral("budgetbar"));
     });
     TQueryTableModel &detail = dm->Totals().quTransCat();
     grTransCat->SetSource(&detail,
@@ -376,4 +422,16 @@ void TPageCategories::Retranslate(const TMainTexts &texts)
     mnTransCatChangeCategory->setTitle(texts(TMainTexts::idChangeCategoryTo));
     mnTransCatDelete->setText(texts(TMainTexts::idDelete));
     mnTransCatBackground->setText(texts(TMainTexts::idChangeBackground));
+    if (m_host && m_host->Data()) {
+        TQueryTableModel &totals = m_host->Data()->Totals().quCategories();
+        const std::pair<const char *, quint16> budget[] = {
+            {"budget", TMainTexts::idBudget},
+            {"actual", TMainTexts::idBudgetActual},
+            {"budgetleft", TMainTexts::idBudgetLeft},
+            {"budgetbar", TMainTexts::idBudgetUsed},
+            {"budgetYTD", TMainTexts::idBudgetYtd},
+            {"budgetleftYTD", TMainTexts::idBudgetLeftYtd}};
+        for (const auto &[field, id] : budget)
+            totals.SetHeaderText(QString::fromLatin1(field), texts(id));
+    }
 }

@@ -3,12 +3,14 @@
 
 #include "app/category_commands.h"
 #include "budget_fixture.h"
+#include "ledger/budget_store.h"
 #include "ledger/category_pick_box.h"
 #include "ledger/default_categories.h"
 #include "ledger/form_category.h"
 #include "ledger/form_initial_setup.h"
 #include "ledger/form_replace_deleting_category.h"
 #include "modal_driver.h"
+#include "shell/amount_edit.h"
 #include "ui/category_actions.h"
 #include "ui/gui_prompts.h"
 
@@ -16,6 +18,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +42,7 @@ private slots:
     void textsAreStoredAndShownAsTyped();
     void unreadableColourLoadsUncoloured();
     void addCommandKeepsGoingWithSaveAndAddMore();
+    void budgetIsSetWithTheCategory();
     void paletteSwatchRoundTrip();
     void colourDialogPureRedIsStoredByName();
     void editUnknownCategoryShowsMessage();
@@ -272,6 +276,45 @@ void TestCategoryDialogs::addCommandKeepsGoingWithSaveAndAddMore()
         QTest::mouseClick(editor->btCancel, Qt::LeftButton);
     });
     EditCategoryAction(*dm, last);
+}
+
+void TestCategoryDialogs::budgetIsSetWithTheCategory()
+{
+    dm->UpdateMonth(day(2024, 3, 10));
+    WhenModal<TfmCategory>([](TfmCategory *editor) {
+        editor->edName->setText(QStringLiteral("Groceries"));
+        QCOMPARE(editor->edBudgetFrom->date(), QDate(2024, 3, 1)); // the month shown
+        QTest::keyClicks(editor->edBudget, QStringLiteral("1,250.5"));
+        QTest::mouseClick(editor->btOk, Qt::LeftButton);
+    });
+    const int catid = AddCategoryAction(*dm, ctExpenseCategory);
+    QVERIFY(catid > 0);
+    auto changes = dm->Budgets().ChangesOf(catid);
+    QCOMPARE(changes.size(), size_t(1));
+    QCOMPARE(changes.front().Month, 202403);
+    QCOMPARE(changes.front().Amount, std::optional<TMoney>(money("1250.5")));
+
+    // Edited from May: March and April keep theirs.
+    WhenModal<TfmCategory>([](TfmCategory *editor) {
+        QCOMPARE(editor->edBudget->text(), QStringLiteral("1250.50"));
+        editor->edBudgetFrom->setDate(QDate(2024, 5, 1));
+        editor->edBudget->setText(QStringLiteral("900"));
+        SaveScreenshot(editor, QStringLiteral("category_editor_budget"));
+        QTest::mouseClick(editor->btOk, Qt::LeftButton);
+    });
+    QVERIFY(EditCategoryAction(*dm, catid));
+    changes = dm->Budgets().ChangesOf(catid);
+    QCOMPARE(BudgetMath::At(changes, 202404), std::optional<TMoney>(money("1250.5")));
+    QCOMPARE(BudgetMath::At(changes, 202405), std::optional<TMoney>(money("900")));
+
+    // Saved with only the name changed: no budget row is written.
+    WhenModal<TfmCategory>([](TfmCategory *editor) {
+        editor->edName->setText(QStringLiteral("Food"));
+        QTest::mouseClick(editor->btOk, Qt::LeftButton);
+    });
+    QVERIFY(EditCategoryAction(*dm, catid));
+    QCOMPARE(dm->Budgets().ChangesOf(catid).size(), size_t(2));
+    QCOMPARE(dm->Categories().GetCategoryNameById(0, catid), QStringLiteral("Food"));
 }
 
 void TestCategoryDialogs::paletteSwatchRoundTrip()

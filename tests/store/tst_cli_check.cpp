@@ -64,7 +64,8 @@ void TestCliCheck::newFileIsCreatedAndDescribed()
                                  QStringLiteral("transactions"), QStringLiteral("catimle"),
                                  QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
                                  QStringLiteral("penricot_history"),
-                                 QStringLiteral("penricot_historychanges")}));
+                                 QStringLiteral("penricot_historychanges"),
+                                 QStringLiteral("penricot_budget")}));
     const QJsonObject categories = tables.at(0).toObject();
     const QJsonObject name = categories.value(QStringLiteral("columns")).toArray().at(1).toObject();
     QCOMPARE(name.value(QStringLiteral("name")).toString(), QStringLiteral("name"));
@@ -76,7 +77,7 @@ void TestCliCheck::newFileIsCreatedAndDescribed()
              QStringLiteral("tdate"));
 
     const QJsonArray statements = json.value(QStringLiteral("statements")).toArray();
-    QCOMPARE(statements.size(), 17);
+    QCOMPARE(statements.size(), 19);
     QVERIFY(statements.at(0).toString().startsWith(QLatin1String("CREATE TABLE categories (")));
 
     // The second run finds the file up to date.

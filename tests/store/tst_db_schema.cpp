@@ -96,7 +96,14 @@ struct Layout
     QString historyChangesIndex = QStringLiteral(
         "CREATE INDEX penricot_historychangeshid ON penricot_historychanges (hid,part)");
 
-    void create(TSqlConnection &c) const
+    QString budget = QStringLiteral(
+        "CREATE TABLE penricot_budget (budid INTEGER CONSTRAINT PrimaryKey PRIMARY KEY "
+        "AUTOINCREMENT,catid INTEGER,ym INTEGER,amount MONEY)");
+    QString budgetIndex =
+        QStringLiteral("CREATE INDEX penricot_budgetcat ON penricot_budget (catid,ym)");
+
+    // withBudget false: the layout of the versions before budgets.
+    void create(TSqlConnection &c, bool withBudget = true) const
     {
         for (const QString &sql :
              {categories, schedule, transactions, catimle, monthTotals, monthTotalsIndex,
@@ -104,6 +111,9 @@ struct Layout
             c.Execute(sql);
         for (const QString &sql : indexes)
             c.Execute(sql);
+        if (withBudget)
+            for (const QString &sql : {budget, budgetIndex})
+                c.Execute(sql);
     }
 };
 
@@ -119,6 +129,7 @@ private slots:
 
     void emptyFileReceivesTheWholeLayout();
     void missingStampColumnAndIndexAreAdded();
+    void olderFileGainsTheBudgetTable();
     void textSizeIsAdjustedKeepingRowsAndIds();
     void columnInOtherLetterCaseIsLeftAlone();
     void indexWithOtherColumnsIsRecreated();
@@ -167,7 +178,8 @@ void TestDbSchema::emptyFileReceivesTheWholeLayout()
                            expected.transactions};
     statements << expected.indexes.mid(1) << expected.catimle << expected.monthTotals
                << expected.monthTotalsIndex << expected.monthTotalsMark << expected.history
-               << expected.historyChanges << expected.historyChangesIndex;
+               << expected.historyChanges << expected.historyChangesIndex << expected.budget
+               << expected.budgetIndex;
     QCOMPARE(checker.ExecutedStatements(), statements);
 
     QStringList tables;
@@ -176,7 +188,8 @@ void TestDbSchema::emptyFileReceivesTheWholeLayout()
                                   QStringLiteral("transactions"), QStringLiteral("catimle"),
                                   QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
                                   QStringLiteral("penricot_history"),
-                                  QStringLiteral("penricot_historychanges")}));
+                                  QStringLiteral("penricot_historychanges"),
+                                  QStringLiteral("penricot_budget")}));
     QCOMPARE(indexesOf(checker, QStringLiteral("transactions")),
              (QStringList{QStringLiteral("primarykey:tid"), QStringLiteral("tdate:tdate"),
                           QStringLiteral("catid:catid"), QStringLiteral("typeid:typeid"),
@@ -222,6 +235,19 @@ void TestDbSchema::missingStampColumnAndIndexAreAdded()
                           QStringLiteral("CREATE INDEX stamp ON transactions (stamp)")}));
     QCOMPARE(rowsOf(m_c, QStringLiteral("SELECT tid, tdate, inflow, stamp FROM transactions")),
              QStringList{QStringLiteral("1|2024-01-02|15000|<null>")});
+}
+
+void TestDbSchema::olderFileGainsTheBudgetTable()
+{
+    const Layout layout;
+    layout.create(m_c, false);
+    m_c.Execute(QStringLiteral("INSERT INTO categories (name, typeid) VALUES ('Food', 1)"));
+
+    TSqliteDBSchema checker(m_c);
+    checker.PerformCheck(m_schema);
+    QCOMPARE(checker.ExecutedStatements(), (QStringList{layout.budget, layout.budgetIndex}));
+    QCOMPARE(rowsOf(m_c, QStringLiteral("SELECT catid, name FROM categories")),
+             QStringList{QStringLiteral("1|Food")});
 }
 
 void TestDbSchema::textSizeIsAdjustedKeepingRowsAndIds()
@@ -410,7 +436,7 @@ void TestDbSchema::failedRebuildLeavesTheFileAsItWas()
     QCOMPARE(rowsOf(m_c, QStringLiteral("SELECT * FROM extra ORDER BY b")),
              (QStringList{QStringLiteral("1|x"), QStringLiteral("1|y")}));
     QCOMPARE(queryOne(m_c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE "
-                                          "'penricot%' AND name NOT LIKE 'penricot_history%'"))
+                                          "'penricot_rebuild%'"))
                  .toLongLong(),
              0);
     m_c.Close();

@@ -23,7 +23,8 @@ void TestSchemaModel::tablesInOrder()
                           QStringLiteral("transactions"), QStringLiteral("catimle"),
                           QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
                           QStringLiteral("penricot_history"),
-                          QStringLiteral("penricot_historychanges")}));
+                          QStringLiteral("penricot_historychanges"),
+                          QStringLiteral("penricot_budget")}));
     const TTableStructure *t = schema.TableByName(QStringLiteral("Transactions"));
     QVERIFY(t);
     QStringList indexes;
@@ -132,6 +133,9 @@ void TestSchemaModel::documentedLayout()
                        "PRIMARY KEY (cid),hid INTEGER,part INTEGER,data BLOB)"),
         QStringLiteral("CREATE INDEX penricot_historychangeshid ON penricot_historychanges "
                        "(hid,part)"),
+        QStringLiteral("CREATE TABLE penricot_budget (budid COUNTER, CONSTRAINT PrimaryKey "
+                       "PRIMARY KEY (budid),catid INTEGER,ym INTEGER,amount MONEY)"),
+        QStringLiteral("CREATE INDEX penricot_budgetcat ON penricot_budget (catid,ym)"),
     };
     QCOMPARE(statements, expected);
 }

@@ -133,6 +133,8 @@ void TestHelpAbout::guideCoversWhatANewUserNeeds_data()
                                    << "entering.html";
     QTest::newRow("categories") << "group colour"
                                 << "categories.html";
+    QTest::newRow("budgets") << "Copy last month"
+                             << "budgets.html";
     QTest::newRow("recurring") << "Approve Scheduled Transactions"
                                << "recurring.html";
     QTest::newRow("import") << "OFX QIF CSV"
