@@ -58,7 +58,7 @@ void TestDataModule::init()
     m_dm->SetConnectionParameters(m_dir->filePath(QStringLiteral("budget.pnrc")), QString());
     m_dm->DBConnectionOpen(TSqlConnection::OpenMode::CreateIfMissing);
     QVERIFY(m_dm->CheckConnection());
-    QCOMPARE(m_dm->CheckDatabase().size(), 17);
+    QCOMPARE(m_dm->CheckDatabase().size(), 19);
 }
 
 void TestDataModule::cleanup()

@@ -203,7 +203,7 @@ void TestHostileFiles::refusedOrHarmless_data()
                       "INSERT INTO penricot_later (what) VALUES ('x');")
         << AddOne << QString();
     QTest::newRow("later version's table with code")
-        << QByteArray("CREATE TABLE penricot_budget (id INTEGER, "
+        << QByteArray("CREATE TABLE penricot_laterplan (id INTEGER, "
                       "CHECK (length(hex(zeroblob(2000000000))) > 0));")
         << AddOne << "expressions of its own";
 }
