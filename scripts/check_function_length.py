@@ -10,13 +10,19 @@ LIMIT = 105
 REASON = "// Longer than most:"
 
 
+def is_value(line):
+    """A constant's first line ("const QString Sql = QStringLiteral("), not a function's."""
+    head = line.split("(")[0]
+    return "=" in head and "operator" not in head
+
+
 def long_functions(text):
     lines = text.split("\n")
     start = None
     for i, line in enumerate(lines):
         opens = (line and not line[0].isspace() and "(" in line and line.rstrip() != "{"
                  and not line.startswith(("#", "//", "namespace", "}"))
-                 and not line.rstrip().endswith(";"))
+                 and not line.rstrip().endswith(";") and not is_value(line))
         if start is None and opens:
             start = i
         elif start is not None and line.startswith("}"):
@@ -37,6 +43,10 @@ def main(argv):
         assert list(long_functions(long)), "a long function was not found"
         assert not list(long_functions(REASON + " a table.\n" + long)), "a reason was ignored"
         assert not list(long_functions("void g()\n{\n    x();\n}\n")), "a short one was found"
+        text = "const QString s = QStringLiteral(\n" + body + ");\n" + long
+        names = [name for _, _, name in long_functions(text)]
+        assert names == ["void f()"], "a constant was taken for a function"
+        assert list(long_functions("T &T::operator=(const T &)\n{\n" + body + "\n}\n"))
         print("Function length check: self-test passed")
         return 0
     root = pathlib.Path(__file__).resolve().parent.parent / "src"

@@ -241,9 +241,10 @@ int TStoredLineLookup::Reference(const QString &reference, double date, qint64 a
         if (!m_statements->cutReference)
             m_statements->cutReference = std::make_unique<TSqlStatement>(
                 m_db.Connection(),
-                QStringLiteral("SELECT tid FROM transactions WHERE reference = :ref AND "
-                               "tdate >= :from_date AND tdate < :to_date AND inflow = :inflow "
-                               "AND outflow = :outflow AND +tid > :after AND +tid <= :upto LIMIT 1"));
+                QStringLiteral(
+                    "SELECT tid FROM transactions WHERE reference = :ref AND "
+                    "tdate >= :from_date AND tdate < :to_date AND inflow = :inflow "
+                    "AND outflow = :outflow AND +tid > :after AND +tid <= :upto LIMIT 1"));
         TSqlStatement &cut = *m_statements->cutReference;
         const TResetAfter done{cut};
         const double day = DateOf(date);

@@ -81,20 +81,13 @@ void initResources()
 
 QStringList THelpWindow::Pages()
 {
-    return {QStringLiteral("index.html"),
-            QStringLiteral("first-start.html"),
-            QStringLiteral("entering.html"),
-            QStringLiteral("window.html"),
-            QStringLiteral("categories.html"),
-            QStringLiteral("budgets.html"),
-            QStringLiteral("recurring.html"),
-            QStringLiteral("import.html"),
-            QStringLiteral("reports.html"),
-            QStringLiteral("undo.html"),
-            QStringLiteral("files.html"),
-            QStringLiteral("passwords-backups.html"),
-            QStringLiteral("languages.html"),
-            QStringLiteral("keyboard.html")};
+    return {QStringLiteral("index.html"),      QStringLiteral("first-start.html"),
+            QStringLiteral("entering.html"),   QStringLiteral("window.html"),
+            QStringLiteral("categories.html"), QStringLiteral("budgets.html"),
+            QStringLiteral("recurring.html"),  QStringLiteral("import.html"),
+            QStringLiteral("reports.html"),    QStringLiteral("undo.html"),
+            QStringLiteral("files.html"),      QStringLiteral("passwords-backups.html"),
+            QStringLiteral("languages.html"),  QStringLiteral("keyboard.html")};
 }
 
 QString THelpWindow::PageTitle(const QString &page)

@@ -72,6 +72,8 @@ std::optional<TCellBar> budgetBar(const TQueryTableModel &totals, int row)
 
 } // namespace
 
+// Longer than most: it builds the widgets in the order they are laid out, so the page reads
+// top to bottom.
 TPageCategories::TPageCategories(Tdm *dm, QWidget *parent)
     : QWidget(parent)
 {

@@ -18,13 +18,13 @@ private slots:
 void TestSchemaModel::tablesInOrder()
 {
     const TApplicationSchema schema;
-    QCOMPARE(schema.TableNames(),
-             (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
-                          QStringLiteral("transactions"), QStringLiteral("catimle"),
-                          QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
-                          QStringLiteral("penricot_history"),
-                          QStringLiteral("penricot_historychanges"),
-                          QStringLiteral("penricot_budget")}));
+    QCOMPARE(
+        schema.TableNames(),
+        (QStringList{QStringLiteral("categories"), QStringLiteral("schedule"),
+                     QStringLiteral("transactions"), QStringLiteral("catimle"),
+                     QStringLiteral("monthtotals"), QStringLiteral("monthtotalsmark"),
+                     QStringLiteral("penricot_history"), QStringLiteral("penricot_historychanges"),
+                     QStringLiteral("penricot_budget")}));
     const TTableStructure *t = schema.TableByName(QStringLiteral("Transactions"));
     QVERIFY(t);
     QStringList indexes;
