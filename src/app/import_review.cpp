@@ -211,6 +211,7 @@ void TImportReview::addParsed(std::unique_ptr<TParsedTransaction> parsed)
 }
 
 bool TImportReview::storedDuplicate(TReviewRow &r, TStoredLineLookup &lookup,
+                                    TStoredLineLookup &references,
                                     QHash<QString, int> &identicalLeft)
 {
     TTransaction &t = *r.Transaction;
@@ -218,7 +219,7 @@ bool TImportReview::storedDuplicate(TReviewRow &r, TStoredLineLookup &lookup,
     const qint64 out = t.FAmountOut.Units();
     const bool referenced = !t.FReference.trimmed().isEmpty();
     if (referenced) {
-        if (lookup.Reference(t.FReference, t.FDate, in, out) <= 0)
+        if (references.Reference(t.FReference, t.FDate, in, out) <= 0)
             return false;
     } else {
         const QString notes = StoredNotes(t.FNotes);
@@ -274,7 +275,7 @@ void TImportReview::checkDuplicate(int row)
     TReviewRow &r = m_rows.at(size_t(row));
     TTransaction &t = *r.Transaction;
     t.FAlreadyAdded = 2;
-    const bool stored = m_lookup && storedDuplicate(r, *m_lookup, m_identicalLeft);
+    const bool stored = m_lookup && storedDuplicate(r, *m_lookup, *m_lookup, m_identicalLeft);
     if (t.FReference.trimmed().isEmpty()) {
         if (!stored && m_lookup)
             suspect(row);
@@ -361,10 +362,14 @@ QList<int> TImportReview::AddImportedTransactions()
     return Commands::Run(m_dm, [this] {
         // What was stored since the statement was read counts as stored.
         const std::unique_ptr<TStoredLineLookup> lookup = m_dm.Imports().LineLookup(m_seenTid);
+        // A reference is looked up among every stored line again: the file may have been
+        // replaced (a compaction, a restore) while the statement was read, and a lookup made
+        // then answers for the file that was there.
+        const std::unique_ptr<TStoredLineLookup> references = m_dm.Imports().LineLookup(0);
         QHash<QString, int> identicalLeft;
         QList<TTransaction *> checked;
         for (TReviewRow &r : m_rows) {
-            if (r.Checked && !storedDuplicate(r, *lookup, identicalLeft))
+            if (r.Checked && !storedDuplicate(r, *lookup, *references, identicalLeft))
                 checked.append(r.Transaction.get());
         }
         QSet<int> categories;

@@ -121,8 +121,9 @@ private:
     void checkDuplicate(int row);
     // Marks the row a duplicate when the lookup finds its reference, or (without one) an
     // identical stored transaction that no earlier row took: `identicalLeft` counts them per
-    // day, amounts and notes. False when it is not one.
-    bool storedDuplicate(TReviewRow &r, TStoredLineLookup &lookup,
+    // day, amounts and notes. References are looked up in `references`. False when it is not
+    // one.
+    bool storedDuplicate(TReviewRow &r, TStoredLineLookup &lookup, TStoredLineLookup &references,
                          QHash<QString, int> &identicalLeft);
     // Marks a row without a reference when a stored transaction or an earlier row looks alike.
     void suspect(int row);
