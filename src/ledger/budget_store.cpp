@@ -146,6 +146,20 @@ std::optional<TMoney> amountOf(const TSqlStatement &s, int column)
 
 } // namespace
 
+std::vector<const TCategory *> TBudgetStore::CategoriesInOrder() const
+{
+    std::vector<const TCategory *> list(m_categories.Categories().begin(),
+                                        m_categories.Categories().end());
+    std::stable_sort(list.begin(), list.end(), [](const TCategory *a, const TCategory *b) {
+        const bool aIncome = a->FCategoryType == ctIncomeCategory;
+        const bool bIncome = b->FCategoryType == ctIncomeCategory;
+        if (aIncome != bIncome)
+            return bIncome;
+        return QString::localeAwareCompare(a->FName, b->FName) < 0;
+    });
+    return list;
+}
+
 std::optional<TMoney> TBudgetStore::storedAt(int catid, int ym)
 {
     TSqlStatement s(m_db.Connection(),

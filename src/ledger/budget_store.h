@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class TCategory;
+
 class TDatabase;
 class TCategoryStore;
 
@@ -79,6 +81,10 @@ class TBudgetStore
 {
 public:
     TBudgetStore(TDatabase &db, TCategoryStore &categories);
+
+    // The categories in the order the budget lists them: expense first, then income, each by
+    // name.
+    std::vector<const TCategory *> CategoriesInOrder() const;
 
     // From month ym on the budget of the category is `amount` (none when empty) until its next
     // stored change; months before keep theirs.

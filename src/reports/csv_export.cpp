@@ -354,15 +354,7 @@ void ExportBudgetToFile(Tdm &dm, const QString &fileName, int year, const QLocal
     header << QString::number(year);
     csv.line(header, false);
     const auto changes = dm.Budgets().Changes(year * 100 + 12);
-    std::vector<const TCategory *> list(dm.Categories().Categories().begin(),
-                                        dm.Categories().Categories().end());
-    std::stable_sort(list.begin(), list.end(), [](const TCategory *a, const TCategory *b) {
-        const bool aIncome = a->FCategoryType == ctIncomeCategory;
-        const bool bIncome = b->FCategoryType == ctIncomeCategory;
-        if (aIncome != bIncome)
-            return bIncome;
-        return QString::localeAwareCompare(a->FName, b->FName) < 0;
-    });
+    const std::vector<const TCategory *> list = dm.Budgets().CategoriesInOrder();
     for (const TCategory *c : list) {
         const std::vector<TBudgetChange> own = changes.value(c->FId);
         QStringList values{c->FName, c->FGroupName,

@@ -159,15 +159,7 @@ void TfmBudget::Refill()
     QHash<int, BudgetMath::TLine> actual;
     for (const TBudgetStore::TRow &row : store.Compare(ym, ym))
         actual.insert(row.CatId, row.Line);
-    std::vector<const TCategory *> list(m_dm.Categories().Categories().begin(),
-                                        m_dm.Categories().Categories().end());
-    std::stable_sort(list.begin(), list.end(), [](const TCategory *a, const TCategory *b) {
-        const bool aIncome = a->FCategoryType == ctIncomeCategory;
-        const bool bIncome = b->FCategoryType == ctIncomeCategory;
-        if (aIncome != bIncome)
-            return bIncome;
-        return QString::localeAwareCompare(a->FName, b->FName) < 0;
-    });
+    const std::vector<const TCategory *> list = store.CategoriesInOrder();
     const int current = grBudget->currentRow();
     grBudget->setRowCount(int(list.size()));
     for (int row = 0; row < int(list.size()); ++row) {
